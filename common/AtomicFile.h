@@ -1,0 +1,16 @@
+#pragma once
+// Replaces a file as a whole: the bytes go to a temporary file beside it, are flushed to disk
+// and renamed over the target, so a crash or a full disk never leaves half a file.
+#include <filesystem>
+#include <string_view>
+
+namespace vnt {
+
+// Throws std::system_error (with the OS reason) when the file cannot be written; the previous
+// file is then untouched and no temporary file is left behind.
+void WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+
+// Whole file as bytes; throws std::system_error when it cannot be read.
+std::string ReadWholeFile(const std::filesystem::path& path);
+
+}  // namespace vnt

@@ -1,0 +1,72 @@
+#pragma once
+// The registry of known workstation clients and the block list.
+// Owned by the service object. Not synchronised itself: every call is made with the service's
+// ServerLock held (shared for the const readers, exclusive for everything that changes state).
+#include <filesystem>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "TClientEntry.h"
+
+namespace vnt {
+
+// The ID of a client under a SameUsers rule (0 user; 1 workgroup\user;
+// 2 workgroup\computer\user); empty when a needed part is empty or the rule is unknown.
+std::string BuildClientID(int sameUsers, std::string_view compName, std::string_view workGroup,
+                          std::string_view userName);
+
+class TRazuzoZavager {
+public:
+    static constexpr int kAlreadyConnected = -2;
+    static constexpr int kBlocked = -3;
+
+    // The SameUsers rule used for every ID; the service sets it before any other call.
+    void SetSameUsers(int rule) { sameUsers_ = rule; }
+    int SameUsers() const { return sameUsers_; }
+
+    int Count() const { return static_cast<int>(list_.size()); }
+    const TClientEntry& Entry(int index) const { return list_.at(index); }
+    TClientEntry& Entry(int index) { return list_.at(index); }
+    std::string IDOf(int index) const;
+
+    int IndexOf(const TClientContext* context) const;  // -1 when none
+    int IndexOf(std::string_view id) const;             // -1 when none; ignores case
+
+    int AddClient(std::string_view ip, std::string_view version, std::string_view compName,
+                  std::string_view workGroup, std::string_view userName, TClientContext* context,
+                  bool canConfig, bool canWrite, bool connected);
+    void Remove(int index, bool force);
+    bool Block(int index, bool force);
+    // Index of the re-added entry, negative when nothing was unblocked.
+    int UnBlock(std::string_view id, bool defaultWrite, bool defaultConfig);
+    void MarkDisconnected(int index);
+
+    int BlocksCount() const { return static_cast<int>(blockList_.size()); }
+    const std::string& BlockedID(int index) const { return blockList_.at(index); }
+    bool IsBlocked(std::string_view id) const;
+    void ClearBlockList() { blockList_.clear(); }
+    // Connected entries that have a user name.
+    int ConnectedCount() const;
+
+    // block.txt: a missing file keeps the list; entries on the list are then removed (unless
+    // connected). Throws std::system_error when an existing file cannot be read.
+    void LoadBlockList(const std::filesystem::path& file);
+    // Throws std::system_error when the file cannot be written (the old file stays).
+    void SaveBlockList(const std::filesystem::path& file) const;
+
+    // Known clients (rights and names). Load replaces the registry; entries come back not
+    // connected, sorted and unique under the current rule. A missing or damaged store gives an
+    // empty registry.
+    void LoadKnownClients(const std::filesystem::path& file);
+    void SaveKnownClients(const std::filesystem::path& file) const;
+
+private:
+    std::vector<TClientEntry> list_;
+    std::vector<std::string> blockList_;
+    int sameUsers_ = 2;
+};
+
+}  // namespace vnt

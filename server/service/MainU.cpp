@@ -1,0 +1,209 @@
+#include "MainU.h"
+
+#include <stdexcept>
+
+#include "FileVersion.h"
+#include "SecretBox.h"
+
+namespace vnt {
+namespace {
+
+std::string Join(const std::vector<std::string>& parts, const char* separator) {
+    std::string text;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i) text += separator;
+        text += parts[i];
+    }
+    return text;
+}
+
+void CheckPort(int port) {
+    if (port < 0 || port > 65535) throw std::out_of_range("Range check error");
+}
+
+}  // namespace
+
+TVantorServerService::TVantorServerService(asio::io_context& mainLoop, ServiceEnvironment env)
+    : mainLoop_(mainLoop),
+      paths_(std::move(env.paths)),
+      clock_(std::move(env.clock)),
+      commandServerFactory_(std::move(env.commandServerFactory)),
+      startArguments_(std::move(env.startArguments)),
+      admitThroughFirewall_(std::move(env.admitThroughFirewall)),
+      log_(*clock_, [this] { return paths_.DataFolder(); }),
+      secrets_(std::make_unique<SecretBox>(paths_.dataDir / "secret.key")),
+      phrases_(*clock_, log_, pipeOut_, [this] { return paths_.DefaultPhraseFile(); }),
+      addresses_(mainLoop),
+      udp_(mainLoop, log_, [this]() -> std::optional<std::string> {
+          if (!canBind_) return std::nullopt;
+          return "i_am_on: " + Join(LocalAddresses(), ",") + ":" + std::to_string(servPort_);
+      }) {
+    addresses_.Start();
+}
+
+TVantorServerService::~TVantorServerService() {
+    addresses_.Stop();
+    udp_.Deactivate();
+    log_.Flush();
+}
+
+const SecretBox& TVantorServerService::Secrets() const { return *secrets_; }
+
+void TVantorServerService::ServiceStart() {
+    canBind_ = true;
+    WriteLog("Vantor Server Version: " + FileVersionText(paths_.programFile));
+    WriteLog("Service started");
+    for (const auto& argument : startArguments_) WriteLog(argument);
+    log_.SetLogToFile(true);
+    StartServers();
+    // The host firewall is asked after the settings are loaded, since it admits ports.
+    if (admitThroughFirewall_) admitThroughFirewall_(servPort_, udpPort_);
+    serviceRunning_ = true;
+}
+
+void TVantorServerService::ServiceStop() {
+    serviceRunning_ = false;
+    StopServers();
+    WriteLog("Service stopped");
+    log_.Flush();
+}
+
+void TVantorServerService::StartServers() {
+    LoadSettings();
+    LoadRegistry();
+    if (tcpServer_) return;
+    WriteLog("Starting TCP Server.");
+    try {
+        CheckPort(servPort_);
+        if (!commandServerFactory_) throw std::runtime_error("no TCP command server available");
+        tcpServer_ = commandServerFactory_(servPort_);
+        SetCouldBind(true);
+    } catch (const std::exception& e) {
+        WriteLog(std::string("Unable to start server: ") + e.what());
+        SetCouldBind(false);
+        tcpServer_.reset();
+    }
+    ActivateUdp();
+    if (canBind_) {
+        NotifyManager("start");
+        WriteLog("TCP Server started -> IP: " + Join(LocalAddresses(), ",") +
+                 " Port: " + std::to_string(servPort_));
+    }
+    phrases_.SetLastFileUpdateNow();
+}
+
+void TVantorServerService::ActivateUdp() {
+    try {
+        udp_.Activate(udpPort_);
+    } catch (const std::exception& e) {
+        WriteLog(std::string("UDP Server: ") + e.what());
+    }
+}
+
+void TVantorServerService::StopServers() {
+    if (!tcpServer_) return;
+    WriteLog("TCP Server stopping");
+    try {
+        udp_.Deactivate();
+        tcpServer_->Stop();
+        tcpServer_.reset();
+        SaveSettings();
+    } catch (const std::exception& e) {
+        WriteLog(std::string("ERROR STOPPING TCP SERVER: ") + e.what());
+        tcpServer_.reset();
+    }
+    NotifyManager("stop");
+    WriteLog("TCP Server stopped");
+}
+
+void TVantorServerService::RestartServers() {
+    StopServers();
+    StartServers();
+}
+
+void TVantorServerService::SetCouldBind(bool value) {
+    canBind_ = value;
+    NotifyManager(value ? "gettcpok:1" : "gettcpok:0");
+}
+
+bool TVantorServerService::TcpServerListening() const {
+    return tcpServer_ && tcpServer_->Listening();
+}
+
+void TVantorServerService::SetServerPort(int port) {
+    if (port == servPort_) return;
+    servPort_ = port;
+    SaveSettings();
+    RestartServers();
+}
+
+void TVantorServerService::SetUDPPort(int port) {
+    if (port == udpPort_) return;
+    udpPort_ = port;
+    SaveSettings();
+    const bool wasActive = udp_.Active();
+    udp_.Deactivate();
+    if (wasActive) ActivateUdp();
+}
+
+std::string TVantorServerService::Password() const {
+    std::lock_guard guard(passwordLock_);
+    return password_;
+}
+
+void TVantorServerService::SetPassword(std::string password) {
+    std::lock_guard guard(passwordLock_);
+    password_ = std::move(password);
+}
+
+int TVantorServerService::PassMode() const {
+    if (Password().empty()) return 0;
+    int stored = passMode_;
+    return stored == 0 ? 1 : stored;
+}
+
+void TVantorServerService::SetPassMode(int mode) { passMode_ = mode; }
+
+void TVantorServerService::SetDefaultWriteAccess(bool value) {
+    if (value == defaultWrite_) return;
+    defaultWrite_ = value;
+    SaveSettings();
+}
+
+void TVantorServerService::SetDefaultConfigAccess(bool value) {
+    if (value == defaultConfig_) return;
+    defaultConfig_ = value;
+    SaveSettings();
+}
+
+void TVantorServerService::SetUpdateFileOnStartOnly(bool value) {
+    if (value == onlyStartUpdate_) return;
+    onlyStartUpdate_ = value;
+    SaveSettings();
+}
+
+void TVantorServerService::SetBackupOn(bool value) {
+    if (value == phrases_.BackupOn()) return;
+    phrases_.SetBackupOn(value);
+    SaveSettings();
+}
+
+void TVantorServerService::SetSameUsersRule(int rule) {
+    sameUsers_ = rule;
+    std::unique_lock guard(serverLock_);
+    clients_.SetSameUsers(rule);
+}
+
+void TVantorServerService::ChangeSameUsers(int rule) {
+    if (rule < 0 || rule > 2) throw std::out_of_range("Range check error");
+    if (rule == sameUsers_) return;
+    {
+        std::unique_lock guard(serverLock_);
+        clients_.ClearBlockList();
+    }
+    SetSameUsersRule(rule);
+    SaveSettings();
+    RestartServers();
+}
+
+}  // namespace vnt

@@ -1,0 +1,157 @@
+#pragma once
+// TVantorServerService: the one service object of vntserver. It owns the settings, the log, the
+// phrase file state, the client registry, the TCP command server, the UDP discovery responder
+// and the queue of messages for the manager, and runs the start and stop sequences.
+//
+// Threads: the lifecycle (ServiceStart/ServiceStop, StartServers/StopServers), the setters and
+// the admin commands run on the main loop (mainLoop), one at a time. TCP connection threads
+// read the settings (atomics or guarded copies), use the registry under ServerLock, change the
+// edit lock under ServerLock held exclusively, and write the log and the manager queue, which
+// are thread-safe. Lock order: ServerLock -> phrase file state -> settings -> log -> queue.
+// Failures never escape: every operation logs and goes on.
+#include <asio/io_context.hpp>
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+#include "AddressMonitor.h"
+#include "Clock.h"
+#include "ICommandServer.h"
+#include "ManagerQueue.h"
+#include "PhraseFileStore.h"
+#include "RazuzoZavager.h"
+#include "ServerLog.h"
+#include "ServerPaths.h"
+#include "UdpResponder.h"
+
+namespace vnt {
+
+class SecretBox;
+
+struct ServiceEnvironment {
+    ServerPaths paths;
+    std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
+    CommandServerFactory commandServerFactory;
+    // Start arguments logged after "Service started" (secrets already masked by the caller).
+    std::vector<std::string> startArguments;
+    // Asks the host firewall to admit the ports; not waited for. May be empty.
+    std::function<void(int tcpPort, int udpPort)> admitThroughFirewall;
+};
+
+class TVantorServerService {
+public:
+    TVantorServerService(asio::io_context& mainLoop, ServiceEnvironment env);
+    ~TVantorServerService();
+    TVantorServerService(const TVantorServerService&) = delete;
+    TVantorServerService& operator=(const TVantorServerService&) = delete;
+
+    // Lifecycle (main loop).
+    void ServiceStart();
+    void ServiceStop();
+    void StartServers();
+    void StopServers();
+    void RestartServers();
+    bool ServiceRunning() const { return serviceRunning_; }
+    bool CouldBind() const { return canBind_; }
+    void SetCouldBind(bool value);
+    // "start" in answer to "getrunning": the TCP command server exists and listens.
+    bool TcpServerListening() const;
+
+    // Settings (main loop for setters; getters from any thread).
+    void LoadSettings();
+    void SaveSettings();
+    std::filesystem::path ConfigPath() const { return paths_.DataFolder() / "config.ini"; }
+    int ServerPort() const { return servPort_; }
+    void SetServerPort(int port);
+    int UDPPort() const { return udpPort_; }
+    void SetUDPPort(int port);
+    std::string Password() const;
+    void SetPassword(std::string password);
+    int PassMode() const;  // effective: 0 when the password is empty, stored 0 reads as 1
+    void SetPassMode(int mode);
+    bool DefaultWriteAccess() const { return defaultWrite_; }
+    void SetDefaultWriteAccess(bool value);
+    bool DefaultConfigAccess() const { return defaultConfig_; }
+    void SetDefaultConfigAccess(bool value);
+    bool UpdateFileOnStartOnly() const { return onlyStartUpdate_; }
+    void SetUpdateFileOnStartOnly(bool value);
+    bool BackupOn() const { return phrases_.BackupOn(); }
+    void SetBackupOn(bool value);
+    bool DoStats() const { return doStats_; }
+    void SetDoStats(bool value) { doStats_ = value; }
+    int SameUsers() const { return sameUsers_; }
+    // Admin change of the ID rule: when it differs, clears the block list, saves and restarts.
+    // Throws std::out_of_range for values outside 0..2.
+    void ChangeSameUsers(int rule);
+
+    // Shared parts.
+    ServerLog& Log() { return log_; }
+    void WriteLog(std::string_view message) { log_.WriteLog(message); }
+    ManagerQueue& PipeOut() { return pipeOut_; }
+    void NotifyManager(std::string_view text) { pipeOut_.Notify(text); }
+    PhraseFileStore& Phrases() { return phrases_; }
+    const Clock& GetClock() const { return *clock_; }
+    const ServerPaths& Paths() const { return paths_; }
+    std::vector<std::string> LocalAddresses() const { return addresses_.Addresses(); }
+    asio::io_context& MainLoop() { return mainLoop_; }
+
+    // Registry, guarded by ServerLock.
+    std::shared_mutex& ServerLock() { return serverLock_; }
+    TRazuzoZavager& Clients() { return clients_; }
+    // The "cladd:" record of the entry; caller holds ServerLock (either side).
+    void ClientToCM_Locked(int index);
+    void BlockedClientToCM(std::string_view id);
+    void BlockClient(const std::string& id);
+    void UnBlockClient(const std::string& id);
+    enum class Right { Write, Config };
+    // False when the ID is unknown; on success the settings are saved.
+    bool SetClientRight(const std::string& id, Right right, bool granted);
+    void RemoveClient(const std::string& id);
+
+    struct SettingKey;  // one config.ini key: where it lives, how it loads and saves
+
+private:
+    static const std::vector<SettingKey>& SettingsTable();
+    const SecretBox& Secrets() const;
+    void SetSameUsersRule(int rule);
+    void LoadRegistry();
+    void SaveRegistry();
+    void ActivateUdp();
+
+    asio::io_context& mainLoop_;
+    ServerPaths paths_;
+    std::shared_ptr<Clock> clock_;
+    CommandServerFactory commandServerFactory_;
+    std::vector<std::string> startArguments_;
+    std::function<void(int, int)> admitThroughFirewall_;
+
+    std::atomic<bool> serviceRunning_{false};
+    ManagerQueue pipeOut_{serviceRunning_};
+    ServerLog log_;
+    std::unique_ptr<SecretBox> secrets_;
+
+    std::atomic<bool> onlyStartUpdate_{false};
+    std::atomic<int> servPort_{1026};
+    std::atomic<int> udpPort_{1037};
+    mutable std::mutex passwordLock_;
+    std::string password_;
+    std::atomic<int> passMode_{0};
+    std::atomic<bool> doStats_{true};
+    std::atomic<bool> defaultWrite_{true};
+    std::atomic<bool> defaultConfig_{true};
+    std::atomic<int> sameUsers_{2};
+    std::atomic<bool> canBind_{true};
+
+    PhraseFileStore phrases_;
+    std::shared_mutex serverLock_;
+    TRazuzoZavager clients_;
+    std::unique_ptr<ICommandServer> tcpServer_;
+    AddressMonitor addresses_;
+    UdpResponder udp_;
+};
+
+}  // namespace vnt

@@ -1,0 +1,226 @@
+#include "PhraseFileStore.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "BackupRotation.h"
+#include "DateTimeFormat.h"
+#include "ManagerQueue.h"
+#include "ServerLog.h"
+
+namespace vnt {
+namespace {
+
+// Read-only stands for "this service cannot write it": no write permission bit at all (which
+// binds even root), or no write access for the service's user.
+bool FileIsReadOnly(const std::filesystem::path& file) {
+    struct stat info {};
+    if (stat(file.c_str(), &info) != 0) return false;
+    if ((info.st_mode & 0222) == 0) return true;
+    return access(file.c_str(), W_OK) != 0;
+}
+
+}  // namespace
+
+PhraseFileStore::PhraseFileStore(const Clock& clock, ServerLog& log, ManagerQueue& manager,
+                                 std::function<std::filesystem::path()> defaultLocation)
+    : clock_(clock),
+      log_(log),
+      manager_(manager),
+      defaultLocation_(std::move(defaultLocation)),
+      lastFileUpdate_(clock.Now()) {}
+
+std::string PhraseFileStore::FileLocation() const {
+    std::lock_guard guard(lock_);
+    return location_;
+}
+
+void PhraseFileStore::SetFileLocation(const std::string& location) {
+    std::lock_guard guard(lock_);
+    if (!location.empty() && location == location_) return;
+    location_ = location.empty() ? defaultLocation_().string() : location;
+    UpdateReadOnly_Locked();
+    lastFileUpdate_ = clock_.Now();
+    lastEditor_.clear();
+    PushFileStatus_Locked();
+}
+
+int PhraseFileStore::FileNetMode() const {
+    std::lock_guard guard(lock_);
+    return netMode_;
+}
+
+void PhraseFileStore::SetFileNetMode(int mode) {
+    std::lock_guard guard(lock_);
+    if (mode == netMode_) return;
+    netMode_ = mode;
+    UpdateReadOnly_Locked();
+    lastFileUpdate_ = clock_.Now();
+    lastEditor_.clear();
+    PushFileStatus_Locked();
+}
+
+bool PhraseFileStore::IsReadOnly() const {
+    std::lock_guard guard(lock_);
+    return readOnly_;
+}
+
+void PhraseFileStore::UpdateReadOnly() {
+    std::lock_guard guard(lock_);
+    UpdateReadOnly_Locked();
+}
+
+void PhraseFileStore::UpdateReadOnly_Locked() {
+    if (netMode_ != 0) {
+        readOnly_ = false;
+        return;
+    }
+    std::error_code error;
+    std::filesystem::path file(location_);
+    if (std::filesystem::exists(file, error)) {
+        readOnly_ = FileIsReadOnly(file);
+    } else if (std::filesystem::is_directory(file.parent_path(), error)) {
+        readOnly_ = false;
+    }
+}
+
+void PhraseFileStore::MarkReadOnlyAfterSendFailure() {
+    std::lock_guard guard(lock_);
+    readOnly_ = true;
+    PushFileStatus_Locked();
+}
+
+std::string PhraseFileStore::EditingBy() const {
+    std::lock_guard guard(lock_);
+    return editingBy_;
+}
+
+void PhraseFileStore::SetEditingBy(const std::string& id) {
+    std::lock_guard guard(lock_);
+    if (id == editingBy_) return;
+    editingBy_ = id;
+    PushFileStatus_Locked();
+}
+
+std::string PhraseFileStore::LastEditor() const {
+    std::lock_guard guard(lock_);
+    return lastEditor_;
+}
+
+void PhraseFileStore::SetLastEditor(const std::string& id) {
+    std::lock_guard guard(lock_);
+    lastEditor_ = id;
+}
+
+std::chrono::system_clock::time_point PhraseFileStore::LastFileUpdate() const {
+    std::lock_guard guard(lock_);
+    return lastFileUpdate_;
+}
+
+void PhraseFileStore::SetLastFileUpdateNow() {
+    std::lock_guard guard(lock_);
+    lastFileUpdate_ = clock_.Now();
+}
+
+bool PhraseFileStore::BackupOn() const {
+    std::lock_guard guard(lock_);
+    return backupOn_;
+}
+
+void PhraseFileStore::SetBackupOn(bool on) {
+    std::lock_guard guard(lock_);
+    backupOn_ = on;
+}
+
+int PhraseFileStore::BackupMaxCount() const {
+    std::lock_guard guard(lock_);
+    return backupMax_;
+}
+
+std::filesystem::path PhraseFileStore::BackupFolder() const {
+    std::lock_guard guard(lock_);
+    return std::filesystem::path(location_).parent_path() / "Vantor Backup";
+}
+
+std::string PhraseFileStore::FileStatusMessage() const {
+    std::lock_guard guard(lock_);
+    return std::string("getfilestats:") + (readOnly_ ? "1" : "0") + ";" + editingBy_;
+}
+
+void PhraseFileStore::PushFileStatus_Locked() {
+    manager_.Notify(std::string("getfilestats:") + (readOnly_ ? "1" : "0") + ";" + editingBy_);
+}
+
+void PhraseFileStore::SetBackupCount(int count) {
+    if (count < 1) return;
+    {
+        std::lock_guard guard(lock_);
+        backupMax_ = count;
+    }
+    try {
+        log_.WriteLog("Checking backups");
+        PruneBackups();
+    } catch (const std::exception& e) {
+        log_.WriteLog(std::string("Error occured while removing old backup files: ") + e.what());
+    }
+}
+
+void PhraseFileStore::PruneBackups() {
+    const auto folder = BackupFolder();
+    const int max = BackupMaxCount();
+    bool deleted = true;
+    while (deleted) {
+        BackupScan scan = ScanBackups(folder, clock_.Now());
+        std::string oldest = scan.oldest ? scan.oldest->filename().string() : "";
+        log_.WriteLog("Oldest backup file: " + oldest + " (" + std::to_string(scan.count) +
+                      " of " + std::to_string(max) + ")");
+        deleted = false;
+        if (scan.count <= max || !scan.oldest) return;
+        std::error_code error;
+        if (!std::filesystem::remove(*scan.oldest, error) || error) {
+            log_.WriteLog("Failed to delete backup file: " + oldest);
+            return;
+        }
+        log_.WriteLog("Backup file deleted: " + oldest);
+        deleted = scan.count - 1 > max;
+    }
+}
+
+void PhraseFileStore::MakeBackup() {
+    std::filesystem::path file, folder;
+    int max;
+    {
+        std::lock_guard guard(lock_);
+        if (!backupOn_ || netMode_ != 0) return;
+        file = location_;
+        folder = file.parent_path() / "Vantor Backup";
+        max = backupMax_;
+    }
+    try {
+        log_.WriteLog("Creating backup file...");
+        UseBackupSeparators();
+        BackupScan scan = ScanBackups(folder, clock_.Now());
+        if (scan.count >= max && scan.oldest) {
+            std::error_code ignored;
+            std::filesystem::remove(*scan.oldest, ignored);
+        }
+        auto name = BackupFileName(file.filename().string(), FormatProcessDateTime(clock_.Now()));
+        if (!name) return;
+        CopyKeepingTime(file, folder / *name);
+    } catch (const std::exception& e) {
+        log_.WriteLog(std::string("Error making backup: ") + e.what());
+    }
+}
+
+void PhraseFileStore::CopyKeepingTime(const std::filesystem::path& from,
+                                      const std::filesystem::path& to) {
+    std::error_code error;
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
+    if (!error) {
+        auto time = std::filesystem::last_write_time(from, error);
+        if (!error) std::filesystem::last_write_time(to, time, error);
+    }
+    if (error) log_.WriteLog(error.message());
+}
+
+}  // namespace vnt

@@ -1,0 +1,72 @@
+#pragma once
+// The state of the shared phrase file: where it is, how it is shared (FileNetMode), whether it
+// is read-only, who holds the edit lock (EditingBy), who uploaded last, when it last changed,
+// and the rotating backups made before uploads. Thread-safe; EditingBy changes only with the
+// service's ServerLock held exclusively, so a lock decision made under it is atomic.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "Clock.h"
+
+namespace vnt {
+
+class ServerLog;
+class ManagerQueue;
+
+class PhraseFileStore {
+public:
+    PhraseFileStore(const Clock& clock, ServerLog& log, ManagerQueue& manager,
+                    std::function<std::filesystem::path()> defaultLocation);
+
+    std::string FileLocation() const;
+    void SetFileLocation(const std::string& location);
+    int FileNetMode() const;
+    void SetFileNetMode(int mode);  // 0..2, checked by the caller
+    bool IsReadOnly() const;
+    void UpdateReadOnly();
+    // The file could not be sent: mark it read-only and tell the manager.
+    void MarkReadOnlyAfterSendFailure();
+
+    std::string EditingBy() const;
+    void SetEditingBy(const std::string& id);  // caller holds ServerLock exclusively
+    std::string LastEditor() const;
+    void SetLastEditor(const std::string& id);
+    std::chrono::system_clock::time_point LastFileUpdate() const;
+    void SetLastFileUpdateNow();
+
+    bool BackupOn() const;
+    void SetBackupOn(bool on);
+    int BackupMaxCount() const;
+    void SetBackupCount(int count);
+    void MakeBackup();
+    std::filesystem::path BackupFolder() const;
+
+    // "getfilestats:" + read-only flag + ";" + EditingBy
+    std::string FileStatusMessage() const;
+
+private:
+    void UpdateReadOnly_Locked();
+    void PushFileStatus_Locked();
+    void PruneBackups();
+    void CopyKeepingTime(const std::filesystem::path& from, const std::filesystem::path& to);
+
+    const Clock& clock_;
+    ServerLog& log_;
+    ManagerQueue& manager_;
+    std::function<std::filesystem::path()> defaultLocation_;
+
+    mutable std::mutex lock_;
+    std::string location_;
+    int netMode_ = 0;
+    bool readOnly_ = false;
+    std::string editingBy_;
+    std::string lastEditor_;
+    std::chrono::system_clock::time_point lastFileUpdate_;
+    bool backupOn_ = true;
+    int backupMax_ = 0;
+};
+
+}  // namespace vnt

@@ -1,0 +1,100 @@
+// The service's operations on the client registry: loading and saving it with the settings,
+// and the administrator's block, unblock, rights and remove requests.
+#include "MainU.h"
+
+namespace vnt {
+namespace {
+
+const char* Flag(bool value) { return value ? "1" : "0"; }
+
+}  // namespace
+
+void TVantorServerService::LoadRegistry() {
+    const auto folder = paths_.DataFolder();
+    std::unique_lock guard(serverLock_);
+    clients_.SetSameUsers(sameUsers_);
+    try {
+        clients_.LoadKnownClients(folder / "clients.txt");
+        clients_.LoadBlockList(folder / "block.txt");
+    } catch (const std::exception& e) {
+        WriteLog(std::string("Error reading the client lists: ") + e.what());
+    }
+}
+
+void TVantorServerService::SaveRegistry() {
+    const auto folder = paths_.DataFolder();
+    std::shared_lock guard(serverLock_);
+    try {
+        clients_.SaveKnownClients(folder / "clients.txt");
+        clients_.SaveBlockList(folder / "block.txt");
+    } catch (const std::exception& e) {
+        WriteLog(std::string("Failed to save the client lists: ") + e.what());
+    }
+}
+
+void TVantorServerService::ClientToCM_Locked(int index) {
+    if (index < 0 || index >= clients_.Count()) return;
+    const std::string id = clients_.IDOf(index);
+    if (id.empty()) return;
+    const TClientEntry& entry = clients_.Entry(index);
+    NotifyManager("cladd:" + entry.IP + ";" + Flag(entry.CanWrite) + ";" +
+                  Flag(entry.CanConfig) + ";" + id + ";;" + entry.Version + ";" +
+                  entry.TimeSaved + ";" + entry.MoneySaved + ";" + Flag(entry.Connected) +
+                  ";0;");
+}
+
+void TVantorServerService::BlockedClientToCM(std::string_view id) {
+    NotifyManager(std::string("cladd:;") + Flag(defaultWrite_) + ";" + Flag(defaultConfig_) +
+                  ";" + std::string(id) + ";;;;;0;1;");
+}
+
+void TVantorServerService::BlockClient(const std::string& id) {
+    WriteLog("Blocking client: " + id);
+    {
+        std::unique_lock guard(serverLock_);
+        const int index = clients_.IndexOf(id);
+        if (index < 0) {
+            WriteLog("Client not found: " + id);
+            return;
+        }
+        const std::string blockedId = clients_.IDOf(index);
+        if (!clients_.Block(index, true)) {
+            WriteLog("Could not block client: " + id);
+        } else {
+            if (phrases_.EditingBy() == blockedId) phrases_.SetEditingBy("");
+            clients_.Remove(index, true);
+            BlockedClientToCM(blockedId);
+        }
+    }
+    SaveSettings();
+}
+
+void TVantorServerService::UnBlockClient(const std::string& id) {
+    WriteLog("UnBlocking client: " + id);
+    {
+        std::unique_lock guard(serverLock_);
+        const int index = clients_.UnBlock(id, defaultWrite_, defaultConfig_);
+        if (index >= 0) ClientToCM_Locked(index);
+    }
+    SaveSettings();
+}
+
+bool TVantorServerService::SetClientRight(const std::string& id, Right right, bool granted) {
+    {
+        std::unique_lock guard(serverLock_);
+        const int index = clients_.IndexOf(id);
+        if (index < 0) return false;
+        TClientEntry& entry = clients_.Entry(index);
+        (right == Right::Write ? entry.CanWrite : entry.CanConfig) = granted;
+    }
+    SaveSettings();
+    return true;
+}
+
+void TVantorServerService::RemoveClient(const std::string& id) {
+    std::unique_lock guard(serverLock_);
+    const int index = clients_.IndexOf(id);
+    if (index >= 0) clients_.Remove(index, false);
+}
+
+}  // namespace vnt
