@@ -18,7 +18,7 @@ std::optional<std::chrono::system_clock::time_point> LastWriteTime(
     std::error_code error;
     auto time = entry.last_write_time(error);
     if (error) return std::nullopt;
-    return std::chrono::clock_cast<std::chrono::system_clock>(time);
+    return std::chrono::file_clock::to_sys(time);
 }
 
 }  // namespace

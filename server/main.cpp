@@ -1,0 +1,132 @@
+// vntserver: wires the service object to the TCP command server, the watchdog and the admin
+// socket, runs the main loop until SIGTERM/SIGINT, and handles the install switches and the
+// pipe-bridge subcommand.
+#include <asio/io_context.hpp>
+#include <asio/post.hpp>
+#include <asio/signal_set.hpp>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "AdminPipeServer.h"
+#include "CodePage.h"
+#include "DateTimeFormat.h"
+#include "EncDecU.h"
+#include "FileVersion.h"
+#include "HostIntegration.h"
+#include "MainU.h"
+#include "PipeBridge.h"
+#include "PipePath.h"
+#include "ServerThreadU.h"
+#include "ServiceCommandLine.h"
+#include "SystemdUnit.h"
+#include "TcpCommandServer.h"
+
+namespace {
+
+const char* OptionOrEnv(const std::optional<std::string>& option, const char* envName) {
+    if (option) return option->c_str();
+    const char* value = std::getenv(envName);
+    return value && *value ? value : nullptr;
+}
+
+// Pipe key and code page must agree with every peer, so a bad choice stops the start.
+void ApplySharedCoding(const vnt::ServiceCommandLine& line) {
+    vnt::ChoosePipeKey(line.pipeKey ? line.pipeKey->c_str() : nullptr);
+    if (const char* page = OptionOrEnv(line.codePage, "VANTOR_CODEPAGE")) {
+        vnt::CodePage::SetActive(vnt::CodePage::ByName(page));
+    }
+}
+
+int RunService(const vnt::ServiceCommandLine& line) {
+    vnt::RaiseOpenFileLimit();
+    asio::io_context mainLoop;
+    std::unique_ptr<vnt::TVantorServerService> service;
+
+    vnt::ServiceEnvironment environment;
+    environment.paths = vnt::ServerPaths::Resolve(line.dataDir ? line.dataDir->c_str() : nullptr,
+                                                  line.documentsDir ? line.documentsDir->c_str()
+                                                                    : nullptr);
+    environment.startArguments = line.loggedArguments;
+    environment.commandServerFactory = [&service](int port) {
+        return vnt::MakeTcpCommandServer(*service, port);
+    };
+    if (line.firewall) environment.admitThroughFirewall = vnt::AdmitThroughFirewall;
+    service = std::make_unique<vnt::TVantorServerService>(mainLoop, std::move(environment));
+
+    vnt::TCheckDisconnectThread watchdog(*service,
+                                         std::chrono::milliseconds(line.watchdogIntervalMs),
+                                         line.silenceLimitMs);
+    const char* group = OptionOrEnv(line.adminGroup, "VANTOR_ADMIN_GROUP");
+    vnt::AdminPipeServer adminPipe(*service,
+                                   vnt::ServerPipePath(line.pipePath ? line.pipePath->c_str()
+                                                                     : nullptr),
+                                   group ? group : "vantor");
+    watchdog.Start();
+    adminPipe.Start();
+
+    asio::signal_set signals(mainLoop, SIGINT, SIGTERM, SIGHUP);
+    std::function<void(const std::error_code&, int)> onSignal =
+        [&](const std::error_code& error, int signal) {
+            if (error) return;
+            if (signal == SIGHUP) {
+                service->LoadSettings();
+                signals.async_wait(onSignal);
+                return;
+            }
+            vnt::NotifySystemd("STOPPING=1");
+            service->ServiceStop();
+            adminPipe.Stop();
+            watchdog.Stop();
+            mainLoop.stop();
+        };
+    signals.async_wait(onSignal);
+    asio::post(mainLoop, [&] {
+        service->ServiceStart();
+        vnt::NotifySystemd("READY=1");
+    });
+    mainLoop.run();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_TIME, "");
+    vnt::SetProcessDateTimeLayout(vnt::LayoutFromLocale());
+    std::signal(SIGPIPE, SIG_IGN);
+
+    vnt::ServiceCommandLine line;
+    try {
+        line = vnt::ParseServiceCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+        ApplySharedCoding(line);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vntserver: %s\n\n%s", e.what(), vnt::ServiceUsage());
+        return 2;
+    }
+    using Action = vnt::ServiceCommandLine::Action;
+    switch (line.action) {
+        case Action::Help:
+            std::fputs(vnt::ServiceUsage(), stdout);
+            return 0;
+        case Action::Version:
+            std::printf("vntserver %s\n",
+                        vnt::FileVersionText(vnt::RunningProgramFile()).c_str());
+            return 0;
+        case Action::Install:
+            return vnt::InstallService(vnt::SystemdTarget::FromEnvironment(),
+                                       vnt::RunningProgramFile(), line.silent);
+        case Action::Uninstall:
+            return vnt::UninstallService(vnt::SystemdTarget::FromEnvironment(), line.silent);
+        case Action::PipeBridge:
+            return vnt::RunPipeBridge(
+                vnt::ServerPipePath(line.pipePath ? line.pipePath->c_str() : nullptr), 0, 1);
+        case Action::Run:
+            break;
+    }
+    return RunService(line);
+}

@@ -1,0 +1,93 @@
+#include "ServiceCommandLine.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <stdexcept>
+
+namespace vnt {
+namespace {
+
+std::string Upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return std::toupper(c); });
+    return text;
+}
+
+// "/INSTALL", "-install", ... -> "INSTALL"; anything else -> empty.
+std::string ServiceSwitch(const std::string& argument) {
+    if (argument.size() < 2 || (argument[0] != '/' && argument[0] != '-')) return {};
+    std::string word = Upper(argument.substr(1));
+    return (word == "INSTALL" || word == "UNINSTALL" || word == "SILENT") ? word : "";
+}
+
+uint32_t Milliseconds(const std::string& option, const std::string& text) {
+    uint32_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value == 0) {
+        throw std::invalid_argument(option + " needs a positive number of milliseconds, not \"" +
+                                    text + "\"");
+    }
+    return value;
+}
+
+}  // namespace
+
+ServiceCommandLine ParseServiceCommandLine(const std::vector<std::string>& arguments) {
+    ServiceCommandLine line;
+    auto value = [&](size_t& i) -> std::string {
+        if (i + 1 >= arguments.size()) {
+            throw std::invalid_argument(arguments[i] + " needs a value");
+        }
+        line.loggedArguments.push_back(arguments[i] == "--pipe-key" ? "***" : arguments[i + 1]);
+        return arguments[++i];
+    };
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        line.loggedArguments.push_back(argument);
+        if (i == 0 && argument == "pipe-bridge") line.action = ServiceCommandLine::Action::PipeBridge;
+        else if (argument == "--data-dir") line.dataDir = value(i);
+        else if (argument == "--documents-dir") line.documentsDir = value(i);
+        else if (argument == "--pipe") line.pipePath = value(i);
+        else if (argument == "--pipe-key") line.pipeKey = value(i);
+        else if (argument == "--codepage") line.codePage = value(i);
+        else if (argument == "--admin-group") line.adminGroup = value(i);
+        else if (argument == "--watchdog-interval") line.watchdogIntervalMs = Milliseconds(argument, value(i));
+        else if (argument == "--silence-limit") line.silenceLimitMs = Milliseconds(argument, value(i));
+        else if (argument == "--no-firewall") line.firewall = false;
+        else if (argument == "--version") line.action = ServiceCommandLine::Action::Version;
+        else if (argument == "--help" || argument == "-h") line.action = ServiceCommandLine::Action::Help;
+        else if (auto word = ServiceSwitch(argument); word == "INSTALL") line.action = ServiceCommandLine::Action::Install;
+        else if (word == "UNINSTALL") line.action = ServiceCommandLine::Action::Uninstall;
+        else if (word == "SILENT") line.silent = true;
+        else throw std::invalid_argument("unknown option \"" + argument + "\"");
+    }
+    return line;
+}
+
+const char* ServiceUsage() {
+    return "Usage: vntserver [options]\n"
+           "       vntserver -install [-silent] | -uninstall [-silent]\n"
+           "       vntserver pipe-bridge [--pipe PATH]\n"
+           "\n"
+           "Runs the Vantor server in the foreground until SIGTERM or SIGINT; SIGHUP re-reads\n"
+           "config.ini.\n"
+           "\n"
+           "Options:\n"
+           "  --data-dir DIR            folder of config.ini, log.txt, block.txt ($VANTOR_DATA_DIR)\n"
+           "  --documents-dir DIR       folder of the default phrase file ($VANTOR_DOCUMENTS_DIR)\n"
+           "  --pipe PATH               admin socket ($VANTOR_PIPE)\n"
+           "  --pipe-key KEY            shared 18-character key ($VANTOR_PIPE_KEY)\n"
+           "  --codepage NAME           code page of peers' text, default windows-1252 ($VANTOR_CODEPAGE)\n"
+           "  --admin-group NAME        group allowed on the admin socket, default vantor ($VANTOR_ADMIN_GROUP)\n"
+           "  --watchdog-interval MS    how often silent clients are checked (default 60000)\n"
+           "  --silence-limit MS        silence after which a client is dropped (default 900000)\n"
+           "  --no-firewall             do not ask the host firewall to admit the ports\n"
+           "  --version                 print the version and exit\n"
+           "  --help                    print this text and exit\n"
+           "\n"
+           "  -install / -uninstall     write or remove the systemd unit vantor-server.service\n"
+           "                            (also /INSTALL, any case; -silent prints nothing)\n";
+}
+
+}  // namespace vnt

@@ -1,0 +1,29 @@
+#pragma once
+// The command line of vntserver: options, the INSTALL/UNINSTALL switches and the pipe-bridge
+// subcommand. Parsing is pure; main() acts on the result.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vnt {
+
+struct ServiceCommandLine {
+    enum class Action { Run, Install, Uninstall, PipeBridge, Version, Help };
+    Action action = Action::Run;
+    bool silent = false;
+    std::optional<std::string> dataDir, documentsDir, pipePath, pipeKey, codePage, adminGroup;
+    uint32_t watchdogIntervalMs = 60000;
+    uint32_t silenceLimitMs = 900000;
+    bool firewall = true;
+    // Every argument after the program name, as the log shows it (a pipe key masked).
+    std::vector<std::string> loggedArguments;
+};
+
+// Throws std::invalid_argument with a message for the user on an unknown option or a missing
+// or malformed value.
+ServiceCommandLine ParseServiceCommandLine(const std::vector<std::string>& arguments);
+
+const char* ServiceUsage();
+
+}  // namespace vnt

@@ -1,0 +1,185 @@
+#include "PhraseFileStore.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+
+#include "FakeClock.h"
+#include "ManagerQueue.h"
+#include "ServerLog.h"
+#include "TempFolder.h"
+
+namespace vnt {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class PhraseFileStoreTest : public ::testing::Test {
+protected:
+    PhraseFileStoreTest() { fs::create_directories(backups); }
+
+    // A backup file whose last write lies `age` in the past.
+    void MakeBackupFile(const std::string& name, std::chrono::seconds age) {
+        auto path = backups / name;
+        std::ofstream(path) << name;
+        fs::last_write_time(path, fs::file_time_type::clock::now() - age);
+    }
+    int BackupCount() const {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(backups)) count += entry.is_regular_file();
+        return count;
+    }
+    std::vector<std::string> LogLinesContaining(const std::string& text) const {
+        std::vector<std::string> found;
+        for (const auto& line : log.Lines()) {
+            if (line.find(text) != std::string::npos) found.push_back(line.substr(line.find(": ") + 2));
+        }
+        return found;
+    }
+
+    test::TempFolder folder;
+    test::FakeClock clock;
+    std::atomic<bool> running{true};
+    ManagerQueue queue{running};
+    ServerLog log{clock, [this] { return folder.Path(); }, false};
+    fs::path phraseFile = folder / "team.vtp";
+    fs::path backups = folder / "Vantor Backup";
+    PhraseFileStore store{clock, log, queue, [this] { return folder / "default.vtp"; }};
+};
+
+TEST_F(PhraseFileStoreTest, LoweringTheMaximumPrunesOldestFirstWithOneLinePerRound) {
+    store.SetFileLocation(phraseFile.string());
+    for (int i = 0; i < 10; ++i) MakeBackupFile("team_" + std::to_string(i) + ".vtp.bak", (10 - i) * 60s);
+    store.SetBackupCount(10);
+    store.SetBackupCount(3);
+
+    auto oldest = LogLinesContaining("Oldest backup file: ");
+    auto deleted = LogLinesContaining("Backup file deleted: ");
+    ASSERT_EQ(deleted.size(), 7u);
+    EXPECT_EQ(deleted.front(), "Backup file deleted: team_0.vtp.bak");
+    EXPECT_EQ(deleted.back(), "Backup file deleted: team_6.vtp.bak");
+    EXPECT_EQ(oldest.back(), "Oldest backup file: team_6.vtp.bak (4 of 3)");
+    EXPECT_EQ(BackupCount(), 3);
+}
+
+TEST_F(PhraseFileStoreTest, MaximumBelowOneIsIgnored) {
+    store.SetBackupCount(0);
+    store.SetBackupCount(-1);
+    EXPECT_EQ(store.BackupMaxCount(), 0);
+    EXPECT_TRUE(LogLinesContaining("Checking backups").empty());
+}
+
+TEST_F(PhraseFileStoreTest, BackupCopiesTheFileKeepingItsTimeAndUsesDotAndDashSeparators) {
+    store.SetFileLocation(phraseFile.string());
+    std::ofstream(phraseFile) << "phrases";
+    const auto written = fs::last_write_time(phraseFile) - 3600s;
+    fs::last_write_time(phraseFile, written);
+    store.SetBackupCount(10);
+    store.MakeBackup();
+
+    ASSERT_EQ(BackupCount(), 1);
+    const auto backup = fs::directory_iterator(backups)->path();
+    const std::string name = backup.filename().string();
+    EXPECT_TRUE(name.starts_with("team_")) << name;
+    EXPECT_TRUE(name.ends_with(".vtp.bak")) << name;
+    EXPECT_EQ(name.find(':'), std::string::npos) << name;
+    EXPECT_EQ(fs::last_write_time(backup), written);
+}
+
+TEST_F(PhraseFileStoreTest, BackupNamingRulesFollowTheFirstLowerCaseVtp) {
+    struct Case {
+        std::string file;
+        bool backupMade;
+    };
+    for (const Case& c : {Case{"TEAM.VTP", false}, Case{"team.vtp.old", true}}) {
+        SCOPED_TRACE(c.file);
+        fs::remove_all(backups);
+        fs::create_directories(backups);
+        auto file = folder / c.file;
+        std::ofstream(file) << "x";
+        store.SetFileLocation(file.string());
+        store.SetBackupCount(1);
+        store.MakeBackup();
+        store.MakeBackup();
+        EXPECT_FALSE(LogLinesContaining("Creating backup file...").empty());
+        EXPECT_EQ(BackupCount(), c.backupMade ? 1 : 0);
+    }
+    // Backups of team.vtp.old end in ".vtp.old.bak": never counted, never pruned.
+    const auto name = fs::directory_iterator(backups)->path().filename().string();
+    EXPECT_TRUE(name.ends_with(".vtp.old.bak")) << name;
+}
+
+TEST_F(PhraseFileStoreTest, BackupAtTheMaximumReplacesTheOldest) {
+    store.SetFileLocation(phraseFile.string());
+    std::ofstream(phraseFile) << "x";
+    for (int i = 0; i < 3; ++i) MakeBackupFile("team_old" + std::to_string(i) + ".vtp.bak", (i + 1) * 60s);
+    store.SetBackupCount(3);
+    store.MakeBackup();
+    EXPECT_EQ(BackupCount(), 3);
+    EXPECT_FALSE(fs::exists(backups / "team_old2.vtp.bak"));
+}
+
+TEST_F(PhraseFileStoreTest, WithoutAMaximumEveryBackupReplacesTheOldest) {
+    store.SetFileLocation(phraseFile.string());
+    std::ofstream(phraseFile) << "x";
+    MakeBackupFile("team_a.vtp.bak", 120s);
+    MakeBackupFile("team_b.vtp.bak", 60s);
+    store.MakeBackup();  // maximum 0: deletes one, copies one
+    EXPECT_EQ(BackupCount(), 2);
+    EXPECT_FALSE(fs::exists(backups / "team_a.vtp.bak"));
+}
+
+TEST_F(PhraseFileStoreTest, NoBackupWhenOffOrNotTransferMode) {
+    store.SetFileLocation(phraseFile.string());
+    std::ofstream(phraseFile) << "x";
+    store.SetBackupCount(5);
+    store.SetBackupOn(false);
+    store.MakeBackup();
+    store.SetBackupOn(true);
+    store.SetFileNetMode(1);
+    store.MakeBackup();
+    EXPECT_EQ(BackupCount(), 0);
+}
+
+TEST_F(PhraseFileStoreTest, ReadOnlyFollowsPermissionsOnlyInTransferMode) {
+    store.SetFileLocation(phraseFile.string());
+    std::ofstream(phraseFile) << "x";
+    fs::permissions(phraseFile, fs::perms::owner_read | fs::perms::group_read);
+    store.UpdateReadOnly();
+    EXPECT_TRUE(store.IsReadOnly());
+    store.SetFileNetMode(2);
+    EXPECT_FALSE(store.IsReadOnly());
+    store.SetFileNetMode(0);
+    EXPECT_TRUE(store.IsReadOnly());
+}
+
+TEST_F(PhraseFileStoreTest, LocationChangesResetLastEditorAndTellTheManager) {
+    store.SetFileLocation(phraseFile.string());
+    queue.TakeAll();
+    store.SetLastEditor("WG\\anna");
+    clock.now += 5s;
+
+    store.SetFileLocation(phraseFile.string());  // same path: nothing happens
+    EXPECT_EQ(store.LastEditor(), "WG\\anna");
+    EXPECT_TRUE(queue.Empty());
+
+    store.SetFileLocation((folder / "TEAM.vtp").string());  // other letter case is a change
+    EXPECT_EQ(store.LastEditor(), "");
+    EXPECT_EQ(store.LastFileUpdate(), clock.now);
+    EXPECT_EQ(queue.TakeAll(), "getfilestats:0;\r");
+
+    store.SetFileLocation("");
+    EXPECT_EQ(store.FileLocation(), (folder / "default.vtp").string());
+}
+
+TEST_F(PhraseFileStoreTest, EditingByPushesOnlyOnChange) {
+    store.SetEditingBy("WG\\PC\\anna");
+    store.SetEditingBy("WG\\PC\\anna");
+    store.SetEditingBy("");
+    EXPECT_EQ(queue.TakeAll(), "getfilestats:0;WG\\PC\\anna\rgetfilestats:0;\r");
+}
+
+}  // namespace
+}  // namespace vnt

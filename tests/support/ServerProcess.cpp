@@ -1,0 +1,191 @@
+#include "ServerProcess.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace vnt::test {
+namespace {
+
+int FreePort(int type) {
+    int fd = socket(AF_INET, type, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        close(fd);
+        throw std::runtime_error("no free port");
+    }
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+int FreeTcpPort() { return FreePort(SOCK_STREAM); }
+int FreeUdpPort() { return FreePort(SOCK_DGRAM); }
+
+std::filesystem::path ServerProcess::Binary() { return VNTSERVER_PATH; }
+
+ServerProcess::ServerProcess(ServerOptions options)
+    : dataDir_(temp_.Path() / "data"),
+      documentsDir_(temp_.Path() / "documents"),
+      pipePath_(temp_.Path() / "pipe/VantorPipe"),
+      notifyPath_(temp_.Path() / "notify.sock") {
+    std::filesystem::create_directories(dataDir_);
+    std::filesystem::create_directories(documentsDir_);
+    tcpPort_ = FreeTcpPort();
+    udpPort_ = FreeUdpPort();
+    if (options.writeConfig) WriteConfig(options);
+
+    notifyFd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, notifyPath_.c_str(), sizeof(address.sun_path) - 1);
+    if (bind(notifyFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        throw std::runtime_error("cannot bind the notify socket");
+    }
+    Start(options);
+    if (options.waitUntilReady && !WaitForNotify("READY=1")) {
+        throw std::runtime_error("vntserver did not become ready; stderr:\n" + Stderr());
+    }
+}
+
+ServerProcess::~ServerProcess() {
+    if (pid_ > 0 && !exited_) {
+        Stop();
+        if (!exited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    if (notifyFd_ >= 0) close(notifyFd_);
+}
+
+void ServerProcess::WriteConfig(const ServerOptions& options) const {
+    std::string text = options.rawConfig;
+    if (text.empty()) {
+        std::map<std::string, std::vector<ConfigValue>> sections;
+        bool hasPort = false, hasUdp = false;
+        for (const auto& value : options.config) {
+            sections[value.section].push_back(value);
+            hasPort |= value.section == "Network" && value.key == "Port";
+            hasUdp |= value.section == "Network" && value.key == "UDPPort";
+        }
+        if (!hasPort) sections["Network"].push_back({"Network", "Port", std::to_string(tcpPort_)});
+        if (!hasUdp) sections["Network"].push_back({"Network", "UDPPort", std::to_string(udpPort_)});
+        for (const auto& [name, values] : sections) {
+            text += "[" + name + "]\r\n";
+            for (const auto& value : values) text += value.key + "=" + value.value + "\r\n";
+        }
+    }
+    std::ofstream(dataDir_ / "config.ini", std::ios::binary) << text;
+}
+
+void ServerProcess::Start(const ServerOptions& options) {
+    std::vector<std::string> arguments = {Binary().string(),  "--data-dir", dataDir_.string(),
+                                          "--documents-dir",  documentsDir_.string(),
+                                          "--pipe",           pipePath_.string(),
+                                          "--no-firewall"};
+    arguments.insert(arguments.end(), options.extraArguments.begin(),
+                     options.extraArguments.end());
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> environment;
+    for (char** it = environ; *it; ++it) {
+        if (std::strncmp(*it, "NOTIFY_SOCKET=", 14) != 0) environment.emplace_back(*it);
+    }
+    environment.push_back("NOTIFY_SOCKET=" + notifyPath_.string());
+    std::vector<char*> envp;
+    for (auto& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string errorFile = (temp_.Path() / "stderr.txt").string();
+    posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    int result = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (result != 0) throw std::runtime_error("cannot start " + Binary().string());
+}
+
+std::string ServerProcess::ReadLog() const { return ReadFile(dataDir_ / "log.txt"); }
+std::string ServerProcess::ReadConfig() const { return ReadFile(dataDir_ / "config.ini"); }
+std::string ServerProcess::Stderr() const { return ReadFile(temp_.Path() / "stderr.txt"); }
+
+bool ServerProcess::WaitForLog(std::string_view text, std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    do {
+        if (ReadLog().find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
+bool ServerProcess::WaitForNotify(std::string_view state, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (notified_.find(state) == std::string::npos) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd waiting{notifyFd_, POLLIN, 0};
+        if (poll(&waiting, 1, static_cast<int>(left.count())) <= 0) return false;
+        char buffer[512];
+        ssize_t got = recv(notifyFd_, buffer, sizeof buffer, 0);
+        if (got > 0) notified_.append(buffer, got).push_back('\n');
+    }
+    return true;
+}
+
+void ServerProcess::Signal(int signal) const { kill(pid_, signal); }
+
+int ServerProcess::WaitExit(std::chrono::milliseconds timeout) {
+    if (exited_) return exitStatus_;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    do {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            exited_ = true;
+            exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return exitStatus_;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return -1;
+}
+
+int ServerProcess::Stop() {
+    if (!exited_) Signal(SIGTERM);
+    return WaitExit();
+}
+
+}  // namespace vnt::test

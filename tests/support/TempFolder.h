@@ -1,0 +1,21 @@
+#pragma once
+// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+#include <filesystem>
+#include <string>
+
+namespace vnt::test {
+
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace vnt::test
