@@ -1,0 +1,204 @@
+// The service's start, settings, stop and reload, observed as an administrator would: through
+// log.txt, config.ini and the network.
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+#include "ServerProcess.h"
+
+namespace vnt::test {
+namespace {
+
+// The INI text with its lines in order, CR LF dropped.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : text) {
+        if (c == '\n') {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// "[Section]" and "Key" names in file order.
+std::vector<std::string> IniNames(const std::string& text) {
+    std::vector<std::string> names;
+    for (const auto& line : Lines(text)) {
+        if (line.empty()) continue;
+        names.push_back(line.front() == '[' ? line : line.substr(0, line.find('=')));
+    }
+    return names;
+}
+
+// A TCP listener on every IPv4 address that keeps the port busy while it lives.
+class PortHolder {
+public:
+    explicit PortHolder(int port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(fd_, 1) != 0) {
+            throw std::runtime_error("cannot hold the port");
+        }
+    }
+    ~PortHolder() { close(fd_); }
+
+private:
+    int fd_;
+};
+
+TEST(ServiceLifecycleTest, FirstStartUsesDefaultsAndTheStopSavesAllFifteenKeys) {
+    ServerProcess server;
+    ASSERT_TRUE(server.WaitForLog("Settings loaded."));
+    const std::string log = server.ReadLog();
+    EXPECT_NE(log.find(": Vantor Server Version: 8.1.0\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(": Service started\r\n"), std::string::npos);
+    EXPECT_NE(log.find(": Loading Settings: " + (server.DataDir() / "config.ini").string()),
+              std::string::npos);
+    EXPECT_NE(log.find(": Checking backups\r\n"), std::string::npos);
+    EXPECT_NE(log.find(": Oldest backup file:  (0 of 10)\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("TCP Server started -> IP: "), std::string::npos);
+    EXPECT_NE(log.find(" Port: " + std::to_string(server.TcpPort()) + "\r\n"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_directory(server.DocumentsDir() / "Vantor"));
+    EXPECT_FALSE(std::filesystem::exists(server.DefaultPhraseFile()));
+
+    EXPECT_EQ(server.Stop(), 0);
+    const std::string stopped = server.ReadLog();
+    auto stopping = stopped.find(": TCP Server stopping\r\n");
+    auto saved = stopped.find(": Settings saved\r\n", stopping);
+    auto tcpStopped = stopped.find(": TCP Server stopped\r\n", saved);
+    auto serviceStopped = stopped.find(": Service stopped\r\n", tcpStopped);
+    EXPECT_NE(serviceStopped, std::string::npos) << stopped;
+
+    const std::vector<std::string> expected = {
+        "[File]",     "FileMode",   "Location",           "DoBackup",
+        "BackupCount", "[Network]", "Port",               "UDPPort",
+        "Password",   "PassMode",   "[Logging]",          "MaxLogSize",
+        "DoLog",      "[Clients]",  "DefaultWriteAccess", "DefaultConfigAccess",
+        "UpdateFileOnStartOnly",    "SameUsers",          "DoStats"};
+    const std::string config = server.ReadConfig();
+    // The test's config.ini held only the ports, so [Network] came first there.
+    std::vector<std::string> names = IniNames(config);
+    std::vector<std::string> sorted = names, wanted = expected;
+    std::sort(sorted.begin(), sorted.end());
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(sorted, wanted) << config;
+    EXPECT_NE(config.find("Location=" + server.DefaultPhraseFile().string() + "\r\n"),
+              std::string::npos)
+        << config;
+}
+
+TEST(ServiceLifecycleTest, NewConfigFileGetsFourSectionsInOrder) {
+    ServerOptions options;
+    options.writeConfig = false;
+    options.extraArguments = {"--pipe-key", "abcdefghijklmnopqr"};
+    options.waitUntilReady = true;
+    // Without config.ini the server takes port 1026; hold nothing and accept either outcome.
+    ServerProcess server(options);
+    EXPECT_EQ(server.Stop(), 0);
+    const std::string config = server.ReadConfig();
+    if (config.empty()) GTEST_SKIP() << "port 1026 is taken on this machine";
+    const std::vector<std::string> expected = {
+        "[File]",      "FileMode",  "Location",  "DoBackup", "BackupCount", "[Network]", "Port",
+        "UDPPort",     "Password",  "PassMode",  "[Logging]", "MaxLogSize", "DoLog",     "[Clients]",
+        "DefaultWriteAccess", "DefaultConfigAccess", "UpdateFileOnStartOnly", "SameUsers",
+        "DoStats"};
+    EXPECT_EQ(IniNames(config), expected) << config;
+    const std::string log = server.ReadLog();
+    EXPECT_NE(log.find(": --pipe-key\r\n"), std::string::npos);
+    EXPECT_NE(log.find(": ***\r\n"), std::string::npos);
+    EXPECT_EQ(log.find("abcdefghijklmnopqr"), std::string::npos);
+}
+
+TEST(ServiceLifecycleTest, OutOfRangeFileModeStopsReadingAndKeepsDefaultPorts) {
+    ServerOptions options;
+    options.rawConfig = "[File]\r\nFileMode=3\r\nLocation=/tmp/elsewhere.vtp\r\n";
+    ServerProcess server(options);
+    const std::string log = server.ReadLog();
+    EXPECT_NE(log.find(": Error reading configuration file: Range check error\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Settings loaded."), std::string::npos);
+    EXPECT_EQ(log.find("Checking backups"), std::string::npos);
+    const bool started = log.find("TCP Server started") != std::string::npos;
+    if (started) EXPECT_NE(log.find(" Port: 1026\r\n"), std::string::npos) << log;
+    server.Stop();
+    if (!started) GTEST_SKIP() << "port 1026 is taken on this machine";
+    const std::string config = server.ReadConfig();
+    EXPECT_NE(config.find("Location=\r\n"), std::string::npos) << config;
+    EXPECT_NE(config.find("Port=1026\r\n"), std::string::npos) << config;
+    EXPECT_NE(config.find("UDPPort=1037\r\n"), std::string::npos) << config;
+}
+
+TEST(ServiceLifecycleTest, BusyPortIsReportedAndTheServiceKeepsRunning) {
+    const int port = FreeTcpPort();
+    PortHolder holder(port);
+    ServerOptions options;
+    options.config = {{"Network", "Port", std::to_string(port)}};
+    ServerProcess server(options);
+    const std::string log = server.ReadLog();
+    auto starting = log.find(": Starting TCP Server.\r\n");
+    auto failed = log.find(": Unable to start server: ", starting);
+    EXPECT_NE(failed, std::string::npos) << log;
+    EXPECT_EQ(log.find("TCP Server started"), std::string::npos);
+    // Stopping a service whose TCP server never started neither stops servers nor saves.
+    const std::string configBefore = server.ReadConfig();
+    EXPECT_EQ(server.Stop(), 0);
+    const std::string stopped = server.ReadLog();
+    EXPECT_EQ(stopped.find("TCP Server stopping"), std::string::npos);
+    EXPECT_NE(stopped.find(": Service stopped\r\n"), std::string::npos);
+    EXPECT_EQ(server.ReadConfig(), configBefore);
+}
+
+TEST(ServiceLifecycleTest, HangupReadsAHandEditedConfigWithoutOverwritingIt) {
+    ServerProcess server;
+    std::string config = server.ReadConfig();
+    config += "[File]\r\nBackupCount=7\r\n";
+    std::ofstream(server.DataDir() / "config.ini", std::ios::binary) << config;
+    server.Signal(SIGHUP);
+    ASSERT_TRUE(server.WaitForLog("(0 of 7)")) << server.ReadLog();
+    EXPECT_EQ(server.Stop(), 0);
+    EXPECT_NE(server.ReadConfig().find("BackupCount=7\r\n"), std::string::npos);
+}
+
+TEST(ServiceLifecycleTest, StartPrunesSurplusBackups) {
+    TempFolder documents;
+    const auto folder = documents / "Vantor/Vantor Backup";
+    std::filesystem::create_directories(folder);
+    for (int i = 0; i < 10; ++i) {
+        auto file = folder / ("phrases_" + std::to_string(i) + ".vtp.bak");
+        std::ofstream(file) << i;
+        std::filesystem::last_write_time(
+            file, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(10 - i));
+    }
+    ServerOptions options;
+    options.config = {{"File", "BackupCount", "3"}};
+    options.extraArguments = {"--documents-dir", documents.Path().string()};
+    ServerProcess server(options);
+    const std::string log = server.ReadLog();
+    size_t deletions = 0;
+    for (size_t at = log.find("Backup file deleted: "); at != std::string::npos;
+         at = log.find("Backup file deleted: ", at + 1)) {
+        ++deletions;
+    }
+    EXPECT_EQ(deletions, 7u) << log;
+    EXPECT_NE(log.find("Oldest backup file: phrases_6.vtp.bak (4 of 3)"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(folder / "phrases_9.vtp.bak"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "phrases_6.vtp.bak"));
+}
+
+}  // namespace
+}  // namespace vnt::test
