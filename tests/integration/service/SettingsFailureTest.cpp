@@ -99,8 +99,10 @@ TEST(SettingsFailureTest, FullDiskDuringASaveKeepsThePreviousConfig) {
     EXPECT_EQ(server.Stop(), 0);
     EXPECT_EQ(ReadFile(folder / "config.ini"), config);
     const std::string errors = server.Stderr();
-    EXPECT_NE(errors.find(": Failed to save settings: No space left on device"), std::string::npos)
-        << errors;
+    const auto failure = errors.find(": Failed to save settings: ");
+    ASSERT_NE(failure, std::string::npos) << errors;
+    const std::string line = errors.substr(failure, errors.find('\n', failure) - failure);
+    EXPECT_NE(line.find("No space left on device"), std::string::npos) << line;
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos)
             << "temporary file left behind: " << entry.path();

@@ -1,0 +1,82 @@
+// vntserver's command line: version, usage errors, and installing as a systemd service.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "RunProgram.h"
+#include "ServerProcess.h"
+
+namespace vnt::test {
+namespace {
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(CommandLineTest, VersionComesFromTheProgramFile) {
+    auto result = RunProgram({ServerProcess::Binary().string(), "--version"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "vntserver 8.1.0\n");
+}
+
+TEST(CommandLineTest, UnknownOptionsAndBadKeysExitWithUsage) {
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {"--frobnicate"}, {"--pipe-key", "short"}, {"--codepage", "klingon"}}) {
+        SCOPED_TRACE(arguments.front());
+        std::vector<std::string> command = {ServerProcess::Binary().string()};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        auto result = RunProgram(command);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_NE(result.err.find("Usage: vntserver"), std::string::npos) << result.err;
+    }
+}
+
+TEST(CommandLineTest, InstallWritesTheUnitAndUninstallRemovesIt) {
+    TempFolder folder;
+    const auto units = folder / "units";
+    std::filesystem::create_directories(units);
+    const auto calls = folder / "calls.txt";
+    const auto stub = folder / "systemctl";
+    std::ofstream(stub) << "#!/bin/sh\necho \"$@\" >> '" << calls.string() << "'\n";
+    std::filesystem::permissions(stub, std::filesystem::perms::owner_all);
+    const std::vector<std::string> environment = {"VANTOR_SYSTEMD_DIR=" + units.string(),
+                                                  "VANTOR_SYSTEMCTL=" + stub.string()};
+
+    auto installed = RunProgram({ServerProcess::Binary().string(), "/Install"}, environment);
+    EXPECT_EQ(installed.exitCode, 0) << installed.err;
+    EXPECT_NE(installed.out.find("installed"), std::string::npos);
+    const std::string unit = ReadFile(units / "vantor-server.service");
+    for (const char* line : {"Description=Vantor Server\n", "Type=notify\n",
+                             "Restart=on-failure\n", "WantedBy=multi-user.target\n",
+                             "After=network-online.target\n"}) {
+        EXPECT_NE(unit.find(line), std::string::npos) << line;
+    }
+    EXPECT_NE(unit.find("ExecStart=" + ServerProcess::Binary().string()), std::string::npos);
+
+    auto removed = RunProgram({ServerProcess::Binary().string(), "-UNINSTALL", "-silent"},
+                              environment);
+    EXPECT_EQ(removed.exitCode, 0) << removed.err;
+    EXPECT_EQ(removed.out, "");
+    EXPECT_FALSE(std::filesystem::exists(units / "vantor-server.service"));
+    EXPECT_EQ(ReadFile(calls),
+              "daemon-reload\nenable vantor-server.service\n"
+              "disable vantor-server.service\ndaemon-reload\n");
+}
+
+TEST(CommandLineTest, InstallFailsClearlyWhenSystemctlFails) {
+    TempFolder folder;
+    auto result = RunProgram({ServerProcess::Binary().string(), "-install"},
+                             {"VANTOR_SYSTEMD_DIR=" + folder.Path().string(),
+                              "VANTOR_SYSTEMCTL=/bin/false"});
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_NE(result.err.find("daemon-reload failed"), std::string::npos) << result.err;
+}
+
+}  // namespace
+}  // namespace vnt::test
