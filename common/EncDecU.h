@@ -20,7 +20,8 @@ std::string Base64DecodeText(std::string_view data);
 std::string ScrambleText(std::string_view text, std::string_view key);
 std::string UnscrambleText(std::string_view data, std::string_view key);
 
-// The shared key: the built-in value unless the process chose another with SetPipeKey.
+// The shared key: the built-in value unless the process chose another with SetPipeKey. It is
+// chosen once at program start, before other threads run, and only read afterwards.
 std::string_view BuiltInPipeKey();
 const std::string& PipeKey();
 // Throws std::invalid_argument unless the key is 18 printable ASCII characters (33..126).

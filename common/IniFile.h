@@ -48,7 +48,8 @@ class IniFile {
     TextEncoding encoding_ = TextEncoding::Utf8;
 };
 
-// Parses a whole decimal or "0x" hexadecimal int32 (surrounding blanks allowed).
+// Parses a whole decimal or "0x" hexadecimal int32 (surrounding blanks allowed); hexadecimal
+// values take 32 bits and wrap like a register, so "0xFFFFFFFF" is -1.
 std::optional<int32_t> ParseIniInteger(std::string_view text);
 
 }  // namespace vnt

@@ -26,7 +26,7 @@ std::string FromPipeUtf16(std::string_view bytes);
 // dropped with a ScrambleError, so a peer that never ends its frame cannot exhaust memory.
 class PipeCarry {
   public:
-    static constexpr size_t kMaxPending = 256u << 20;
+    static constexpr size_t kMaxPending = 16u << 20;
 
     std::vector<std::string> Feed(std::string_view text);
     void Reset() { carry_.clear(); }

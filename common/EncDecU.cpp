@@ -1,0 +1,127 @@
+#include "EncDecU.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+
+#include "Base64.h"
+#include "CodePage.h"
+#include "Utf.h"
+
+namespace vnt {
+
+namespace {
+
+constexpr std::string_view kBuiltInPipeKey = "q7#Vx!m2Rz$9kT@p4W";
+constexpr size_t kPipeKeyLength = 18;
+
+std::string& PipeKeyStorage() {
+    static std::string key(kBuiltInPipeKey);
+    return key;
+}
+
+// The key characters cycle over the whole length: position j uses key[j mod k].
+std::u16string XorWithKey(std::u16string_view text, std::u16string_view key) {
+    std::u16string out(text.size(), u'\0');
+    for (size_t j = 0; j < text.size(); ++j) out[j] = text[j] ^ key[j % key.size()];
+    return out;
+}
+
+// A short text is padded to the key length with filler that combines the text's first
+// character with the remaining key characters.
+std::u16string ScrambledBody(std::u16string_view s, std::u16string_view key) {
+    std::u16string body = XorWithKey(s, key);
+    for (size_t i = s.size(); i < key.size(); ++i) body.push_back(s.front() ^ key[i]);
+    return body;
+}
+
+// A whole decimal integer with an optional sign; nullopt for anything else, also on overflow.
+std::optional<long long> ParseDecimal(std::u16string_view digits) {
+    const bool negative = !digits.empty() && digits.front() == u'-';
+    if (!digits.empty() && (digits.front() == u'-' || digits.front() == u'+')) {
+        digits.remove_prefix(1);
+    }
+    if (digits.empty()) return std::nullopt;
+    long long value = 0;
+    for (const char16_t c : digits) {
+        if (c < u'0' || c > u'9') return std::nullopt;
+        if (value > (std::numeric_limits<int32_t>::max() - (c - u'0')) / 10) return std::nullopt;
+        value = value * 10 + (c - u'0');
+    }
+    return negative ? -value : value;
+}
+
+// The character count stored in the trailer: the last character's code says how many decimal
+// digits precede it.
+long long TrailerCount(std::u16string_view data) {
+    const size_t digitCount = data.back();
+    if (digitCount > 255) throw ScrambleError("scrambled text: trailer character out of range");
+    if (digitCount > data.size() - 1) throw ScrambleError("scrambled text: trailer too short");
+    const auto count = ParseDecimal(data.substr(data.size() - 1 - digitCount, digitCount));
+    if (!count) throw ScrambleError("scrambled text: character count is not a number");
+    if (*count > static_cast<long long>(data.size())) {
+        throw ScrambleError("scrambled text: character count exceeds the data");
+    }
+    return *count;
+}
+
+}  // namespace
+
+std::string Base64EncodeText(std::string_view text) {
+    return EncodeBase64(CodePage::Active().EncodeUtf8(text), true);
+}
+
+std::string Base64DecodeText(std::string_view data) {
+    return CodePage::Active().DecodeToUtf8(DecodeBase64Lenient(data));
+}
+
+std::string ScrambleText(std::string_view text, std::string_view key) {
+    if (text.empty() || key.empty()) return {};
+    const std::u16string s = Utf8ToUtf16(Base64EncodeText(text));
+    std::u16string scrambled = ScrambledBody(s, Utf8ToUtf16(key));
+    const std::string digits = std::to_string(s.size());
+    scrambled.append(digits.begin(), digits.end());
+    scrambled.push_back(static_cast<char16_t>(digits.size()));
+    return Utf16ToUtf8(scrambled);
+}
+
+std::string UnscrambleText(std::string_view data, std::string_view key) {
+    if (data.empty() || key.empty()) return {};
+    const std::u16string units = Utf8ToUtf16(data);
+    const long long count = TrailerCount(units);
+    if (count <= 0) return {};
+    const std::u16string plain =
+        XorWithKey(std::u16string_view(units).substr(0, count), Utf8ToUtf16(key));
+    return Base64DecodeText(Utf16ToUtf8(plain));
+}
+
+std::string_view BuiltInPipeKey() {
+    return kBuiltInPipeKey;
+}
+
+const std::string& PipeKey() {
+    return PipeKeyStorage();
+}
+
+void SetPipeKey(std::string key) {
+    bool printable = true;
+    for (const char c : key) printable = printable && c >= 33 && c <= 126;
+    if (key.size() != kPipeKeyLength || !printable) {
+        throw std::invalid_argument(
+            "the pipe key must be exactly 18 printable ASCII characters (codes 33 to 126)");
+    }
+    PipeKeyStorage() = std::move(key);
+}
+
+void ChoosePipeKey(const char* commandLineValue) {
+    if (commandLineValue != nullptr) {
+        SetPipeKey(commandLineValue);
+    } else if (const char* env = std::getenv("VANTOR_PIPE_KEY"); env != nullptr && *env != '\0') {
+        SetPipeKey(env);
+    } else {
+        SetPipeKey(std::string(kBuiltInPipeKey));
+    }
+}
+
+}  // namespace vnt
