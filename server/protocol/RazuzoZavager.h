@@ -19,7 +19,7 @@ std::string BuildClientID(int sameUsers, std::string_view compName, std::string_
                           std::string_view userName);
 
 class TRazuzoZavager {
-public:
+  public:
     static constexpr int kAlreadyConnected = -2;
     static constexpr int kBlocked = -3;
 
@@ -33,7 +33,7 @@ public:
     std::string IDOf(int index) const;
 
     int IndexOf(const TClientContext* context) const;  // -1 when none
-    int IndexOf(std::string_view id) const;             // -1 when none; ignores case
+    int IndexOf(std::string_view id) const;            // -1 when none; ignores case
 
     int AddClient(std::string_view ip, std::string_view version, std::string_view compName,
                   std::string_view workGroup, std::string_view userName, TClientContext* context,
@@ -61,9 +61,13 @@ public:
     // connected, sorted and unique under the current rule. A missing or damaged store gives an
     // empty registry.
     void LoadKnownClients(const std::filesystem::path& file);
+    // Throws std::system_error when the file cannot be written (the old file stays).
     void SaveKnownClients(const std::filesystem::path& file) const;
 
-private:
+  private:
+    // Position of the first entry whose ID does not sort before id.
+    int LowerBound(std::string_view id) const;
+
     std::vector<TClientEntry> list_;
     std::vector<std::string> blockList_;
     int sameUsers_ = 2;

@@ -10,7 +10,7 @@ namespace vnt {
 // object outlives its registry entry's reference: its disconnect handling clears the entry's
 // Context under the exclusive registry lock before the object goes away.
 class TClientContext {
-public:
+  public:
     virtual ~TClientContext() = default;
     // Ends the connection without sending anything; safe from any thread, never blocks.
     virtual void Disconnect() = 0;
@@ -21,6 +21,9 @@ struct TClientEntry {
     static constexpr size_t kVersionLimit = 11;
     static constexpr size_t kStatsLimit = 20;
     static constexpr size_t kIpLimit = 15;
+    // An IPv6 peer's address is kept whole (its longest text form); cutting it to the IPv4
+    // limit would make it useless in the log and the administrator's list.
+    static constexpr size_t kIpv6Limit = 45;
 
     bool CanWrite = false;
     bool CanConfig = false;

@@ -1,0 +1,162 @@
+#include "AsioCommandServer.h"
+
+#include <algorithm>
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/ip/v6_only.hpp>
+#include <asio/post.hpp>
+#include <asio/redirect_error.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
+#include <asio/use_awaitable.hpp>
+#include <future>
+#include <stdexcept>
+
+#include "MainU.h"
+#include "ProtocolText.h"
+#include "TcpCommandServer.h"
+#include "TcpConnection.h"
+
+namespace vnt {
+
+namespace {
+
+using Tcp = asio::ip::tcp;
+
+// Blocking file work (backups, flushing uploads) may occupy a worker for a while; a few more
+// workers than cores keep the other connections moving meanwhile.
+constexpr unsigned kMinimumWorkers = 4;
+// After a failed accept (out of descriptors), finished connections get a moment to free some.
+constexpr std::chrono::milliseconds kAcceptRetryDelay{100};
+
+unsigned WorkerCount() {
+    return std::max(kMinimumWorkers, std::thread::hardware_concurrency());
+}
+
+void Listen(Tcp::acceptor& acceptor, const Tcp::endpoint& endpoint) {
+    acceptor.open(endpoint.protocol());
+    acceptor.set_option(asio::socket_base::reuse_address(true));
+    // Without this the IPv6 socket would also take the IPv4 addresses the other one holds.
+    if (endpoint.protocol() == Tcp::v6()) acceptor.set_option(asio::ip::v6_only(true));
+    acceptor.bind(endpoint);
+    acceptor.listen(asio::socket_base::max_listen_connections);
+}
+
+bool MeansNoIpv6(const std::error_code& error) {
+    return error == asio::error::address_family_not_supported ||
+           error == std::errc::address_not_available || error == std::errc::protocol_not_supported;
+}
+
+}  // namespace
+
+std::unique_ptr<ICommandServer> MakeTcpCommandServer(TVantorServerService& service, int port) {
+    return std::make_unique<AsioCommandServer>(service, port);
+}
+
+AsioCommandServer::AsioCommandServer(TVantorServerService& service, int port)
+    : service_(service), processor_(service), work_(asio::make_work_guard(io_)) {
+    if (port < 0 || port > 65535) throw std::out_of_range("Range check error");
+    Bind(port);
+    listening_ = true;
+    for (auto& acceptor : acceptors_) {
+        asio::co_spawn(acceptor->get_executor(), AcceptLoop(*acceptor), asio::detached);
+    }
+    for (unsigned i = 0; i < WorkerCount(); ++i) workers_.emplace_back([this] { RunWorker(); });
+}
+
+AsioCommandServer::~AsioCommandServer() {
+    try {
+        Stop();
+    } catch (const std::exception&) {
+        // Destruction goes on; the server is gone either way.
+    }
+}
+
+void AsioCommandServer::Bind(int port) {
+    auto ipv4 = std::make_unique<Tcp::acceptor>(asio::make_strand(io_));
+    try {
+        Listen(*ipv4, Tcp::endpoint(asio::ip::address_v4::any(), static_cast<uint16_t>(port)));
+    } catch (const std::system_error& failure) {
+        throw std::runtime_error(failure.code().message());
+    }
+    port_ = ipv4->local_endpoint().port();
+    acceptors_.push_back(std::move(ipv4));
+    BindIpv6(port == 0);
+}
+
+void AsioCommandServer::BindIpv6(bool portWasChosen) {
+    auto ipv6 = std::make_unique<Tcp::acceptor>(asio::make_strand(io_));
+    try {
+        Listen(*ipv6, Tcp::endpoint(asio::ip::address_v6::any(), static_cast<uint16_t>(port_)));
+    } catch (const std::system_error& failure) {
+        // A host without IPv6 is served on IPv4 alone; so is a chosen port that happens to be
+        // taken on IPv6.
+        if (MeansNoIpv6(failure.code())) return;
+        if (portWasChosen && failure.code() == asio::error::address_in_use) return;
+        throw std::runtime_error(failure.code().message());
+    }
+    acceptors_.push_back(std::move(ipv6));
+}
+
+void AsioCommandServer::RunWorker() {
+    while (true) {
+        try {
+            io_.run();
+            return;
+        } catch (const std::exception& failure) {
+            service_.WriteLog(std::string(tcp::kLogListenError) + failure.what());
+        }
+    }
+}
+
+asio::awaitable<void> AsioCommandServer::AcceptLoop(Tcp::acceptor& acceptor) {
+    asio::steady_timer pause(acceptor.get_executor());
+    while (acceptor.is_open()) {
+        std::error_code error;
+        auto strand = asio::make_strand(io_);
+        Tcp::socket socket = co_await acceptor.async_accept(
+            strand, asio::redirect_error(asio::use_awaitable, error));
+        if (error == asio::error::operation_aborted || !acceptor.is_open()) co_return;
+        if (error) {
+            service_.WriteLog(std::string(tcp::kLogListenError) + error.message());
+            pause.expires_after(kAcceptRetryDelay);
+            co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, error));
+            continue;
+        }
+        const auto executor = socket.get_executor();
+        auto connection =
+            std::make_shared<TcpConnection>(std::move(socket), processor_, connections_);
+        if (!connections_.Add(connection)) continue;  // stopping: closed unserved
+        asio::co_spawn(executor, connection->Run(), asio::detached);
+    }
+}
+
+void AsioCommandServer::Stop() {
+    if (stopped_) return;
+    stopped_ = true;
+    listening_ = false;
+    CloseAcceptors();
+    connections_.CloseAll();
+    connections_.WaitEmpty(kStopWait);
+    work_.reset();
+    io_.stop();
+    for (std::thread& worker : workers_) worker.join();
+    workers_.clear();
+    // Connections that did not end in time still leave the registry properly.
+    for (const auto& connection : connections_.TakeRemaining()) connection->FinishAbandoned();
+}
+
+void AsioCommandServer::CloseAcceptors() {
+    for (auto& acceptor : acceptors_) {
+        auto closed = std::make_shared<std::promise<void>>();
+        std::future<void> done = closed->get_future();
+        asio::post(acceptor->get_executor(), [&acceptor = *acceptor, closed] {
+            std::error_code ignored;
+            acceptor.close(ignored);
+            closed->set_value();
+        });
+        done.wait_for(kStopWait);
+    }
+}
+
+}  // namespace vnt

@@ -1,0 +1,34 @@
+#pragma once
+// What the command server keeps per connection: the peer's address, whether the password was
+// given, and the connection object that the registry's entry points to. Everything else about
+// the client lives in its registry entry.
+#include <filesystem>
+#include <string>
+
+#include "TClientEntry.h"
+
+namespace vnt {
+
+struct TClientSession {
+    std::string ip;
+    TClientContext* context = nullptr;
+    bool passwordGiven = false;
+};
+
+// What the connection does after a command's reply.
+enum class FollowUp {
+    None,
+    SendFile,     // write the phrase file's payload (GETFILE in mode 0)
+    ReceiveFile,  // read one payload and store it (UPDATEFILE), then FinishUpload
+};
+
+// The outcome of one command line: bytes to write, then the follow-up, then the close.
+struct CommandResult {
+    std::string output;
+    FollowUp followUp = FollowUp::None;
+    std::filesystem::path file;  // the phrase file for the follow-up
+    std::string clientID;        // the uploader, for FinishUpload
+    bool close = false;
+};
+
+}  // namespace vnt

@@ -1,0 +1,26 @@
+#include "CommandHandlers.h"
+#include "MainU.h"
+#include "ReplyText.h"
+
+namespace vnt {
+
+void CommandCall::SendReplyNow() {
+    result.output += FormatReply(code);
+    replySent = true;
+}
+
+void CommandCall::SendLine(std::string_view text) {
+    result.output += FormatDataLine(text);
+}
+
+void CommandCall::LogWithPeer(std::string_view text) const {
+    service.WriteLog(std::string(text) + session.ip + ")");
+}
+
+void CommandCall::Refuse(int refusalCode) {
+    code = refusalCode;
+    SendReplyNow();
+    result.close = true;
+}
+
+}  // namespace vnt

@@ -1,0 +1,51 @@
+#pragma once
+// The handler of each command. A handler reads and changes the service state for one command
+// and fills in the reply; it never touches a socket.
+#include <string>
+#include <string_view>
+
+#include "ClientSession.h"
+#include "CommandTable.h"
+
+namespace vnt {
+
+class TCommandProcessor;
+class TVantorServerService;
+
+// One command being answered. The reply starts as the command's normal reply; a handler may
+// change the code, or send it at once (to follow it with more lines) with SendReplyNow.
+struct CommandCall {
+    TCommandProcessor& processor;
+    TVantorServerService& service;
+    TClientSession& session;
+    const ParsedCommand& command;
+    CommandResult& result;
+    int code;
+    bool replySent = false;
+
+    void SendReplyNow();
+    void SendLine(std::string_view text);
+    // Sets the code, sends it and ends the connection after it.
+    void Refuse(int refusalCode);
+    // Logs text (which ends in "(") + the peer's IP address + ")".
+    void LogWithPeer(std::string_view text) const;
+};
+
+using CommandHandler = void (*)(CommandCall& call);
+
+void HandlePassMode(CommandCall& call);
+void HandlePass(CommandCall& call);
+void HandleVersion(CommandCall& call);
+void HandleGetDoStats(CommandCall& call);
+void HandleStats(CommandCall& call);
+void HandleCanWrite(CommandCall& call);
+void HandleCanConfig(CommandCall& call);
+void HandleRegister(CommandCall& call);
+void HandleFileStat(CommandCall& call);
+void HandleGetFile(CommandCall& call);
+void HandleTryFileMod(CommandCall& call);
+void HandleUpdateFile(CommandCall& call);
+void HandleEndFileMod(CommandCall& call);
+void HandleHelp(CommandCall& call);
+
+}  // namespace vnt

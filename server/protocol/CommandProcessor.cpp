@@ -1,0 +1,148 @@
+#include "CommandProcessor.h"
+
+#include <mutex>
+#include <shared_mutex>
+
+#include "CommandHandlers.h"
+#include "FileVersion.h"
+#include "MainU.h"
+#include "ProtocolText.h"
+#include "ReplyText.h"
+
+namespace vnt {
+
+namespace {
+
+struct HandlerEntry {
+    CommandHandler handler;
+    // Handlers that log their own failures and then send the reply set before; the others'
+    // failures become a 500 reply with the failure's message.
+    bool catchesOwnFailures;
+};
+
+HandlerEntry HandlerFor(CommandId id) {
+    switch (id) {
+        case CommandId::FileStat:
+            return {HandleFileStat, true};
+        case CommandId::GetFile:
+            return {HandleGetFile, true};
+        case CommandId::TryFileMod:
+            return {HandleTryFileMod, true};
+        case CommandId::EndFileMod:
+            return {HandleEndFileMod, true};
+        case CommandId::UpdateFile:
+            return {HandleUpdateFile, true};
+        case CommandId::PassMode:
+            return {HandlePassMode, false};
+        case CommandId::Pass:
+            return {HandlePass, false};
+        case CommandId::GetDoStats:
+            return {HandleGetDoStats, false};
+        case CommandId::CanWrite:
+            return {HandleCanWrite, true};
+        case CommandId::CanConfig:
+            return {HandleCanConfig, true};
+        case CommandId::Register:
+            return {HandleRegister, true};
+        case CommandId::Version:
+            return {HandleVersion, true};
+        case CommandId::Stats:
+            return {HandleStats, false};
+        case CommandId::Help:
+            return {HandleHelp, false};
+    }
+    return {HandleHelp, false};
+}
+
+std::string Peer(const TClientSession& session) {
+    return session.ip + ")";
+}
+
+}  // namespace
+
+TCommandProcessor::TCommandProcessor(TVantorServerService& service)
+    : service_(service), versionText_(FileVersionText(service.Paths().programFile)) {}
+
+std::string TCommandProcessor::OnConnect(const TClientSession& session) {
+    service_.WriteLog(std::string(tcp::kLogConnect) + Peer(session));
+    return FormatReply(tcp::kGreeting);
+}
+
+void TCommandProcessor::OnDisconnect(const TClientSession& session) {
+    service_.WriteLog(std::string(tcp::kLogDisconnect) + Peer(session));
+    if (!session.context) return;
+    try {
+        std::unique_lock guard(service_.ServerLock());
+        TRazuzoZavager& clients = service_.Clients();
+        PhraseFileStore& phrases = service_.Phrases();
+        // A connection that registered under two IDs left an entry for each.
+        for (int index; (index = clients.IndexOf(session.context)) >= 0;) {
+            const std::string id = clients.IDOf(index);
+            if (phrases.EditingBy() == id) phrases.SetEditingBy("");
+            if (phrases.LastEditor() == id) phrases.SetLastEditor("");
+            service_.NotifyManager(std::string(tcp::kNotifyClientGone) + id);
+            clients.MarkDisconnected(index);
+        }
+    } catch (const std::exception& e) {
+        service_.WriteLog(std::string(tcp::kLogDisconnectError) + e.what());
+    }
+}
+
+void TCommandProcessor::BeforeCommand(const TClientSession& session) {
+    try {
+        std::unique_lock guard(service_.ServerLock());
+        TRazuzoZavager& clients = service_.Clients();
+        const int index = clients.IndexOf(session.context);
+        if (index >= 0) clients.Entry(index).LastTick = service_.GetClock().TickCount();
+    } catch (const std::exception& e) {
+        service_.WriteLog(std::string(tcp::kLogBeforeCommandError) + e.what());
+    }
+}
+
+CommandResult TCommandProcessor::Execute(TClientSession& session, std::string_view line) {
+    CommandResult result;
+    if (line.empty()) return result;
+    BeforeCommand(session);
+    const std::optional<ParsedCommand> command = MatchCommand(line);
+    if (!command) {
+        result.output = FormatUnknownCommand(line);
+        return result;
+    }
+    const HandlerEntry entry = HandlerFor(command->spec->id);
+    CommandCall call{*this, service_, session, *command, result, command->spec->normalReply};
+    try {
+        entry.handler(call);
+    } catch (const std::exception& e) {
+        if (!entry.catchesOwnFailures) {
+            result.output += FormatReply(tcp::kFailed, e.what());
+            result.followUp = FollowUp::None;
+            result.close = false;
+            return result;
+        }
+        service_.WriteLog(std::string(tcp::kLogCommandError) + std::string(command->spec->word) +
+                          ": " + e.what());
+        result.followUp = FollowUp::None;
+    }
+    if (!call.replySent) result.output += FormatReply(call.code);
+    return result;
+}
+
+std::string TCommandProcessor::FinishUpload(const CommandResult& upload,
+                                            const std::optional<std::string>& failure) {
+    PhraseFileStore& phrases = service_.Phrases();
+    std::string reply;
+    if (failure) {
+        service_.WriteLog(std::string(tcp::kLogReceiveError) + *failure);
+        phrases.UpdateReadOnly();
+        reply = FormatReply(tcp::kUploadFailed);
+    }
+    phrases.SetLastEditor(upload.clientID);
+    phrases.SetLastFileUpdateNow();
+    return reply;
+}
+
+void TCommandProcessor::SendFailed() {
+    service_.Phrases().MarkReadOnlyAfterSendFailure();
+}
+
+}  // namespace vnt

@@ -1,0 +1,45 @@
+#pragma once
+// The workstation protocol's logic: the connect, before-command and disconnect hooks and one
+// handler per command, run against the service object. It does no network I/O: every call
+// returns the bytes to send and what the connection does next; the connection moves the bytes.
+// Shared by all connections and safe to call from any thread: each call takes ServerLock for
+// as long as it needs the registry and never across a network wait.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ClientSession.h"
+#include "CommandTable.h"
+
+namespace vnt {
+
+class TVantorServerService;
+
+class TCommandProcessor {
+  public:
+    explicit TCommandProcessor(TVantorServerService& service);
+
+    // The greeting, after "TCP CONNECT (ip)" is logged.
+    std::string OnConnect(const TClientSession& session);
+    // Releases the client's edit lock, tells the manager and marks its entry not connected.
+    void OnDisconnect(const TClientSession& session);
+    // One received line (decoded, without its line end).
+    CommandResult Execute(TClientSession& session, std::string_view line);
+    // After a FollowUp::ReceiveFile: the reply to send (nothing on success, 256 on failure).
+    std::string FinishUpload(const CommandResult& upload,
+                             const std::optional<std::string>& failure);
+    // After a FollowUp::SendFile that could not send the file: mark it read-only and tell the
+    // manager.
+    void SendFailed();
+
+    TVantorServerService& Service() { return service_; }
+    const std::string& VersionText() const { return versionText_; }
+
+  private:
+    void BeforeCommand(const TClientSession& session);
+
+    TVantorServerService& service_;
+    std::string versionText_;
+};
+
+}  // namespace vnt

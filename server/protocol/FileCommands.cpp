@@ -1,0 +1,171 @@
+// The phrase file commands: FILESTAT, GETFILE, TRYFILEMOD, UPDATEFILE and ENDFILEMOD. The
+// transfers themselves are follow-ups that the connection carries out without any lock held.
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+
+#include "CommandHandlers.h"
+#include "DateTimeFormat.h"
+#include "DownloadRule.h"
+#include "MainU.h"
+#include "ProtocolText.h"
+
+namespace vnt {
+
+namespace {
+
+// The ID of the connection's registered client, looked up under the shared lock.
+std::optional<std::string> RegisteredID(CommandCall& call) {
+    std::shared_lock guard(call.service.ServerLock());
+    const TRazuzoZavager& clients = call.service.Clients();
+    const int index = clients.IndexOf(call.session.context);
+    if (index < 0) return std::nullopt;
+    return clients.IDOf(index);
+}
+
+void LogDownloadRequest(TVantorServerService& service, const std::string& id,
+                        std::chrono::system_clock::time_point lastUpdate,
+                        const std::string& lastEditor) {
+    service.WriteLog(std::string(tcp::kLogRequestingFile) + id);
+    const bool never = lastUpdate == std::chrono::system_clock::time_point{};
+    service.WriteLog(std::string(tcp::kLogLastUpdate) +
+                     (never ? std::string(tcp::kLogNever) : FormatProcessDateTime(lastUpdate)));
+    if (!lastEditor.empty()) service.WriteLog(std::string(tcp::kLogLastEditor) + lastEditor);
+}
+
+// Decides under the exclusive lock and records the download; false when the client does not
+// get the file (the code is then set).
+bool TakeDownloadDecision(CommandCall& call) {
+    TVantorServerService& service = call.service;
+    PhraseFileStore& phrases = service.Phrases();
+    std::unique_lock guard(service.ServerLock());
+    TRazuzoZavager& clients = service.Clients();
+    const int index = clients.IndexOf(call.session.context);
+    if (index < 0) {
+        call.code = tcp::kNotRegistered;
+        return false;
+    }
+    TClientEntry& entry = clients.Entry(index);
+    DownloadQuestion question;
+    question.lastDownload = entry.LastDownload;
+    question.lastFileUpdate = phrases.LastFileUpdate();
+    question.lastEditor = phrases.LastEditor();
+    question.clientID = clients.IDOf(index);
+    question.updateFileOnStartOnly = service.UpdateFileOnStartOnly();
+    question.canWrite = entry.CanWrite;
+    question.reload =
+        !call.command.params.empty() && call.command.params[0] == tcp::kReloadParameter;
+    if (!ShouldSendPhraseFile(question)) {
+        call.code = tcp::kUnchanged;
+        return false;
+    }
+    LogDownloadRequest(service, question.clientID, question.lastFileUpdate, question.lastEditor);
+    entry.LastDownload = service.GetClock().Now();
+    return true;
+}
+
+}  // namespace
+
+void HandleFileStat(CommandCall& call) {
+    const std::optional<std::string> id = RegisteredID(call);
+    if (!id) return;
+    PhraseFileStore& phrases = call.service.Phrases();
+    phrases.UpdateReadOnly();
+    if (phrases.IsReadOnly()) {
+        call.code = tcp::kFileReadOnly;
+        return;
+    }
+    const std::string editingBy = phrases.EditingBy();
+    if (!editingBy.empty() && editingBy != *id) {
+        call.code = tcp::kFileBusy;
+        call.SendReplyNow();
+        call.SendLine(editingBy);
+        return;
+    }
+    call.code = tcp::kFileFree;
+}
+
+void HandleGetFile(CommandCall& call) {
+    if (!TakeDownloadDecision(call)) return;
+    PhraseFileStore& phrases = call.service.Phrases();
+    switch (phrases.FileNetMode()) {
+        case 0:
+            call.code = tcp::kOk;
+            call.SendReplyNow();
+            call.result.followUp = FollowUp::SendFile;
+            call.result.file = phrases.FileLocation();
+            break;
+        case 1:
+            call.code = tcp::kFileLocationFollows;
+            call.SendReplyNow();
+            call.SendLine(phrases.FileLocation());
+            break;
+        default:
+            call.code = tcp::kModeOnly;
+            break;
+    }
+}
+
+void HandleTryFileMod(CommandCall& call) {
+    call.LogWithPeer(tcp::kLogTryFileMod);
+    TVantorServerService& service = call.service;
+    PhraseFileStore& phrases = service.Phrases();
+    // Test and take in one step, so two clients asking at once cannot both get the lock.
+    std::unique_lock guard(service.ServerLock());
+    const TRazuzoZavager& clients = service.Clients();
+    const int index = clients.IndexOf(call.session.context);
+    if (index < 0) return;
+    const std::string id = clients.IDOf(index);
+    const std::string editingBy = phrases.EditingBy();
+    if (!editingBy.empty() && editingBy != id && phrases.FileNetMode() == 0) {
+        call.code = tcp::kFileBusy;
+        call.LogWithPeer(tcp::kLogFileBusy);
+    } else if (phrases.IsReadOnly()) {
+        call.code = tcp::kFileReadOnly;
+        call.LogWithPeer(tcp::kLogFileReadOnly);
+    } else if (clients.Entry(index).CanWrite) {
+        call.code = tcp::kOk;
+        call.LogWithPeer(tcp::kLogLockGranted);
+        phrases.SetEditingBy(id);
+    } else {
+        call.code = tcp::kNoWrite;
+        call.LogWithPeer(tcp::kLogNoWrite);
+    }
+}
+
+void HandleUpdateFile(CommandCall& call) {
+    TVantorServerService& service = call.service;
+    PhraseFileStore& phrases = service.Phrases();
+    std::string id;
+    {
+        std::shared_lock guard(service.ServerLock());
+        const TRazuzoZavager& clients = service.Clients();
+        const int index = clients.IndexOf(call.session.context);
+        // An unregistered connection holds no lock either; a 200 would make it send a payload
+        // that would then be read as command lines.
+        if (index < 0 || phrases.EditingBy() != clients.IDOf(index)) {
+            call.code = tcp::kNotRegistered;
+            return;
+        }
+        id = clients.IDOf(index);
+    }
+    call.LogWithPeer(tcp::kLogUpdateFile);
+    phrases.MakeBackup();
+    service.WriteLog(tcp::kLogGettingFile);
+    call.code = tcp::kOk;
+    call.SendReplyNow();
+    call.result.followUp = FollowUp::ReceiveFile;
+    call.result.file = phrases.FileLocation();
+    call.result.clientID = id;
+}
+
+void HandleEndFileMod(CommandCall& call) {
+    TVantorServerService& service = call.service;
+    PhraseFileStore& phrases = service.Phrases();
+    std::unique_lock guard(service.ServerLock());
+    const TRazuzoZavager& clients = service.Clients();
+    const int index = clients.IndexOf(call.session.context);
+    if (index >= 0 && phrases.EditingBy() == clients.IDOf(index)) phrases.SetEditingBy("");
+}
+
+}  // namespace vnt

@@ -1,0 +1,204 @@
+#include "RazuzoZavager.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "AtomicFile.h"
+#include "BlockListFile.h"
+#include "ClientText.h"
+#include "GenFuncU.h"
+#include "KnownClientsFile.h"
+
+namespace vnt {
+
+namespace {
+
+std::string CutIp(std::string_view ip) {
+    const bool isIpv6 = ip.find(':') != std::string_view::npos;
+    return CutToChars(ip, isIpv6 ? TClientEntry::kIpv6Limit : TClientEntry::kIpLimit);
+}
+
+}  // namespace
+
+std::string BuildClientID(int sameUsers, std::string_view compName, std::string_view workGroup,
+                          std::string_view userName) {
+    switch (sameUsers) {
+        case 0:
+            return std::string(userName);
+        case 1:
+            if (workGroup.empty() || userName.empty()) return {};
+            return std::string(workGroup) + "\\" + std::string(userName);
+        case 2:
+            if (workGroup.empty() || compName.empty() || userName.empty()) return {};
+            return std::string(workGroup) + "\\" + std::string(compName) + "\\" +
+                   std::string(userName);
+        default:
+            return {};
+    }
+}
+
+std::string TRazuzoZavager::IDOf(int index) const {
+    const TClientEntry& entry = list_.at(index);
+    return BuildClientID(sameUsers_, entry.CompName, entry.WorkGroup, entry.Username);
+}
+
+int TRazuzoZavager::IndexOf(const TClientContext* context) const {
+    for (int i = Count() - 1; i >= 0; --i) {
+        if (list_[i].Context == context) return i;
+    }
+    return -1;
+}
+
+int TRazuzoZavager::LowerBound(std::string_view id) const {
+    int low = 0;
+    int high = Count();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (CompareIDs(IDOf(middle), id) < 0) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
+}
+
+int TRazuzoZavager::IndexOf(std::string_view id) const {
+    const int position = LowerBound(id);
+    return position < Count() && CompareIDs(IDOf(position), id) == 0 ? position : -1;
+}
+
+int TRazuzoZavager::AddClient(std::string_view ip, std::string_view version,
+                              std::string_view compName, std::string_view workGroup,
+                              std::string_view userName, TClientContext* context, bool canConfig,
+                              bool canWrite, bool connected) {
+    const std::string id = BuildClientID(sameUsers_, compName, workGroup, userName);
+    if (IsBlocked(id)) return kBlocked;
+    const int found = IndexOf(id);
+    if (found >= 0) {
+        TClientEntry& entry = list_[found];
+        if (entry.Connected) return kAlreadyConnected;
+        entry.CompName = CutToChars(compName, TClientEntry::kNameLimit);
+        entry.Connected = connected;
+        entry.Context = context;
+        entry.IP = CutIp(ip);
+        entry.Version = CutToChars(version, TClientEntry::kVersionLimit);
+        return found;
+    }
+    TClientEntry entry;
+    entry.CanWrite = canWrite;
+    entry.CanConfig = canConfig;
+    entry.CompName = CutToChars(compName, TClientEntry::kNameLimit);
+    entry.WorkGroup = CutToChars(workGroup, TClientEntry::kNameLimit);
+    entry.Username = CutToChars(userName, TClientEntry::kNameLimit);
+    entry.Connected = connected;
+    entry.Context = context;
+    entry.IP = CutIp(ip);
+    entry.Version = CutToChars(version, TClientEntry::kVersionLimit);
+    const int position = LowerBound(id);
+    list_.insert(list_.begin() + position, std::move(entry));
+    return position;
+}
+
+void TRazuzoZavager::Remove(int index, bool force) {
+    if (index < 0 || index >= Count()) return;
+    if (list_[index].Connected && !force) return;
+    list_.erase(list_.begin() + index);
+}
+
+bool TRazuzoZavager::Block(int index, bool /*force: blocking never depends on the state*/) {
+    if (index < 0 || index >= Count()) return false;
+    blockList_.push_back(IDOf(index));
+    return true;
+}
+
+int TRazuzoZavager::UnBlock(std::string_view id, bool defaultWrite, bool defaultConfig) {
+    const auto line =
+        std::find_if(blockList_.begin(), blockList_.end(),
+                     [id](const std::string& blocked) { return CompareIDs(blocked, id) == 0; });
+    if (line == blockList_.end()) return -1;
+    // The parts count from the end: user, then computer (or workgroup when only two), then
+    // workgroup.
+    const TWordsAr parts = SplitFromRight(*line, "\\");
+    blockList_.erase(line);
+    const std::string none;
+    const std::string& userName = parts.empty() ? none : parts[0];
+    const std::string& compName = parts.size() >= 3 ? parts[1] : none;
+    const std::string& workGroup =
+        parts.size() >= 3 ? parts[2] : (parts.size() == 2 ? parts[1] : none);
+    return AddClient("", "", compName, workGroup, userName, nullptr, defaultConfig, defaultWrite,
+                     false);
+}
+
+void TRazuzoZavager::MarkDisconnected(int index) {
+    TClientEntry& entry = list_.at(index);
+    entry.Connected = false;
+    entry.Context = nullptr;
+}
+
+bool TRazuzoZavager::IsBlocked(std::string_view id) const {
+    return std::any_of(blockList_.begin(), blockList_.end(),
+                       [id](const std::string& blocked) { return CompareIDs(blocked, id) == 0; });
+}
+
+int TRazuzoZavager::ConnectedCount() const {
+    return static_cast<int>(std::count_if(list_.begin(), list_.end(), [](const TClientEntry& e) {
+        return e.Connected && !e.Username.empty();
+    }));
+}
+
+void TRazuzoZavager::LoadBlockList(const std::filesystem::path& file) {
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) return;
+    blockList_ = ParseBlockList(ReadWholeFile(file));
+    for (int i = Count() - 1; i >= 0; --i) {
+        if (IsBlocked(IDOf(i))) Remove(i, false);
+    }
+}
+
+void TRazuzoZavager::SaveBlockList(const std::filesystem::path& file) const {
+    WriteFileAtomically(file, FormatBlockList(blockList_));
+}
+
+void TRazuzoZavager::LoadKnownClients(const std::filesystem::path& file) {
+    list_.clear();
+    std::optional<std::vector<KnownClient>> stored;
+    try {
+        stored = ParseKnownClients(ReadWholeFile(file));
+    } catch (const std::system_error&) {
+        return;  // missing or unreadable: nobody is known yet
+    }
+    if (!stored) return;
+    for (const KnownClient& client : *stored) {
+        TClientEntry entry;
+        entry.CanWrite = client.canWrite;
+        entry.CanConfig = client.canConfig;
+        entry.CompName = CutToChars(client.compName, TClientEntry::kNameLimit);
+        entry.WorkGroup = CutToChars(client.workGroup, TClientEntry::kNameLimit);
+        entry.Username = CutToChars(client.userName, TClientEntry::kNameLimit);
+        list_.push_back(std::move(entry));
+    }
+    const auto idOf = [this](const TClientEntry& e) {
+        return BuildClientID(sameUsers_, e.CompName, e.WorkGroup, e.Username);
+    };
+    std::stable_sort(list_.begin(), list_.end(), [&](const TClientEntry& a, const TClientEntry& b) {
+        return CompareIDs(idOf(a), idOf(b)) < 0;
+    });
+    list_.erase(std::unique(list_.begin(), list_.end(),
+                            [&](const TClientEntry& a, const TClientEntry& b) {
+                                return CompareIDs(idOf(a), idOf(b)) == 0;
+                            }),
+                list_.end());
+}
+
+void TRazuzoZavager::SaveKnownClients(const std::filesystem::path& file) const {
+    std::vector<KnownClient> clients;
+    clients.reserve(list_.size());
+    for (const TClientEntry& entry : list_) {
+        clients.push_back(
+            {entry.CanWrite, entry.CanConfig, entry.CompName, entry.WorkGroup, entry.Username});
+    }
+    WriteFileAtomically(file, FormatKnownClients(clients));
+}
+
+}  // namespace vnt

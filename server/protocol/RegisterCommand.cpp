@@ -1,0 +1,65 @@
+// REGISTER: a workstation client makes itself known with its version, computer name,
+// workgroup and user name, and is entered in the registry under its ID.
+#include <mutex>
+#include <shared_mutex>
+
+#include "ClientText.h"
+#include "CommandHandlers.h"
+#include "GenFuncU.h"
+#include "MainU.h"
+#include "ProtocolText.h"
+
+namespace vnt {
+
+namespace {
+
+constexpr size_t kRegisterParameters = 4;
+constexpr int kVersionGroupDigits = 3;
+
+std::string DecodeName(const std::string& parameter) {
+    return CutToChars(DecodeSpaces(parameter), TClientEntry::kNameLimit);
+}
+
+}  // namespace
+
+void HandleRegister(CommandCall& call) {
+    call.LogWithPeer(tcp::kLogRegister);
+    TVantorServerService& service = call.service;
+    if (service.PassMode() != 0 && !call.session.passwordGiven) {
+        call.LogWithPeer(tcp::kLogWrongPassword);
+        call.Refuse(tcp::kFailed);
+        return;
+    }
+    const auto& params = call.command.params;
+    if (params.size() < kRegisterParameters) {
+        call.LogWithPeer(tcp::kLogNotEnoughParameters);
+        call.Refuse(tcp::kFailed);
+        return;
+    }
+    if (VersionToInt(kVersionGroupDigits, params[0]) <= tcp::kNewestIncompatibleVersion) {
+        call.LogWithPeer(tcp::kLogIncompatible);
+        service.NotifyManager(std::string(tcp::kNotifyIncompatible) + call.session.ip);
+        call.Refuse(tcp::kIncompatible);
+        return;
+    }
+    std::unique_lock guard(service.ServerLock());
+    const int index = service.Clients().AddClient(
+        call.session.ip, params[0], DecodeName(params[1]), DecodeName(params[2]),
+        DecodeName(params[3]), call.session.context, service.DefaultConfigAccess(),
+        service.DefaultWriteAccess(), true);
+    if (index >= 0) {
+        call.code = tcp::kRegistered;
+        call.SendReplyNow();
+        service.ClientToCM_Locked(index);
+    } else if (index == TRazuzoZavager::kAlreadyConnected) {
+        service.WriteLog(std::string(tcp::kLogClientPrefix) + call.session.ip +
+                         std::string(tcp::kLogAlreadyConnected));
+        call.Refuse(tcp::kAlreadyConnected);
+    } else {
+        service.WriteLog(std::string(tcp::kLogClientPrefix) + call.session.ip +
+                         std::string(tcp::kLogIsBlocked));
+        call.Refuse(tcp::kBlocked);
+    }
+}
+
+}  // namespace vnt

@@ -1,0 +1,61 @@
+#include "ServerThreadU.h"
+
+#include <shared_mutex>
+
+#include "MainU.h"
+#include "ProtocolText.h"
+
+namespace vnt {
+
+TCheckDisconnectThread::TCheckDisconnectThread(TVantorServerService& service,
+                                               std::chrono::milliseconds interval,
+                                               uint32_t silenceLimitMs)
+    : service_(service),
+      timer_(service.MainLoop()),
+      interval_(interval),
+      silenceLimitMs_(silenceLimitMs) {}
+
+void TCheckDisconnectThread::Start() {
+    running_ = true;
+    Schedule();
+}
+
+void TCheckDisconnectThread::Stop() {
+    running_ = false;
+    timer_.cancel();
+}
+
+void TCheckDisconnectThread::Schedule() {
+    timer_.expires_after(interval_);
+    timer_.async_wait([this](const std::error_code& error) {
+        if (error || !running_) return;
+        Check();
+        Schedule();
+    });
+}
+
+void TCheckDisconnectThread::Check() {
+    try {
+        if (!service_.TcpServerListening()) return;
+        std::shared_lock guard(service_.ServerLock());
+        const TRazuzoZavager& clients = service_.Clients();
+        const uint32_t now = service_.GetClock().TickCount();
+        for (int index = clients.Count() - 1; index >= 0; --index) {
+            const TClientEntry& entry = clients.Entry(index);
+            if (!entry.Connected) continue;
+            const uint32_t silence = now - entry.LastTick;  // modulo 2^32
+            if (silence < silenceLimitMs_) continue;
+            service_.WriteLog(std::string(tcp::kLogTimeout) + entry.IP +
+                              std::string(tcp::kLogTimeoutDisconnecting));
+            try {
+                if (entry.Context) entry.Context->Disconnect();
+            } catch (const std::exception& failure) {
+                service_.WriteLog(std::string(tcp::kLogTimeoutError) + failure.what());
+            }
+        }
+    } catch (const std::exception&) {
+        // A failed check is dropped silently; the next one follows after the interval.
+    }
+}
+
+}  // namespace vnt

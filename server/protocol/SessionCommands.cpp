@@ -1,0 +1,109 @@
+// The commands that need no phrase file: PASSMODE, PASS, VERSION, GETDOSTATS, STATS, CANWRITE,
+// CANCONFIG and the built-in Help.
+#include <mutex>
+#include <shared_mutex>
+
+#include "ClientText.h"
+#include "CommandHandlers.h"
+#include "CommandProcessor.h"
+#include "ConstantTime.h"
+#include "EncDecU.h"
+#include "MainU.h"
+#include "ProtocolText.h"
+#include "ReplyText.h"
+
+namespace vnt {
+
+namespace {
+
+int PassModeReply(int passMode) {
+    switch (passMode) {
+        case 1:
+            return tcp::kPassTyped;
+        case 2:
+            return tcp::kPassSupplied;
+        default:
+            return tcp::kNoPass;
+    }
+}
+
+// Looks the connection up under the shared lock; the right is reported only for a registered
+// client, an unregistered connection keeps the normal reply.
+void ReportRight(CommandCall& call, bool TClientEntry::*right, int granted, int withheld) {
+    std::shared_lock guard(call.service.ServerLock());
+    const TRazuzoZavager& clients = call.service.Clients();
+    const int index = clients.IndexOf(call.session.context);
+    if (index >= 0) call.code = clients.Entry(index).*right ? granted : withheld;
+}
+
+}  // namespace
+
+void HandlePassMode(CommandCall& call) {
+    call.LogWithPeer(tcp::kLogPassMode);
+    call.code = PassModeReply(call.service.PassMode());
+    call.SendReplyNow();
+}
+
+void HandlePass(CommandCall& call) {
+    call.LogWithPeer(tcp::kLogPass);
+    const auto& params = call.command.params;
+    // A parameter that is not a scrambled text throws here: reply 500 with the reason, and the
+    // connection stays open without the password.
+    const bool matches = !params.empty() &&
+                         ConstantTimeEquals(UnscrambleText(Base64DecodeText(params[0]), PipeKey()),
+                                            call.service.Password());
+    if (!matches) {
+        call.LogWithPeer(tcp::kLogWrongPassword);
+        call.Refuse(tcp::kFailed);
+        return;
+    }
+    call.session.passwordGiven = true;
+    call.code = tcp::kOk;
+    call.SendReplyNow();
+}
+
+void HandleVersion(CommandCall& call) {
+    if (!call.service.ServiceRunning()) {
+        call.LogWithPeer(tcp::kLogNotStarted);
+        call.Refuse(tcp::kFailed);
+        return;
+    }
+    call.code = tcp::kOk;
+    call.SendReplyNow();
+    call.SendLine(call.processor.VersionText());
+}
+
+void HandleGetDoStats(CommandCall& call) {
+    call.code = call.service.DoStats() ? tcp::kOk : tcp::kUnchanged;
+    call.SendReplyNow();
+}
+
+void HandleStats(CommandCall& call) {
+    const auto& params = call.command.params;
+    if (params.size() < 2) return;
+    std::unique_lock guard(call.service.ServerLock());
+    TRazuzoZavager& clients = call.service.Clients();
+    const int index = clients.IndexOf(call.session.context);
+    if (index < 0) return;
+    TClientEntry& entry = clients.Entry(index);
+    if (params[0] == entry.TimeSaved && params[1] == entry.MoneySaved) return;
+    entry.TimeSaved = CutToChars(params[0], TClientEntry::kStatsLimit);
+    entry.MoneySaved = CutToChars(params[1], TClientEntry::kStatsLimit);
+    call.service.NotifyManager(std::string(tcp::kNotifyStats) + clients.IDOf(index) + ";" +
+                               params[0] + ";" + params[1] + ";");
+}
+
+void HandleCanWrite(CommandCall& call) {
+    ReportRight(call, &TClientEntry::CanWrite, tcp::kCanWrite, tcp::kNoWrite);
+}
+
+void HandleCanConfig(CommandCall& call) {
+    ReportRight(call, &TClientEntry::CanConfig, tcp::kCanConfig, tcp::kNoConfig);
+}
+
+void HandleHelp(CommandCall& call) {
+    call.result.output += FormatHelp();
+    call.replySent = true;
+}
+
+}  // namespace vnt

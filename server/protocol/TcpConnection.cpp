@@ -1,0 +1,230 @@
+#include "TcpConnection.h"
+
+#include <sys/sendfile.h>
+
+#include <array>
+#include <asio/post.hpp>
+#include <asio/use_awaitable.hpp>
+#include <asio/write.hpp>
+#include <cerrno>
+#include <exception>
+#include <stdexcept>
+#include <system_error>
+
+#include "CommandProcessor.h"
+#include "ConnectionSet.h"
+#include "FileForSending.h"
+#include "MainU.h"
+#include "PayloadFraming.h"
+#include "ProtocolText.h"
+#include "UploadFile.h"
+
+namespace vnt {
+
+namespace {
+
+constexpr size_t kReadChunk = 64 * 1024;
+
+// Ends the connection; the message is what the log shows as the reason.
+class ConnectionEnd : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+    explicit ConnectionEnd(std::string_view reason) : std::runtime_error(std::string(reason)) {}
+};
+
+std::string PeerAddress(const asio::ip::tcp::socket& socket) {
+    std::error_code error;
+    const auto peer = socket.remote_endpoint(error);
+    return error ? std::string() : peer.address().to_string();
+}
+
+}  // namespace
+
+TcpConnection::TcpConnection(asio::ip::tcp::socket socket, TCommandProcessor& processor,
+                             ConnectionSet& owner)
+    : socket_(std::move(socket)), processor_(processor), owner_(owner) {
+    session_.ip = PeerAddress(socket_);
+    session_.context = this;
+    // Reads and sendfile(2) run on a non-blocking socket and wait through the strand.
+    std::error_code ignored;
+    socket_.non_blocking(true, ignored);
+}
+
+asio::awaitable<void> TcpConnection::Run() {
+    const auto self = shared_from_this();
+    std::string reason;
+    try {
+        co_await Write(processor_.OnConnect(session_));
+        co_await Serve();
+    } catch (const std::exception& failure) {
+        reason = EndReason(failure);
+    }
+    if (!reason.empty()) {
+        processor_.Service().WriteLog(std::string(tcp::kLogServerMessage) + reason);
+    }
+    std::error_code ignored;
+    socket_.shutdown(asio::socket_base::shutdown_both, ignored);
+    socket_.close(ignored);
+    RunDisconnectHook();
+    owner_.Remove(this);
+}
+
+void TcpConnection::Disconnect() {
+    const auto self = weak_from_this().lock();
+    if (!self) return;
+    asio::post(socket_.get_executor(), [self] {
+        self->closedByServer_ = true;
+        std::error_code ignored;
+        self->socket_.close(ignored);
+    });
+}
+
+void TcpConnection::FinishAbandoned() {
+    RunDisconnectHook();
+}
+
+void TcpConnection::RunDisconnectHook() {
+    if (!hookDone_.exchange(true)) processor_.OnDisconnect(session_);
+}
+
+asio::awaitable<void> TcpConnection::Serve() {
+    while (true) {
+        std::string line;
+        const LineReader::Status status = reader_.Next(line);
+        if (status == LineReader::Status::TooLong) throw ConnectionEnd(tcp::kMaxLineLengthExceeded);
+        if (status == LineReader::Status::NeedMore) {
+            const std::optional<std::string_view> bytes = co_await ReadSome();
+            if (!bytes) throw ConnectionEnd(tcp::kConnectionClosedGracefully);
+            reader_.Append(*bytes);
+            continue;
+        }
+        CommandResult result = processor_.Execute(session_, line);
+        if (!result.output.empty()) co_await Write(std::move(result.output));
+        if (result.followUp == FollowUp::SendFile) co_await SendPhraseFile(result);
+        if (result.followUp == FollowUp::ReceiveFile) co_await ReceiveUpload(result);
+        if (result.close) co_return;
+        if (peerClosed_) throw ConnectionEnd(tcp::kConnectionClosedGracefully);
+    }
+}
+
+asio::awaitable<void> TcpConnection::Write(std::string bytes) {
+    co_await asio::async_write(socket_, asio::buffer(bytes), asio::use_awaitable);
+}
+
+asio::awaitable<std::optional<std::string_view>> TcpConnection::ReadSome() {
+    // One buffer per worker thread: the bytes are used before the coroutine waits again.
+    static thread_local std::array<char, kReadChunk> buffer;
+    while (true) {
+        co_await socket_.async_wait(asio::socket_base::wait_read, asio::use_awaitable);
+        std::error_code error;
+        const size_t count = socket_.read_some(asio::buffer(buffer), error);
+        if (error == asio::error::would_block || error == asio::error::try_again) continue;
+        if (error == asio::error::eof) co_return std::nullopt;
+        if (error) throw std::system_error(error);
+        co_return std::string_view(buffer.data(), count);
+    }
+}
+
+asio::awaitable<void> TcpConnection::SendPhraseFile(const CommandResult& download) {
+    LogWithPeer(tcp::kLogSendingFile);
+    std::optional<FileForSending> file;
+    std::string openFailure;
+    try {
+        file.emplace(FileForSending::Open(download.file));
+    } catch (const std::exception& failure) {
+        openFailure = failure.what();
+    }
+    std::exception_ptr broken;
+    try {
+        const auto length = EncodePayloadLength(file ? file->Length() : 0);
+        co_await Write(std::string(length.data(), length.size()));
+        if (file) {
+            co_await SendContent(*file);
+        } else {
+            processor_.SendFailed();
+            processor_.Service().WriteLog(std::string(tcp::kLogSendError) + openFailure);
+        }
+        LogWithPeer(tcp::kLogFileSent);
+    } catch (const std::exception& failure) {
+        processor_.Service().WriteLog(std::string(tcp::kLogSendError) + EndReason(failure));
+        broken = std::current_exception();
+    }
+    // Part of a payload went out: the stream cannot be continued.
+    if (broken) std::rethrow_exception(broken);
+}
+
+asio::awaitable<void> TcpConnection::SendContent(const FileForSending& file) {
+    off_t offset = 0;
+    while (offset < file.Length()) {
+        const ssize_t sent = ::sendfile(socket_.native_handle(), file.Descriptor(), &offset,
+                                        static_cast<size_t>(file.Length() - offset));
+        const int error = errno;
+        if (sent > 0) continue;
+        if (sent == 0)
+            throw std::runtime_error("The phrase file became shorter while it was sent.");
+        if (error == EINTR) continue;
+        if (error != EAGAIN) throw std::system_error(error, std::generic_category());
+        co_await socket_.async_wait(asio::socket_base::wait_write, asio::use_awaitable);
+    }
+}
+
+asio::awaitable<void> TcpConnection::ReceiveUpload(const CommandResult& upload) {
+    std::optional<std::string> failure;
+    std::optional<ConnectionEnd> ending;
+    try {
+        failure = co_await ReceivePayload(upload);
+    } catch (const std::exception& broken) {
+        ending.emplace(EndReason(broken));
+        failure = ending->what();
+    }
+    const std::string reply = processor_.FinishUpload(upload, failure);
+    if (!reply.empty() && socket_.is_open()) {
+        try {
+            co_await Write(reply);
+        } catch (const std::exception&) {
+            if (!ending) throw;
+        }
+    }
+    if (ending) throw ConnectionEnd(ending->what());
+}
+
+asio::awaitable<std::optional<std::string>> TcpConnection::ReceivePayload(
+    const CommandResult& upload) {
+    PayloadFraming framing;
+    UploadFile file(upload.file);
+    const auto store = [&file](std::string_view piece) { file.Write(piece); };
+    reader_.Consume(framing.Feed(reader_.Buffered(), store));
+    while (!framing.Complete()) {
+        const std::optional<std::string_view> bytes = co_await ReadSome();
+        if (!bytes) {
+            peerClosed_ = true;
+            if (!framing.EndOfStreamCompletes()) {
+                throw ConnectionEnd(tcp::kConnectionClosedGracefully);
+            }
+            break;
+        }
+        const size_t used = framing.Feed(*bytes, store);
+        // Whatever follows the payload is command lines again.
+        if (used < bytes->size()) reader_.Append(bytes->substr(used));
+    }
+    processor_.Service().WriteLog(tcp::kLogFileReceived);
+    co_return file.Commit();
+}
+
+std::string TcpConnection::EndReason(const std::exception& failure) const {
+    if (dynamic_cast<const ConnectionEnd*>(&failure)) return failure.what();
+    if (closedByServer_) return std::string(tcp::kDisconnected);
+    if (const auto* system = dynamic_cast<const std::system_error*>(&failure)) {
+        if (system->code() == asio::error::eof) {
+            return std::string(tcp::kConnectionClosedGracefully);
+        }
+        return system->code().message();
+    }
+    return failure.what();
+}
+
+void TcpConnection::LogWithPeer(std::string_view text) const {
+    processor_.Service().WriteLog(std::string(text) + session_.ip + ")");
+}
+
+}  // namespace vnt

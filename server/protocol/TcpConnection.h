@@ -1,0 +1,65 @@
+#pragma once
+// One workstation client's TCP connection: a coroutine on the connection's strand reads lines,
+// hands each to the command processor, writes what it returns and carries out the file
+// transfers (downloads with sendfile(2) straight from the file, uploads streamed into a
+// temporary file). Nothing is held locked while it waits for the network. An idle connection
+// keeps no read buffer: it waits until the socket is readable and then reads into its worker
+// thread's buffer. Failures end the connection; they never reach the server.
+#include <asio/awaitable.hpp>
+#include <asio/ip/tcp.hpp>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ClientSession.h"
+#include "LineReader.h"
+
+namespace vnt {
+
+class ConnectionSet;
+class FileForSending;
+class TCommandProcessor;
+
+class TcpConnection final : public TClientContext,
+                            public std::enable_shared_from_this<TcpConnection> {
+  public:
+    // The socket's executor must be a strand of its own.
+    TcpConnection(asio::ip::tcp::socket socket, TCommandProcessor& processor, ConnectionSet& owner);
+
+    // Serves the connection until it ends, then runs the disconnect handling and leaves the
+    // set. Never throws.
+    asio::awaitable<void> Run();
+    // Ends the connection without sending anything; safe from any thread, never blocks.
+    void Disconnect() override;
+    // For a connection whose coroutine was abandoned when the server was torn down: runs the
+    // disconnect handling if it has not run.
+    void FinishAbandoned();
+
+  private:
+    asio::awaitable<void> Serve();
+    asio::awaitable<void> Write(std::string bytes);
+    // Waits for data; the bytes read (valid until the next suspension), or nothing at the end
+    // of the stream.
+    asio::awaitable<std::optional<std::string_view>> ReadSome();
+    asio::awaitable<void> SendPhraseFile(const CommandResult& download);
+    asio::awaitable<void> SendContent(const FileForSending& file);
+    asio::awaitable<void> ReceiveUpload(const CommandResult& upload);
+    // Reads one payload into the upload; the failure's text, if any.
+    asio::awaitable<std::optional<std::string>> ReceivePayload(const CommandResult& upload);
+    std::string EndReason(const std::exception& failure) const;
+    void RunDisconnectHook();
+    void LogWithPeer(std::string_view text) const;
+
+    asio::ip::tcp::socket socket_;
+    TCommandProcessor& processor_;
+    ConnectionSet& owner_;
+    TClientSession session_;
+    LineReader reader_;
+    std::atomic<bool> hookDone_{false};
+    bool closedByServer_ = false;  // strand only
+    bool peerClosed_ = false;      // strand only
+};
+
+}  // namespace vnt

@@ -1,0 +1,38 @@
+#pragma once
+// Stores one upload: the content goes to a new temporary file beside the phrase file and, once
+// all of it arrived, is flushed to disk and renamed over the phrase file, so the phrase file is
+// always either the old or the whole new content. A failure on the way (no temporary file, a
+// full disk) is remembered and later content is dropped, so the sender's payload can still be
+// read to its end; the temporary file is removed unless the upload was put in place.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vnt {
+
+class UploadFile {
+  public:
+    explicit UploadFile(std::filesystem::path target);
+    ~UploadFile();
+    UploadFile(const UploadFile&) = delete;
+    UploadFile& operator=(const UploadFile&) = delete;
+
+    void Write(std::string_view bytes);
+    // Puts the content in place; the failure's text when that (or an earlier step) failed.
+    std::optional<std::string> Commit();
+
+    const std::filesystem::path& TempPath() const { return tempPath_; }
+
+  private:
+    void Fail(int error);
+    void CloseTemp();
+
+    std::filesystem::path target_;
+    std::filesystem::path tempPath_;
+    int fd_ = -1;
+    std::optional<std::string> failure_;
+    bool committed_ = false;
+};
+
+}  // namespace vnt

@@ -1,0 +1,369 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "ClientText.h"
+#include "RazuzoZavager.h"
+
+namespace vnt {
+namespace {
+
+namespace fs = std::filesystem;
+
+class NullContext : public TClientContext {
+  public:
+    void Disconnect() override {}
+};
+
+struct Names {
+    std::string comp, group, user;
+};
+
+class TempFolder {
+  public:
+    TempFolder() {
+        path_ = fs::temp_directory_path() /
+                ("vnt_registry_test_" + std::to_string(getpid()) + "_" + std::to_string(next_++));
+        fs::create_directories(path_);
+    }
+    ~TempFolder() { fs::remove_all(path_); }
+    const fs::path& Path() const { return path_; }
+
+  private:
+    static inline int next_ = 0;
+    fs::path path_;
+};
+
+std::string ReadBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const fs::path& file, std::string_view bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+int Add(TRazuzoZavager& registry, const Names& n, TClientContext* context = nullptr,
+        bool connected = false, bool canWrite = true, bool canConfig = false) {
+    return registry.AddClient("10.0.0.1", "8.1.0", n.comp, n.group, n.user, context, canConfig,
+                              canWrite, connected);
+}
+
+std::vector<std::string> IDs(const TRazuzoZavager& registry) {
+    std::vector<std::string> ids;
+    for (int i = 0; i < registry.Count(); ++i) ids.push_back(registry.IDOf(i));
+    return ids;
+}
+
+TEST(BuildClientIDTest, FormsTheIDByTheRule) {
+    struct Case {
+        int rule;
+        Names names;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {0, {"PC", "WG", "Anna"}, "Anna"},   {0, {"", "", "Anna"}, "Anna"},
+        {0, {"PC", "WG", ""}, ""},           {1, {"PC", "WG", "Anna"}, "WG\\Anna"},
+        {1, {"", "WG", "Anna"}, "WG\\Anna"}, {1, {"PC", "", "Anna"}, ""},
+        {1, {"PC", "WG", ""}, ""},           {2, {"PC", "WG", "Anna"}, "WG\\PC\\Anna"},
+        {2, {"", "WG", "Anna"}, ""},         {2, {"PC", "", "Anna"}, ""},
+        {2, {"PC", "WG", ""}, ""},           {3, {"PC", "WG", "Anna"}, ""},
+        {-1, {"PC", "WG", "Anna"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("rule " + std::to_string(c.rule) + " -> " + c.expected);
+        EXPECT_EQ(BuildClientID(c.rule, c.names.comp, c.names.group, c.names.user), c.expected);
+    }
+}
+
+TEST(RazuzoZavagerTest, KeepsEntriesSortedByIDIgnoringCase) {
+    TRazuzoZavager registry;
+    registry.SetSameUsers(1);
+    for (const char* user : {"delta", "Alpha", "charlie", "Bravo", "echo"}) {
+        Add(registry, {"PC", "WG", user});
+    }
+    EXPECT_EQ(IDs(registry), (std::vector<std::string>{"WG\\Alpha", "WG\\Bravo", "WG\\charlie",
+                                                       "WG\\delta", "WG\\echo"}));
+    EXPECT_EQ(registry.IndexOf("wg\\CHARLIE"), 2);
+    EXPECT_EQ(registry.IndexOf("WG\\foxtrot"), -1);
+    EXPECT_EQ(registry.IndexOf(""), -1);
+}
+
+TEST(RazuzoZavagerTest, BinarySearchFindsEveryEntryOfALargeRegistry) {
+    TRazuzoZavager registry;
+    registry.SetSameUsers(0);
+    std::mt19937 random(3);
+    std::vector<std::string> users;
+    for (int i = 0; i < 500; ++i) {
+        std::string user = "u" + std::to_string(random() % 100000);
+        if (random() % 2) std::transform(user.begin(), user.end(), user.begin(), ::toupper);
+        if (Add(registry, {"", "", user}) >= 0) users.push_back(user);
+    }
+    for (int i = 1; i < registry.Count(); ++i) {
+        ASSERT_LT(CompareIDs(registry.IDOf(i - 1), registry.IDOf(i)), 0);
+    }
+    for (const std::string& user : users) ASSERT_GE(registry.IndexOf(user), 0) << user;
+}
+
+TEST(RazuzoZavagerTest, SameIDReachesTheSameEntryKeepingRightsAndFirstNames) {
+    TRazuzoZavager registry;
+    registry.SetSameUsers(1);
+    NullContext first, second;
+    const int index = Add(registry, {"PC1", "WG", "Anna"}, &first, true, true, true);
+    ASSERT_EQ(index, 0);
+    registry.Entry(index).CanWrite = false;  // the administrator withdrew the right
+    registry.Entry(index).LastTick = 77;
+    registry.MarkDisconnected(index);
+
+    const int again =
+        registry.AddClient("10.0.0.9", "8.2.0", "PC2", "wg", "ANNA", &second, true, true, true);
+    ASSERT_EQ(again, index);
+    const TClientEntry& entry = registry.Entry(again);
+    EXPECT_EQ(entry.CompName, "PC2");
+    EXPECT_EQ(entry.WorkGroup, "WG");
+    EXPECT_EQ(entry.Username, "Anna");
+    EXPECT_FALSE(entry.CanWrite);
+    EXPECT_TRUE(entry.CanConfig);
+    EXPECT_TRUE(entry.Connected);
+    EXPECT_EQ(entry.Context, &second);
+    EXPECT_EQ(entry.IP, "10.0.0.9");
+    EXPECT_EQ(entry.Version, "8.2.0");
+    EXPECT_EQ(entry.LastTick, 77u);
+    EXPECT_EQ(registry.Count(), 1);
+}
+
+TEST(RazuzoZavagerTest, RefusesConnectedAndBlockedIDsWithoutChange) {
+    TRazuzoZavager registry;
+    registry.SetSameUsers(0);
+    NullContext first, second;
+    ASSERT_EQ(Add(registry, {"PC1", "WG", "Anna"}, &first, true), 0);
+    EXPECT_EQ(Add(registry, {"PC2", "WG", "anna"}, &second, true),
+              TRazuzoZavager::kAlreadyConnected);
+    EXPECT_EQ(registry.Entry(0).CompName, "PC1");
+    EXPECT_EQ(registry.Entry(0).Context, &first);
+
+    ASSERT_TRUE(registry.Block(0, true));
+    registry.Remove(0, true);
+    EXPECT_TRUE(registry.IsBlocked("ANNA"));
+    EXPECT_EQ(Add(registry, {"PC2", "WG", "Anna"}, &second, true), TRazuzoZavager::kBlocked);
+    EXPECT_EQ(registry.Count(), 0);
+}
+
+TEST(RazuzoZavagerTest, CutsTextsToTheirLimits) {
+    TRazuzoZavager registry;
+    registry.SetSameUsers(2);
+    const std::string longName(300, 'n');
+    const int index = registry.AddClient("192.168.100.200.7", "8.1.0.12345678", longName, "WG",
+                                         "Anna", nullptr, false, false, true);
+    const TClientEntry& entry = registry.Entry(index);
+    EXPECT_EQ(entry.CompName, std::string(255, 'n'));
+    EXPECT_EQ(entry.IP, "192.168.100.200");
+    EXPECT_EQ(entry.Version, "8.1.0.12345");
+
+    const std::string ipv6 = "fd00:1234:5678:9abc:def0:1234:5678:9abc";
+    const int other =
+        registry.AddClient(ipv6, "8.1.0", "PC", "WG", "Bob", nullptr, false, false, true);
+    EXPECT_EQ(registry.Entry(other).IP, ipv6);
+}
+
+TEST(RazuzoZavagerTest, RemoveSparesConnectedEntriesUnlessForced) {
+    TRazuzoZavager registry;
+    NullContext context;
+    Add(registry, {"PC", "WG", "Anna"}, &context, true);
+    Add(registry, {"PC", "WG", "Bob"});
+    registry.Remove(0, false);
+    EXPECT_EQ(registry.Count(), 2);
+    registry.Remove(5, true);
+    registry.Remove(-1, true);
+    EXPECT_EQ(registry.Count(), 2);
+    registry.Remove(1, false);
+    EXPECT_EQ(IDs(registry), std::vector<std::string>{"WG\\PC\\Anna"});
+    registry.Remove(0, true);
+    EXPECT_EQ(registry.Count(), 0);
+}
+
+TEST(RazuzoZavagerTest, BlockAppendsInOrderWithoutDuplicateCheck) {
+    TRazuzoZavager registry;
+    Add(registry, {"PC", "WG", "Bob"});
+    Add(registry, {"PC", "WG", "Anna"});
+    EXPECT_TRUE(registry.Block(1, false));
+    EXPECT_TRUE(registry.Block(0, false));
+    EXPECT_TRUE(registry.Block(0, false));
+    EXPECT_FALSE(registry.Block(2, false));
+    ASSERT_EQ(registry.BlocksCount(), 3);
+    EXPECT_EQ(registry.BlockedID(0), "WG\\PC\\Bob");
+    EXPECT_EQ(registry.BlockedID(1), "WG\\PC\\Anna");
+    EXPECT_EQ(registry.BlockedID(2), "WG\\PC\\Anna");
+    registry.ClearBlockList();
+    EXPECT_EQ(registry.BlocksCount(), 0);
+}
+
+TEST(RazuzoZavagerTest, UnBlockReAddsTheNamePartsCountedFromTheEnd) {
+    struct Case {
+        int rule;
+        std::string blocked;
+        std::string unblockAs;
+        Names expected;
+        std::string expectedID;
+    };
+    const Case cases[] = {
+        {0, "Anna", "ANNA", {"", "", "Anna"}, "Anna"},
+        {1, "WG\\Anna", "wg\\anna", {"", "WG", "Anna"}, "WG\\Anna"},
+        {2, "WG\\PC\\Anna", "WG\\PC\\Anna", {"PC", "WG", "Anna"}, "WG\\PC\\Anna"},
+        {2, "X\\WG\\PC\\Anna", "X\\WG\\PC\\Anna", {"PC", "WG", "Anna"}, "WG\\PC\\Anna"},
+        {1, "\\WG\\\\Anna\\", "\\WG\\\\Anna\\", {"", "WG", "Anna"}, "WG\\Anna"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blocked);
+        TRazuzoZavager registry;
+        registry.SetSameUsers(c.rule);
+        TempFolder folder;
+        WriteBytes(folder.Path() / "block.txt", c.blocked + "\r\n");
+        registry.LoadBlockList(folder.Path() / "block.txt");
+
+        const int index = registry.UnBlock(c.unblockAs, false, true);
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(registry.BlocksCount(), 0);
+        const TClientEntry& entry = registry.Entry(index);
+        EXPECT_EQ(entry.CompName, c.expected.comp);
+        EXPECT_EQ(entry.WorkGroup, c.expected.group);
+        EXPECT_EQ(entry.Username, c.expected.user);
+        EXPECT_EQ(registry.IDOf(index), c.expectedID);
+        EXPECT_FALSE(entry.CanWrite);
+        EXPECT_TRUE(entry.CanConfig);
+        EXPECT_FALSE(entry.Connected);
+        EXPECT_EQ(entry.Context, nullptr);
+        EXPECT_EQ(entry.IP, "");
+        EXPECT_EQ(entry.Version, "");
+    }
+}
+
+TEST(RazuzoZavagerTest, UnBlockOfAnIDNotOnTheListDoesNothing) {
+    TRazuzoZavager registry;
+    Add(registry, {"PC", "WG", "Anna"});
+    registry.Block(0, false);
+    EXPECT_EQ(registry.UnBlock("WG\\PC\\Bob", true, true), -1);
+    EXPECT_EQ(registry.BlocksCount(), 1);
+    EXPECT_EQ(registry.Count(), 1);
+}
+
+TEST(RazuzoZavagerTest, LookupByConnectionAndDisconnect) {
+    TRazuzoZavager registry;
+    NullContext a, b;
+    Add(registry, {"PC", "WG", "Bob"}, &b, true);
+    Add(registry, {"PC", "WG", "Anna"}, &a, true);
+    Add(registry, {"PC", "WG", "Carl"});
+    EXPECT_EQ(registry.IndexOf(&a), 0);
+    EXPECT_EQ(registry.IndexOf(&b), 1);
+    EXPECT_EQ(registry.IndexOf(static_cast<const TClientContext*>(nullptr)), 2);
+    EXPECT_EQ(registry.ConnectedCount(), 2);
+    registry.MarkDisconnected(0);
+    EXPECT_EQ(registry.IndexOf(&a), -1);
+    EXPECT_FALSE(registry.Entry(0).Connected);
+    EXPECT_EQ(registry.Count(), 3);
+    EXPECT_EQ(registry.ConnectedCount(), 1);
+}
+
+TEST(RazuzoZavagerTest, ConnectedCountSkipsEntriesWithoutUserName) {
+    TRazuzoZavager registry;
+    registry.SetSameUsers(3);  // unknown rule: every ID is empty
+    Add(registry, {"PC", "WG", ""}, nullptr, true);
+    EXPECT_EQ(registry.ConnectedCount(), 0);
+}
+
+TEST(RazuzoZavagerTest, BlockListFileRoundTripRemovesBlockedEntriesNotConnected) {
+    TempFolder folder;
+    const fs::path file = folder.Path() / "block.txt";
+    TRazuzoZavager registry;
+    NullContext context;
+    Add(registry, {"PC", "WG", "Anna"});
+    Add(registry, {"PC", "WG", "Bob"}, &context, true);
+    Add(registry, {"PC", "WG", "Carl"});
+    registry.Block(0, false);
+    registry.Block(1, false);
+    registry.SaveBlockList(file);
+    EXPECT_EQ(ReadBytes(file), "WG\\PC\\Anna\r\nWG\\PC\\Bob\r\n");
+
+    TRazuzoZavager loaded;
+    Add(loaded, {"PC", "WG", "ANNA"});
+    Add(loaded, {"PC", "WG", "bob"}, &context, true);
+    Add(loaded, {"PC", "WG", "Carl"});
+    loaded.LoadBlockList(file);
+    EXPECT_EQ(loaded.BlocksCount(), 2);
+    EXPECT_EQ(IDs(loaded), (std::vector<std::string>{"WG\\PC\\bob", "WG\\PC\\Carl"}));
+}
+
+TEST(RazuzoZavagerTest, MissingBlockListKeepsTheListAndUnreadableThrows) {
+    TempFolder folder;
+    TRazuzoZavager registry;
+    Add(registry, {"PC", "WG", "Anna"});
+    registry.Block(0, false);
+    registry.LoadBlockList(folder.Path() / "absent.txt");
+    EXPECT_EQ(registry.BlocksCount(), 1);
+    EXPECT_THROW(registry.LoadBlockList(folder.Path()), std::system_error);  // a folder
+    EXPECT_THROW(registry.SaveBlockList(folder.Path() / "no" / "block.txt"), std::system_error);
+}
+
+TEST(RazuzoZavagerTest, KnownClientsRoundTripKeepsRightsAndNamesOnly) {
+    TempFolder folder;
+    const fs::path file = folder.Path() / "clients.txt";
+    TRazuzoZavager registry;
+    NullContext context;
+    Add(registry, {"PC1", "WG", "Anna"}, &context, true, true, false);
+    Add(registry, {"PC2", "WG", "Bob"}, nullptr, false, false, true);
+    registry.Entry(0).LastTick = 5;
+    registry.Entry(0).TimeSaved = "1h";
+    registry.SaveKnownClients(file);
+
+    TRazuzoZavager loaded;
+    Add(loaded, {"X", "X", "Stale"});
+    loaded.LoadKnownClients(file);
+    ASSERT_EQ(IDs(loaded), (std::vector<std::string>{"WG\\PC1\\Anna", "WG\\PC2\\Bob"}));
+    const TClientEntry& anna = loaded.Entry(0);
+    EXPECT_TRUE(anna.CanWrite);
+    EXPECT_FALSE(anna.CanConfig);
+    EXPECT_FALSE(anna.Connected);
+    EXPECT_EQ(anna.Context, nullptr);
+    EXPECT_EQ(anna.LastTick, 0u);
+    EXPECT_EQ(anna.TimeSaved, "");
+    EXPECT_EQ(anna.IP, "");
+    EXPECT_FALSE(loaded.Entry(1).CanWrite);
+    EXPECT_TRUE(loaded.Entry(1).CanConfig);
+}
+
+TEST(RazuzoZavagerTest, KnownClientsAreSortedAndMadeUniqueUnderTheCurrentRule) {
+    TempFolder folder;
+    const fs::path file = folder.Path() / "clients.txt";
+    WriteBytes(file,
+               "VantorKnownClients 1\n"
+               "1\t1\tPC2\tWG\tbob\n"
+               "0\t0\tPC1\tWG\tAnna\n"
+               "1\t0\tPC3\twg\tBOB\n");
+    TRazuzoZavager registry;
+    registry.SetSameUsers(1);
+    registry.LoadKnownClients(file);
+    ASSERT_EQ(registry.Count(), 2);
+    EXPECT_EQ(registry.IDOf(0), "WG\\Anna");
+    EXPECT_EQ(CompareIDs(registry.IDOf(1), "WG\\BOB"), 0);
+    EXPECT_EQ(registry.IndexOf("wg\\bob"), 1);
+}
+
+TEST(RazuzoZavagerTest, MissingOrDamagedKnownClientsGiveAnEmptyRegistry) {
+    TempFolder folder;
+    const fs::path damaged = folder.Path() / "damaged.txt";
+    WriteBytes(damaged, "VantorKnownClients 1\n1\t1\tPC\tWG\n");
+    for (const fs::path& file : {folder.Path() / "absent.txt", damaged, folder.Path()}) {
+        SCOPED_TRACE(file.string());
+        TRazuzoZavager registry;
+        Add(registry, {"PC", "WG", "Anna"});
+        registry.LoadKnownClients(file);
+        EXPECT_EQ(registry.Count(), 0);
+    }
+}
+
+}  // namespace
+}  // namespace vnt
