@@ -1,0 +1,181 @@
+// The Asio command server in this process, on loopback: binding, the wire, ending connections
+// from either side, and stopping. Phrase file transfers are covered against the real program
+// in the integration tests.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "AsioCommandServer.h"
+#include "ServiceFixture.h"
+#include "TcpCommandServer.h"
+#include "WorkstationClient.h"
+
+namespace vnt::test {
+namespace {
+
+using client::ClientConnection;
+using namespace std::chrono_literals;
+
+class AsioCommandServerTest : public ServiceFixture {
+  protected:
+    bool WaitForLog(const std::string& message, std::chrono::milliseconds timeout = 5s) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (Logged(message)) return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+};
+
+bool HasIpv6Loopback() {
+    const int fd = ::socket(AF_INET6, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return ok;
+}
+
+TEST_F(AsioCommandServerTest, SpeaksTheProtocolOnIpv4AndIpv6) {
+    StartService();
+    AsioCommandServer server(*service_, 0);
+    EXPECT_TRUE(server.Listening());
+    std::vector<std::string> hosts = {"127.0.0.1"};
+    if (HasIpv6Loopback()) hosts.push_back("::1");
+    for (const std::string& host : hosts) {
+        SCOPED_TRACE(host);
+        ClientConnection connection(host, server.Port(), 5s);
+        EXPECT_EQ(connection.ReadLine(), "204 Ok");
+        connection.SendRaw("\r\n\nPASSMODEX\r\nfilestat\n");
+        EXPECT_EQ(connection.ReadLine(), "400-Unknown Command");
+        EXPECT_EQ(connection.ReadLine(), "400 PASSMODEX");
+        EXPECT_EQ(connection.ReadLine(), "210 Ok");
+        EXPECT_TRUE(WaitForLog("TCP CONNECT (" + host + ")"));
+    }
+}
+
+TEST_F(AsioCommandServerTest, RefusesBadPortsAndPortsInUse) {
+    StartService();
+    for (const int port : {-1, 65536, 100000}) {
+        SCOPED_TRACE(port);
+        try {
+            MakeTcpCommandServer(*service_, port);
+            ADD_FAILURE() << "no error";
+        } catch (const std::out_of_range& e) {
+            EXPECT_STREQ(e.what(), "Range check error");
+        }
+    }
+    AsioCommandServer first(*service_, 0);
+    try {
+        AsioCommandServer second(*service_, first.Port());
+        ADD_FAILURE() << "bound twice";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Address already in use");
+    }
+    EXPECT_TRUE(first.Listening());
+}
+
+TEST_F(AsioCommandServerTest, AnOverlongLineEndsTheConnection) {
+    StartService();
+    AsioCommandServer server(*service_, 0);
+    ClientConnection connection("127.0.0.1", server.Port(), 5s);
+    connection.ReadLine();
+    connection.SendRaw(std::string(16384, 'A') + "\r\n");
+    EXPECT_EQ(connection.ReadLine(), "400-Unknown Command");
+    EXPECT_EQ(connection.ReadLine(), "400 " + std::string(16384, 'A'));
+    connection.SendRaw(std::string(16385, 'A') + "\r\nFILESTAT\r\n");
+    EXPECT_TRUE(connection.ServerClosed());
+    EXPECT_TRUE(WaitForLog("TCP Server Message: Max line length exceeded."));
+    EXPECT_TRUE(WaitForLog("TCP DISCONNECT (127.0.0.1)"));
+}
+
+TEST_F(AsioCommandServerTest, ClientCloseIsLoggedAsGraceful) {
+    StartService();
+    AsioCommandServer server(*service_, 0);
+    {
+        ClientConnection connection("127.0.0.1", server.Port(), 5s);
+        connection.ReadLine();
+    }
+    EXPECT_TRUE(WaitForLog("TCP Server Message: Connection Closed Gracefully."));
+    EXPECT_TRUE(WaitForLog("TCP DISCONNECT (127.0.0.1)"));
+}
+
+TEST_F(AsioCommandServerTest, ARefusalClosesTheConnectionAfterTheReply) {
+    StartService();
+    AsioCommandServer server(*service_, 0);
+    ClientConnection connection("127.0.0.1", server.Port(), 5s);
+    connection.ReadLine();
+    EXPECT_EQ(connection.Command("PASS").code, 500);
+    EXPECT_TRUE(connection.ServerClosed());
+    EXPECT_TRUE(WaitForLog("TCP DISCONNECT (127.0.0.1)"));
+}
+
+TEST_F(AsioCommandServerTest, DisconnectFromTheWatchdogEndsTheConnectionAndItsEntry) {
+    StartService();
+    AsioCommandServer server(*service_, 0);
+    client::WorkstationClient workstation("127.0.0.1", server.Port(), 5s);
+    ASSERT_EQ(workstation.Register({"8.1.0", "PC", "WG", "anna"}).code, 232);
+    ASSERT_EQ(workstation.TryFileMod().code, 200);
+    TClientContext* context = nullptr;
+    {
+        std::shared_lock guard(service_->ServerLock());
+        context = EntryOf("WG\\PC\\anna").Context;
+        ASSERT_NE(context, nullptr);
+        context->Disconnect();  // as the watchdog does, with the lock held
+    }
+    EXPECT_TRUE(workstation.Connection().ServerClosed());
+    EXPECT_TRUE(WaitForLog("TCP Server Message: Disconnected."));
+    EXPECT_TRUE(WaitForLog("TCP DISCONNECT (127.0.0.1)"));
+    std::shared_lock guard(service_->ServerLock());
+    EXPECT_FALSE(EntryOf("WG\\PC\\anna").Connected);
+    EXPECT_EQ(service_->Phrases().EditingBy(), "");
+}
+
+TEST_F(AsioCommandServerTest, StopClosesEveryConnectionAfterItsDisconnectHandling) {
+    StartService();
+    auto server = std::make_unique<AsioCommandServer>(*service_, 0);
+    const int port = server->Port();
+    std::vector<std::unique_ptr<client::WorkstationClient>> clients;
+    for (int i = 0; i < 20; ++i) {
+        clients.push_back(std::make_unique<client::WorkstationClient>("127.0.0.1", port, 5s));
+        ASSERT_EQ(clients.back()->Register({"8.1.0", "PC", "WG", "u" + std::to_string(i)}).code,
+                  232);
+    }
+    ManagerMessages();
+    server->Stop();
+    EXPECT_FALSE(server->Listening());
+    EXPECT_EQ(ManagerMessages().size(), 20u);  // one "cldel:" each, before Stop returned
+    {
+        std::shared_lock guard(service_->ServerLock());
+        EXPECT_EQ(service_->Clients().ConnectedCount(), 0);
+    }
+    for (auto& workstation : clients) EXPECT_TRUE(workstation->Connection().ServerClosed());
+    EXPECT_THROW(ClientConnection("127.0.0.1", port, 1s), client::ClientError);
+    server.reset();
+}
+
+TEST_F(AsioCommandServerTest, ASlowReaderDoesNotHoldUpOtherClients) {
+    StartService();
+    {
+        std::filesystem::create_directories(PhraseFile().parent_path());
+        std::ofstream file(PhraseFile(), std::ios::binary);
+        file << std::string(64 * 1024 * 1024, 'p');
+    }
+    AsioCommandServer server(*service_, 0);
+    client::WorkstationClient slow("127.0.0.1", server.Port(), 5s);
+    ASSERT_EQ(slow.Register({"8.1.0", "PC", "WG", "slow"}).code, 232);
+    slow.Connection().SendLine("GETFILE");  // and never reads the 64 MB
+    client::WorkstationClient other("127.0.0.1", server.Port(), 5s);
+    ASSERT_EQ(other.Register({"8.1.0", "PC", "WG", "other"}).code, 232);
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < 50; ++i) ASSERT_EQ(other.TryFileMod().code, 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+}
+
+}  // namespace
+}  // namespace vnt::test

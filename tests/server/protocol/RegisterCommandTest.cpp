@@ -1,0 +1,132 @@
+// REGISTER through the processor: every refusal, the ID rules and what the manager is told.
+#include "EncDecU.h"
+#include "ServiceFixture.h"
+
+namespace vnt::test {
+namespace {
+
+class RegisterCommandTest : public ServiceFixture {};
+
+TEST_F(RegisterCommandTest, RefusalsCloseTheConnectionAndChangeNothing) {
+    StartService();
+    struct Case {
+        std::string line;
+        std::string reply;
+        std::string logged;
+        std::vector<std::string> pushed;
+    };
+    const Case cases[] = {
+        {"REGISTER 8.1.0 PC WG",
+         "500 Unknown Internal Error\r\n",
+         "Not enough parmeters to register (192.0.2.10)",
+         {}},
+        {"REGISTER",
+         "500 Unknown Internal Error\r\n",
+         "Not enough parmeters to register (192.0.2.10)",
+         {}},
+        {"REGISTER 8.0.118 PC WG Anna",
+         "236 Ok\r\n",
+         "Client is not compatible with server (192.0.2.10)",
+         {"ncclient:192.0.2.10"}},
+        {"REGISTER 7.9.999 PC WG Anna",
+         "236 Ok\r\n",
+         "Client is not compatible with server (192.0.2.10)",
+         {"ncclient:192.0.2.10"}},
+        {"REGISTER newest PC WG Anna",
+         "236 Ok\r\n",
+         "Client is not compatible with server (192.0.2.10)",
+         {"ncclient:192.0.2.10"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        TestClient client;
+        const CommandResult result = Run(client, c.line);
+        EXPECT_EQ(result.output, c.reply);
+        EXPECT_TRUE(result.close);
+        EXPECT_TRUE(Logged("TCP IN -> REGISTER (192.0.2.10)"));
+        EXPECT_TRUE(Logged(c.logged));
+        EXPECT_EQ(ManagerMessages(), c.pushed);
+        EXPECT_EQ(service_->Clients().Count(), 0);
+    }
+}
+
+TEST_F(RegisterCommandTest, AcceptsNewerVersionsAndReportsTheClient) {
+    StartService();
+    TestClient client("192.0.2.44");
+    const CommandResult result = Run(client, "REGISTER 8.0.119 My%20PC Work%20Group Anna%20B");
+    EXPECT_EQ(result.output, "232 Ok\r\n");
+    EXPECT_FALSE(result.close);
+    const std::string id = "Work Group\\My PC\\Anna B";
+    const TClientEntry& entry = EntryOf(id);
+    EXPECT_EQ(entry.Version, "8.0.119");
+    EXPECT_EQ(entry.IP, "192.0.2.44");
+    EXPECT_TRUE(entry.Connected);
+    EXPECT_EQ(entry.Context, &client.connection);
+    EXPECT_EQ(ManagerMessages(),
+              std::vector<std::string>{"cladd:192.0.2.44;1;1;" + id + ";;8.0.119;;;1;0;"});
+}
+
+TEST_F(RegisterCommandTest, NewEntriesTakeTheDefaultRights) {
+    StartService("[Clients]\r\nDefaultWriteAccess=0\r\nDefaultConfigAccess=1\r\n");
+    TestClient client;
+    ASSERT_EQ(Register(client, "anna"), "232 Ok\r\n");
+    EXPECT_FALSE(EntryOf(IDOf("anna")).CanWrite);
+    EXPECT_TRUE(EntryOf(IDOf("anna")).CanConfig);
+}
+
+TEST_F(RegisterCommandTest, SameIDWhileConnectedIsRefusedWith243) {
+    StartService("[Clients]\r\nSameUsers=0\r\n");
+    TestClient first("192.0.2.1"), second("192.0.2.2");
+    ASSERT_EQ(Reply(first, "REGISTER 8.1.0 PC1 WG Anna"), "232 Ok\r\n");
+    const CommandResult result = Run(second, "REGISTER 8.1.0 PC2 OtherWG anna");
+    EXPECT_EQ(result.output, "243 Ok\r\n");
+    EXPECT_TRUE(result.close);
+    EXPECT_TRUE(
+        Logged("Client (192.0.2.2) failed to register -> another user with the same "
+               "name and workgroup is already connected"));
+    EXPECT_EQ(EntryOf("Anna").CompName, "PC1");
+
+    processor_->OnDisconnect(first.session);
+    EXPECT_EQ(Reply(second, "REGISTER 8.1.0 PC2 OtherWG anna"), "232 Ok\r\n");
+    EXPECT_EQ(EntryOf("Anna").CompName, "PC2");
+    EXPECT_EQ(EntryOf("Anna").WorkGroup, "WG");
+}
+
+TEST_F(RegisterCommandTest, BlockedIDsAreRefusedWith255AndCanBeUnblocked) {
+    StartService();
+    TestClient client("192.0.2.9");
+    ASSERT_EQ(Register(client, "anna"), "232 Ok\r\n");
+    service_->BlockClient(IDOf("anna"));
+    EXPECT_EQ(service_->Clients().Count(), 0);
+    EXPECT_EQ(Reply(client, "GETFILE"), "235 Ok\r\n");  // the connection stays, unregistered
+
+    TestClient again("192.0.2.9");
+    const CommandResult result = Run(again, "REGISTER 8.1.0 PC-anna wg ANNA");
+    EXPECT_EQ(result.output, "255 Ok\r\n");
+    EXPECT_TRUE(result.close);
+    EXPECT_TRUE(Logged("Client (192.0.2.9) is blocked"));
+
+    service_->UnBlockClient(IDOf("anna"));
+    EXPECT_FALSE(EntryOf(IDOf("anna")).Connected);
+    EXPECT_EQ(Register(again, "anna"), "232 Ok\r\n");
+}
+
+TEST_F(RegisterCommandTest, PasswordModesRequirePassBeforeRegister) {
+    StartService("Password=pw\r\nPassMode=2\r\n");
+    TestClient without("192.0.2.3");
+    const CommandResult refused = Run(without, "REGISTER 8.1.0 PC WG Anna");
+    EXPECT_EQ(refused.output, "500 Unknown Internal Error\r\n");
+    EXPECT_TRUE(refused.close);
+    EXPECT_TRUE(Logged("Wrong password (192.0.2.3)"));
+    EXPECT_EQ(service_->Clients().Count(), 0);
+
+    TestClient with;
+    std::string pass = Base64EncodeText(ScrambleText("pw", PipeKey()));
+    std::erase(pass, '\r');
+    std::erase(pass, '\n');
+    ASSERT_EQ(Reply(with, "PASS " + pass), "200 Ok\r\n");
+    EXPECT_EQ(Register(with, "anna"), "232 Ok\r\n");
+}
+
+}  // namespace
+}  // namespace vnt::test
