@@ -1,0 +1,36 @@
+#include "AdminArguments.h"
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "AsciiText.h"
+#include "DecimalText.h"
+
+namespace vnt {
+
+int32_t NumberOr(std::string_view argument, int32_t fallback) {
+    return ParseDecimal(argument).value_or(fallback);
+}
+
+bool FlagOr(std::string_view argument, bool fallback) {
+    std::optional<int32_t> value = ParseDecimal(argument);
+    return value ? *value != 0 : fallback;
+}
+
+bool ParseBooleanFlag(std::string_view text) {
+    if (text == "1" || EqualsIgnoreAsciiCase(text, "true")) return true;
+    if (text == "0" || EqualsIgnoreAsciiCase(text, "false")) return false;
+    throw std::invalid_argument("'" + std::string(text) + "' is not a valid Boolean value");
+}
+
+int32_t CheckedMode(int32_t value) {
+    if (value < 0 || value > 2) throw std::out_of_range("Range check error");
+    return value;
+}
+
+const char* BoolText(bool value) {
+    return value ? "1" : "0";
+}
+
+}  // namespace vnt

@@ -1,0 +1,83 @@
+// Clients and access: rights of registered clients, the rights new clients get, the ID rule,
+// removing and blocking clients.
+#include <array>
+#include <string>
+
+#include "AdminArguments.h"
+#include "AdminCommandGroups.h"
+#include "MainU.h"
+
+namespace vnt {
+namespace {
+
+using Right = TVantorServerService::Right;
+
+// Unknown IDs are ignored: the service reports them by returning false.
+template <Right right, bool granted>
+void ChangeRight(TVantorServerService& service, const AdminRequest& request) {
+    service.SetClientRight(std::string(request.argument), right, granted);
+}
+
+void DefaultWrite(TVantorServerService& service, const AdminRequest& request) {
+    service.NotifyManager(ReplyTo(request, BoolText(service.DefaultWriteAccess())));
+}
+
+void SetDefaultWrite(TVantorServerService& service, const AdminRequest& request) {
+    service.SetDefaultWriteAccess(FlagOr(request.argument, true));
+}
+
+void DefaultConfig(TVantorServerService& service, const AdminRequest& request) {
+    service.NotifyManager(ReplyTo(request, BoolText(service.DefaultConfigAccess())));
+}
+
+void SetDefaultConfig(TVantorServerService& service, const AdminRequest& request) {
+    service.SetDefaultConfigAccess(FlagOr(request.argument, true));
+}
+
+void SameUsers(TVantorServerService& service, const AdminRequest& request) {
+    service.NotifyManager(ReplyTo(request, std::to_string(service.SameUsers())));
+}
+
+void SetSameUsers(TVantorServerService& service, const AdminRequest& request) {
+    service.ChangeSameUsers(CheckedMode(NumberOr(request.argument, 2)));
+}
+
+void RemoveClient(TVantorServerService& service, const AdminRequest& request) {
+    service.RemoveClient(std::string(request.argument));
+}
+
+// "block:" ID [";" flag]: the flag (default true) blocks, false unblocks.
+void Block(TVantorServerService& service, const AdminRequest& request) {
+    std::string_view argument = request.argument;
+    size_t semicolon = argument.find(';');
+    std::string id(argument.substr(0, semicolon));
+    bool block =
+        semicolon == std::string_view::npos || ParseBooleanFlag(argument.substr(semicolon + 1));
+    if (block)
+        service.BlockClient(id);
+    else
+        service.UnBlockClient(id);
+}
+
+constexpr std::array kCommands{
+    AdminCommand{"setwrite:", ChangeRight<Right::Write, true>},
+    AdminCommand{"removewrite:", ChangeRight<Right::Write, false>},
+    AdminCommand{"setconfig:", ChangeRight<Right::Config, true>},
+    AdminCommand{"removeconfig:", ChangeRight<Right::Config, false>},
+    AdminCommand{"getdefwrite", DefaultWrite},
+    AdminCommand{"setdefwrite:", SetDefaultWrite},
+    AdminCommand{"getdefconfig", DefaultConfig},
+    AdminCommand{"setdefconfig:", SetDefaultConfig},
+    AdminCommand{"getsameusers", SameUsers},
+    AdminCommand{"sameusers:", SetSameUsers},
+    AdminCommand{"delid:", RemoveClient},
+    AdminCommand{"block:", Block},
+};
+
+}  // namespace
+
+std::span<const AdminCommand> ClientAdminCommands() {
+    return kCommands;
+}
+
+}  // namespace vnt

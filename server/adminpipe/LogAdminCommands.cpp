@@ -1,0 +1,51 @@
+// Log and statistics: the log's size limit and switch, and whether clients report statistics.
+#include <array>
+#include <optional>
+#include <string>
+
+#include "AdminArguments.h"
+#include "AdminCommandGroups.h"
+#include "DecimalText.h"
+#include "MainU.h"
+
+namespace vnt {
+namespace {
+
+void LogSize(TVantorServerService& service, const AdminRequest& request) {
+    service.NotifyManager(ReplyTo(request, std::to_string(service.Log().MaxLogSize())));
+}
+
+void SetLogSize(TVantorServerService& service, const AdminRequest& request) {
+    if (std::optional<int32_t> size = ParseDecimal(request.argument))
+        service.Log().SetMaxLogSize(*size);
+}
+
+void DoLog(TVantorServerService& service, const AdminRequest& request) {
+    service.NotifyManager(ReplyTo(request, BoolText(service.Log().DoLog())));
+}
+
+void SetDoLog(TVantorServerService& service, const AdminRequest& request) {
+    service.Log().SetDoLog(FlagOr(request.argument, true));
+}
+
+void DoStats(TVantorServerService& service, const AdminRequest& request) {
+    service.NotifyManager(ReplyTo(request, BoolText(service.DoStats())));
+}
+
+void SetDoStats(TVantorServerService& service, const AdminRequest& request) {
+    service.SetDoStats(FlagOr(request.argument, true));
+}
+
+constexpr std::array kCommands{
+    AdminCommand{"getlogsize", LogSize}, AdminCommand{"setlogsize:", SetLogSize},
+    AdminCommand{"getdolog", DoLog},     AdminCommand{"setdolog:", SetDoLog},
+    AdminCommand{"getdostats", DoStats}, AdminCommand{"setdostats:", SetDoStats},
+};
+
+}  // namespace
+
+std::span<const AdminCommand> LogAdminCommands() {
+    return kCommands;
+}
+
+}  // namespace vnt

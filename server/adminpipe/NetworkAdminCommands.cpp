@@ -1,0 +1,63 @@
+// Network and password: the TCP and UDP ports and the password the workstations give.
+#include <array>
+#include <optional>
+#include <string>
+
+#include "AdminArguments.h"
+#include "AdminCommandGroups.h"
+#include "DecimalText.h"
+#include "MainU.h"
+
+namespace vnt {
+namespace {
+
+void Port(TVantorServerService& service, const AdminRequest& request) {
+    service.NotifyManager(ReplyTo(request, std::to_string(service.ServerPort())));
+}
+
+// A new port saves and restarts the servers; the current one, or no number, does nothing.
+void SetPort(TVantorServerService& service, const AdminRequest& request) {
+    std::optional<int32_t> port = ParseDecimal(request.argument);
+    if (port && *port != service.ServerPort()) service.SetServerPort(*port);
+}
+
+void UdpPort(TVantorServerService& service, const AdminRequest& request) {
+    service.NotifyManager(ReplyTo(request, std::to_string(service.UDPPort())));
+}
+
+void SetUdpPort(TVantorServerService& service, const AdminRequest& request) {
+    std::optional<int32_t> port = ParseDecimal(request.argument);
+    if (port && *port != service.UDPPort()) service.SetUDPPort(*port);
+}
+
+void Password(TVantorServerService& service, const AdminRequest& request) {
+    service.NotifyManager(ReplyTo(request, service.Password()));
+}
+
+void SetPassword(TVantorServerService& service, const AdminRequest& request) {
+    service.SetPassword(std::string(request.argument));
+}
+
+void PassMode(TVantorServerService& service, const AdminRequest& request) {
+    service.NotifyManager(ReplyTo(request, std::to_string(service.PassMode())));
+}
+
+void SetPassMode(TVantorServerService& service, const AdminRequest& request) {
+    int32_t mode = NumberOr(request.argument, 1);
+    service.SetPassMode(mode >= 0 && mode <= 2 ? mode : 1);
+}
+
+constexpr std::array kCommands{
+    AdminCommand{"getport", Port},         AdminCommand{"setport:", SetPort},
+    AdminCommand{"getudpport", UdpPort},   AdminCommand{"setudpport:", SetUdpPort},
+    AdminCommand{"getpass", Password},     AdminCommand{"setpass:", SetPassword},
+    AdminCommand{"getpassmode", PassMode}, AdminCommand{"setpassmode:", SetPassMode},
+};
+
+}  // namespace
+
+std::span<const AdminCommand> NetworkAdminCommands() {
+    return kCommands;
+}
+
+}  // namespace vnt

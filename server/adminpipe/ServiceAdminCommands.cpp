@@ -1,0 +1,123 @@
+// Service and status: the lifecycle of the network servers, the client count and list, the
+// log, and what the service reports about itself.
+#include <array>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+#include "AdminArguments.h"
+#include "AdminCommandGroups.h"
+#include "FileVersion.h"
+#include "GenFuncU.h"
+#include "MainU.h"
+
+namespace vnt {
+namespace {
+
+// Managers older than this cannot talk to this server.
+constexpr int32_t kOldestIncompatibleManager = 8000011;
+
+void Start(TVantorServerService& service, const AdminRequest&) {
+    service.StartServers();
+}
+
+void Stop(TVantorServerService& service, const AdminRequest&) {
+    service.StopServers();
+}
+
+void Restart(TVantorServerService& service, const AdminRequest& request) {
+    service.RestartServers();
+    service.NotifyManager(std::string(request.message) + ":OK");
+}
+
+void ClientCount(TVantorServerService& service, const AdminRequest& request) {
+    int count;
+    {
+        std::shared_lock lock(service.ServerLock());
+        count = service.Clients().ConnectedCount();
+    }
+    service.NotifyManager(std::string(request.message) + ":" + std::to_string(count));
+}
+
+void ClientList(TVantorServerService& service, const AdminRequest&) {
+    std::vector<std::string> blocked;
+    {
+        std::shared_lock lock(service.ServerLock());
+        TRazuzoZavager& clients = service.Clients();
+        for (int index = 0; index < clients.Count(); ++index) service.ClientToCM_Locked(index);
+        for (int index = 0; index < clients.BlocksCount(); ++index)
+            blocked.push_back(clients.BlockedID(index));
+    }
+    for (const std::string& id : blocked) service.BlockedClientToCM(id);
+}
+
+void Log(TVantorServerService& service, const AdminRequest&) {
+    for (const std::string& line : service.Log().Lines()) service.NotifyManager("addlog:" + line);
+}
+
+void Running(TVantorServerService& service, const AdminRequest&) {
+    service.NotifyManager(service.TcpServerListening() ? "start" : "stop");
+}
+
+void TcpOk(TVantorServerService& service, const AdminRequest& request) {
+    service.NotifyManager(ReplyTo(request, BoolText(service.CouldBind())));
+}
+
+void Version(TVantorServerService& service, const AdminRequest& request) {
+    std::filesystem::path program = service.Paths().programFile;
+    if (program.empty()) program = RunningProgramFile();
+    service.NotifyManager(ReplyTo(request, FileVersionText(program)));
+}
+
+void Compatible(TVantorServerService& service, const AdminRequest& request) {
+    bool compatible = VersionToInt(3, request.argument) > kOldestIncompatibleManager;
+    service.NotifyManager(compatible ? "compatible" : "notcompatible");
+}
+
+void Addresses(TVantorServerService& service, const AdminRequest& request) {
+    std::string joined;
+    for (const std::string& address : service.LocalAddresses()) {
+        if (!joined.empty()) joined += ',';
+        joined += address;
+    }
+    service.NotifyManager(ReplyTo(request, joined));
+}
+
+void LogPath(TVantorServerService& service, const AdminRequest& request) {
+    service.NotifyManager(ReplyTo(request, service.Log().LogPath().string()));
+}
+
+void ConfigPath(TVantorServerService& service, const AdminRequest& request) {
+    service.NotifyManager(ReplyTo(request, service.ConfigPath().string()));
+}
+
+void ReloadSettings(TVantorServerService& service, const AdminRequest&) {
+    service.SaveSettings();
+    service.LoadSettings();
+}
+
+constexpr std::array kCommands{
+    AdminCommand{"start", Start},
+    AdminCommand{"stop", Stop},
+    AdminCommand{"restart", Restart},
+    AdminCommand{"clcount", ClientCount},
+    AdminCommand{"cllist", ClientList},
+    AdminCommand{"getlog", Log},
+    AdminCommand{"getrunning", Running},
+    AdminCommand{"gettcpok", TcpOk},
+    AdminCommand{"getver", Version},
+    AdminCommand{"getcompatible:", Compatible},
+    AdminCommand{"getip", Addresses},
+    AdminCommand{"getlogpath", LogPath},
+    AdminCommand{"getconfigpath", ConfigPath},
+    AdminCommand{"reloadsettings", ReloadSettings},
+};
+
+}  // namespace
+
+std::span<const AdminCommand> ServiceAdminCommands() {
+    return kCommands;
+}
+
+}  // namespace vnt

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "AdminCommand.h"
+
+namespace vnt {
+namespace {
+
+std::string KeywordFor(std::string_view message) {
+    const AdminCommand* command = FindAdminCommand(AdminCommands(), message);
+    return command ? std::string(command->keyword) : "(none)";
+}
+
+TEST(AdminCommandMatchTest, TheTableListsEveryCommandInItsOrder) {
+    const std::vector<std::string> expected = {
+        "start",          "stop",          "restart",       "clcount",        "cllist",
+        "getlog",         "getrunning",    "gettcpok",      "getver",         "getcompatible:",
+        "getip",          "getlogpath",    "getconfigpath", "reloadsettings", "getfile",
+        "setfile:",       "getfilemode",   "setfilemode:",  "getfilestats",   "getfileupdate",
+        "setfileupdate:", "getdobackup",   "setdobackup:",  "getbackupcount", "setbackupcount:",
+        "getport",        "setport:",      "getudpport",    "setudpport:",    "getpass",
+        "setpass:",       "getpassmode",   "setpassmode:",  "setwrite:",      "removewrite:",
+        "setconfig:",     "removeconfig:", "getdefwrite",   "setdefwrite:",   "getdefconfig",
+        "setdefconfig:",  "getsameusers",  "sameusers:",    "delid:",         "block:",
+        "getlogsize",     "setlogsize:",   "getdolog",      "setdolog:",      "getdostats",
+        "setdostats:"};
+    std::vector<std::string> actual;
+    for (const AdminCommand& command : AdminCommands()) {
+        actual.emplace_back(command.keyword);
+        EXPECT_NE(command.handler, nullptr) << command.keyword;
+    }
+    EXPECT_EQ(actual, expected);
+}
+
+TEST(AdminCommandMatchTest, BareKeywordsMatchWholeMessagesInAnyCaseAndColonKeywordsByPrefix) {
+    struct Case {
+        const char* message;
+        const char* keyword;
+    } cases[] = {
+        {"getport", "getport"},
+        {"GETPORT", "getport"},
+        {"GetPort", "getport"},
+        {"getport ", "(none)"},
+        {"getport:", "(none)"},
+        {"setport:1500", "setport:"},
+        {"setport:", "setport:"},
+        {"SETPORT:1500", "(none)"},
+        {"Setport:1500", "(none)"},
+        {"setport", "(none)"},
+        {"getlog", "getlog"},
+        {"getlogsize", "getlogsize"},
+        {"getlogpath", "getlogpath"},
+        {"setfile:/srv/x.vtp", "setfile:"},
+        {"setfilemode:1", "setfilemode:"},
+        {"setfileupdate:1", "setfileupdate:"},
+        {"setpass:setdolog:1", "setpass:"},
+        {"setpassmode:2", "setpassmode:"},
+        {"getpassmode", "getpassmode"},
+        {"getcompatible:8.0.12", "getcompatible:"},
+        {"getcompatible", "(none)"},
+        {"Restart", "restart"},
+        {"CLCOUNT", "clcount"},
+        {"sameusers:1", "sameusers:"},
+        {"getsameusers", "getsameusers"},
+        {"block:WG\\anna;0", "block:"},
+        {"", "(none)"},
+        {"hello", "(none)"},
+        {" getport", "(none)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(KeywordFor(c.message), c.keyword);
+    }
+}
+
+void NoOp(TVantorServerService&, const AdminRequest&) {}
+
+TEST(AdminCommandMatchTest, TheFirstMatchingEntryWins) {
+    const AdminCommand table[] = {{"set:", NoOp}, {"set:x", NoOp}, {"get", NoOp}, {"GET", NoOp}};
+    EXPECT_EQ(FindAdminCommand(table, "set:x1"), &table[0]);
+    EXPECT_EQ(FindAdminCommand(table, "GET"), &table[2]);
+    EXPECT_EQ(FindAdminCommand(table, "put"), nullptr);
+}
+
+}  // namespace
+}  // namespace vnt

@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ManagerFrames.h"
+#include "PipeFrame.h"
+#include "PipeTestFrames.h"
+
+namespace vnt {
+namespace {
+
+using test::SpecFrame;
+using Frames = std::vector<std::string>;
+
+TEST(ManagerFramesTest, OneTrimmedFramePerQueuedMessage) {
+    struct Case {
+        const char* what;
+        std::string queued;
+        Frames expected;
+    } cases[] = {
+        {"nothing", "", {}},
+        {"two messages in one burst",
+         "getport:1026\rgetudpport:1037\r",
+         {SpecFrame("getport:1026"), SpecFrame("getudpport:1037")}},
+        {"blanks and controls trimmed", "  getport:1026 \t\r", {SpecFrame("getport:1026")}},
+        {"empty message", "\r", {SpecFrame("")}},
+        {"message without its CR", "start", {SpecFrame("start")}},
+        {"inner blanks kept", "addlog:a  b\r", {SpecFrame("addlog:a  b")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(FramesForManager(c.queued), c.expected);
+    }
+}
+
+TEST(ManagerFramesTest, FramesAreQuotedBase64EndedByOneLineFeed) {
+    const std::string long_message(3000, 'x');
+    for (const std::string& frame : FramesForManager(long_message + "\r")) {
+        ASSERT_GE(frame.size(), 3u);
+        EXPECT_EQ(frame.front(), '"');
+        EXPECT_EQ(frame.substr(frame.size() - 2), "\"\n");
+        EXPECT_EQ(frame.find_first_of("\r"), std::string::npos);
+        EXPECT_EQ(frame.find('\n'), frame.size() - 1);
+        EXPECT_EQ(DecodePipeFrame(frame.substr(0, frame.size() - 1)), long_message);
+    }
+}
+
+}  // namespace
+}  // namespace vnt

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "EncDecU.h"
+#include "PipeCommandReceiver.h"
+#include "PipeTestFrames.h"
+
+namespace vnt {
+namespace {
+
+using test::FrameWithDamagedTrailer;
+using test::SpecFrame;
+using Messages = std::vector<std::string>;
+
+class PipeCommandReceiverTest : public ::testing::Test {
+  protected:
+    bool running = true;
+    Messages handled;
+    PipeCommandReceiver receiver{[this] { return running; },
+                                 [this](const std::string& message) {
+                                     if (message == "fail") throw std::out_of_range("x");
+                                     handled.push_back(message);
+                                 }};
+};
+
+TEST_F(PipeCommandReceiverTest, FramesAreReassembledAcrossAndWithinMessages) {
+    std::string textAfterClosingQuote = SpecFrame("getport");
+    textAfterClosingQuote.insert(textAfterClosingQuote.size() - 1, "tail");
+    struct Case {
+        const char* what;
+        std::vector<std::string> texts;
+        Messages expected;
+    } cases[] = {
+        {"one frame", {SpecFrame("getport")}, {"getport"}},
+        {"two frames in one message",
+         {SpecFrame("getport") + SpecFrame("getudpport")},
+         {"getport", "getudpport"}},
+        {"a frame split in three",
+         {SpecFrame("getport").substr(0, 3), SpecFrame("getport").substr(3, 5),
+          SpecFrame("getport").substr(8)},
+         {"getport"}},
+        {"a frame and the start of the next",
+         {SpecFrame("getport") + SpecFrame("getver").substr(0, 4), SpecFrame("getver").substr(4)},
+         {"getport", "getver"}},
+        {"two line feeds", {"\n\n"}, {}},
+        {"blanks and controls around a frame",
+         {"  \t" + SpecFrame("getport") + " \r\n"},
+         {"getport"}},
+        {"empty message", {SpecFrame("")}, {""}},
+        {"text after the closing quote is ignored", {textAfterClosingQuote}, {"getport"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        handled.clear();
+        receiver.Reset();
+        for (const std::string& text : c.texts) receiver.PipeCommand(text);
+        EXPECT_EQ(handled, c.expected);
+    }
+}
+
+TEST_F(PipeCommandReceiverTest, TextIsDiscardedWhileTheServiceIsNotRunning) {
+    running = false;
+    receiver.PipeCommand(SpecFrame("getport"));
+    receiver.PipeCommand(SpecFrame("getver").substr(0, 5));
+    EXPECT_TRUE(handled.empty());
+    running = true;
+    receiver.PipeCommand(SpecFrame("getudpport"));
+    EXPECT_EQ(handled, Messages{"getudpport"});
+}
+
+TEST_F(PipeCommandReceiverTest, ADamagedFrameThrowsAndLaterFramesAreNotHandled) {
+    EXPECT_THROW(receiver.PipeCommand(SpecFrame("getport") + FrameWithDamagedTrailer("getver") +
+                                      SpecFrame("getudpport")),
+                 ScrambleError);
+    EXPECT_EQ(handled, Messages{"getport"});
+}
+
+TEST_F(PipeCommandReceiverTest, AHandlerErrorStopsTheRestOfTheText) {
+    EXPECT_THROW(receiver.PipeCommand(SpecFrame("fail") + SpecFrame("getport")), std::out_of_range);
+    EXPECT_TRUE(handled.empty());
+}
+
+TEST_F(PipeCommandReceiverTest, ResetDropsAPartialFrame) {
+    receiver.PipeCommand(SpecFrame("getport").substr(0, 6));
+    receiver.Reset();
+    receiver.PipeCommand(SpecFrame("getver"));
+    EXPECT_EQ(handled, Messages{"getver"});
+}
+
+}  // namespace
+}  // namespace vnt

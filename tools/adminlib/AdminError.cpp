@@ -1,0 +1,33 @@
+#include "AdminError.h"
+
+#include <array>
+#include <utility>
+
+namespace vnt {
+namespace {
+
+constexpr std::array<std::pair<AdminFailure, int>, 7> kExitCodes{{
+    {AdminFailure::CommandFailed, 1},
+    {AdminFailure::Usage, 2},
+    {AdminFailure::NoServer, 3},
+    {AdminFailure::Busy, 4},
+    {AdminFailure::NotAllowed, 5},
+    {AdminFailure::TimedOut, 6},
+    {AdminFailure::ConnectionLost, 7},
+}};
+
+}  // namespace
+
+int ExitCodeOf(AdminFailure failure) {
+    for (const auto& [kind, code] : kExitCodes)
+        if (kind == failure) return code;
+    return 1;
+}
+
+std::optional<AdminFailure> FailureOfExitCode(int code) {
+    for (const auto& [kind, value] : kExitCodes)
+        if (value == code) return kind;
+    return std::nullopt;
+}
+
+}  // namespace vnt

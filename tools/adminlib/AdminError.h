@@ -1,0 +1,35 @@
+#pragma once
+// How a talk with the admin socket can fail, as one exception type with a kind, and the exit
+// code each kind has in the admin tools (vntadmin, and the pipe bridge, whose exit code the
+// remote end reads when the bridge ends before the handshake).
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace vnt {
+
+enum class AdminFailure {
+    CommandFailed,   // the server answered, but the command did not do what was asked
+    Usage,           // the command line or a value is wrong
+    NoServer,        // nothing listens at the socket (or the host cannot be reached)
+    Busy,            // another manager is connected
+    NotAllowed,      // the user may not administer this server
+    TimedOut,        // the expected reply did not arrive in time
+    ConnectionLost,  // the connection ended or carried something that is not a frame
+};
+
+int ExitCodeOf(AdminFailure failure);
+// The failure a tool's exit code stands for; nothing for 0 and unknown codes.
+std::optional<AdminFailure> FailureOfExitCode(int code);
+
+class AdminError : public std::runtime_error {
+  public:
+    AdminError(AdminFailure failure, const std::string& what)
+        : std::runtime_error(what), failure_(failure) {}
+    AdminFailure Failure() const { return failure_; }
+
+  private:
+    AdminFailure failure_;
+};
+
+}  // namespace vnt

@@ -1,0 +1,26 @@
+#pragma once
+// One workstation client as the server describes it in a "cladd:" record: ten fields separated
+// by ";" plus a final ";" (IP; write; config; ID; reserved; version; time saved; money saved;
+// connected; blocked). Parsing is lenient the way a manager reads it: missing fields take their
+// defaults, flags that are not numbers read as the default named below.
+#include <string>
+#include <string_view>
+
+namespace vnt {
+
+struct ClientRecord {
+    std::string IP;
+    bool CanWrite = true;
+    bool CanConfig = true;
+    std::string ID;
+    std::string Version;
+    std::string TimeSaved = "0";
+    std::string MoneySaved = "0";
+    bool Connected = false;
+    bool Blocked = false;
+};
+
+// payload: the text after "cladd:".
+ClientRecord ParseClientRecord(std::string_view payload);
+
+}  // namespace vnt

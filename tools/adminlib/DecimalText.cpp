@@ -1,0 +1,19 @@
+#include "DecimalText.h"
+
+#include <charconv>
+
+namespace vnt {
+
+std::optional<int32_t> ParseDecimal(std::string_view text) {
+    if (text.starts_with('+')) {
+        text.remove_prefix(1);
+        if (text.starts_with('-')) return std::nullopt;
+    }
+    if (text.empty() || text.front() == '+') return std::nullopt;
+    int32_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+}  // namespace vnt
