@@ -1,0 +1,82 @@
+#include "BufferedConnection.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace vntload {
+namespace {
+
+// Also the longest line accepted: a reply line never comes near it.
+constexpr std::size_t kBufferSize = 64 * 1024;
+
+}  // namespace
+
+BufferedConnection::BufferedConnection(asio::any_io_executor executor)
+    : socket_(std::move(executor)), buffer_(kBufferSize) {}
+
+asio::awaitable<void> BufferedConnection::Connect(const asio::ip::tcp::endpoint& endpoint) {
+    co_await socket_.async_connect(endpoint, asio::use_awaitable);
+    socket_.set_option(asio::ip::tcp::no_delay(true));
+}
+
+asio::awaitable<void> BufferedConnection::Write(std::string_view bytes) {
+    co_await asio::async_write(socket_, asio::buffer(bytes.data(), bytes.size()),
+                               asio::use_awaitable);
+}
+
+// Moves what is buffered to the front and reads more behind it.
+asio::awaitable<void> BufferedConnection::Fill() {
+    if (begin_ > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+    }
+    if (end_ == buffer_.size()) throw std::runtime_error("reply line too long");
+    end_ += co_await socket_.async_read_some(
+        asio::buffer(buffer_.data() + end_, buffer_.size() - end_), asio::use_awaitable);
+}
+
+asio::awaitable<std::string_view> BufferedConnection::ReadLine() {
+    std::size_t searched = begin_;
+    for (;;) {
+        const char* first = buffer_.data() + searched;
+        const char* last = buffer_.data() + end_;
+        if (const char* lf = std::find(first, last, '\n'); lf != last) {
+            const std::size_t lineBegin = begin_;
+            std::size_t lineEnd = lf - buffer_.data();
+            begin_ = lineEnd + 1;
+            if (lineEnd > lineBegin && buffer_[lineEnd - 1] == '\r') --lineEnd;
+            co_return std::string_view(buffer_.data() + lineBegin, lineEnd - lineBegin);
+        }
+        const std::size_t searchedPart = end_ - begin_;
+        co_await Fill();
+        searched = begin_ + searchedPart;
+    }
+}
+
+asio::awaitable<void> BufferedConnection::ReadExact(std::span<char> into) {
+    std::size_t done = 0;
+    while (done < into.size()) {
+        if (begin_ == end_) co_await Fill();
+        const std::size_t take = std::min(into.size() - done, end_ - begin_);
+        std::memcpy(into.data() + done, buffer_.data() + begin_, take);
+        begin_ += take;
+        done += take;
+    }
+}
+
+asio::awaitable<void> BufferedConnection::Skip(std::uint64_t count) {
+    while (count > 0) {
+        if (begin_ == end_) {
+            begin_ = end_ = 0;
+            co_await Fill();
+        }
+        const std::size_t take =
+            static_cast<std::size_t>(std::min<std::uint64_t>(count, end_ - begin_));
+        begin_ += take;
+        count -= take;
+    }
+}
+
+}  // namespace vntload

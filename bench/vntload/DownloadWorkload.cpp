@@ -1,0 +1,21 @@
+#include "DownloadWorkload.h"
+
+#include "WorkstationClient.h"
+
+namespace vntload {
+
+DownloadWorkload::DownloadWorkload(const LoadOptions& options)
+    : version_(options.clientVersion), prefix_(options.idPrefix) {}
+
+asio::awaitable<void> DownloadWorkload::SetUp(BufferedConnection& connection, int index) const {
+    WorkstationClient client(connection);
+    co_await client.ExpectGreeting();
+    co_await client.RegisterNumbered(version_, prefix_, index);
+}
+
+asio::awaitable<std::uint64_t> DownloadWorkload::Step(BufferedConnection& connection,
+                                                      std::uint64_t) const {
+    co_return co_await WorkstationClient(connection).GetFile(true);
+}
+
+}  // namespace vntload

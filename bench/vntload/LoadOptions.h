@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vntload {
+
+enum class WorkloadKind { Register, Poll, Download, Line, Http };
+
+// Everything one run of the load generator is told on its command line. Parse() checks ranges
+// so that every run is bounded in time and in the number of connections.
+struct LoadOptions {
+    WorkloadKind workload = WorkloadKind::Line;
+    std::string host = "127.0.0.1";
+    int port = 0;
+    int connections = 1;
+    int threads = 1;
+    double durationSeconds = 10;
+    double warmupSeconds = 1;
+    double setupTimeoutSeconds = 60;
+    double holdSeconds = 2;
+    std::uint64_t requests = 0;  // 0: bounded by the duration only
+    int ramp = 256;              // connections being set up at once
+    double intervalMs = 0;       // pause between one connection's requests; 0: back to back
+    std::string line = "PING";
+    std::string expect;          // reply prefix the line workload checks; empty: any reply
+    bool greeting = false;       // line workload: read the server's greeting first
+    bool registerFirst = false;  // line workload: register before sending lines
+    std::string path = "/";
+    std::string idPrefix;
+    std::string clientVersion = "8.1.0";
+    std::optional<int> serverPid;
+    bool selfEcho = false;
+    int echoThreads = 1;
+    std::string label;
+    bool table = true;
+
+    static LoadOptions Parse(const std::vector<std::string>& arguments);
+    static std::string Usage();
+};
+
+const char* WorkloadName(WorkloadKind kind);
+
+}  // namespace vntload

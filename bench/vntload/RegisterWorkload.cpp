@@ -1,0 +1,23 @@
+#include "RegisterWorkload.h"
+
+#include <stdexcept>
+
+#include "WorkstationClient.h"
+
+namespace vntload {
+
+RegisterWorkload::RegisterWorkload(const LoadOptions& options)
+    : version_(options.clientVersion), prefix_(options.idPrefix) {}
+
+asio::awaitable<void> RegisterWorkload::SetUp(BufferedConnection& connection, int index) const {
+    WorkstationClient client(connection);
+    co_await client.ExpectGreeting();
+    co_await client.RegisterNumbered(version_, prefix_, index);
+}
+
+asio::awaitable<std::uint64_t> RegisterWorkload::Step(BufferedConnection&, std::uint64_t) const {
+    throw std::logic_error("the register workload sends no requests");
+    co_return 0;
+}
+
+}  // namespace vntload

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include "LoadOptions.h"
+#include "RunResult.h"
+
+namespace vntload {
+
+// Turns a run's figures into the machine-readable line and the table for people. Pure: no I/O.
+class Report {
+  public:
+    Report(const LoadOptions& options, const RunResult& result, std::string target);
+
+    std::string JsonText() const;
+    std::string Table() const;
+
+    double RequestsPerSecond() const;
+    double BytesPerSecond() const;
+    double SetupsPerSecond() const;
+    std::uint64_t Unfinished() const;
+
+  private:
+    const LoadOptions& options_;
+    const RunResult& result_;
+    std::string target_;
+};
+
+}  // namespace vntload

@@ -1,0 +1,27 @@
+#include "WorkloadFactory.h"
+
+#include "DownloadWorkload.h"
+#include "HttpWorkload.h"
+#include "LineWorkload.h"
+#include "PollWorkload.h"
+#include "RegisterWorkload.h"
+
+namespace vntload {
+
+std::unique_ptr<Workload> MakeWorkload(const LoadOptions& options) {
+    switch (options.workload) {
+        case WorkloadKind::Register:
+            return std::make_unique<RegisterWorkload>(options);
+        case WorkloadKind::Poll:
+            return std::make_unique<PollWorkload>(options);
+        case WorkloadKind::Download:
+            return std::make_unique<DownloadWorkload>(options);
+        case WorkloadKind::Http:
+            return std::make_unique<HttpWorkload>(options);
+        case WorkloadKind::Line:
+            break;
+    }
+    return std::make_unique<LineWorkload>(options);
+}
+
+}  // namespace vntload
