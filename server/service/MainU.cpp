@@ -59,6 +59,7 @@ void TVantorServerService::ServiceStart() {
     // The host firewall is asked after the settings are loaded, since it admits ports.
     if (admitThroughFirewall_) admitThroughFirewall_(servPort_, udpPort_);
     serviceRunning_ = true;
+    log_.Flush();  // whoever waits for the start finds its lines in log.txt
 }
 
 void TVantorServerService::ServiceStop() {

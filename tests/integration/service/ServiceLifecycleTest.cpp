@@ -134,7 +134,9 @@ TEST(ServiceLifecycleTest, OutOfRangeFileModeStopsReadingAndKeepsDefaultPorts) {
     EXPECT_EQ(log.find("Settings loaded."), std::string::npos);
     EXPECT_EQ(log.find("Checking backups"), std::string::npos);
     const bool started = log.find("TCP Server started") != std::string::npos;
-    if (started) EXPECT_NE(log.find(" Port: 1026\r\n"), std::string::npos) << log;
+    if (started) {
+        EXPECT_NE(log.find(" Port: 1026\r\n"), std::string::npos) << log;
+    }
     server.Stop();
     if (!started) GTEST_SKIP() << "port 1026 is taken on this machine";
     const std::string config = server.ReadConfig();
