@@ -123,6 +123,28 @@ TEST(ServiceLifecycleTest, NewConfigFileGetsFourSectionsInOrder) {
     EXPECT_EQ(log.find("abcdefghijklmnopqr"), std::string::npos);
 }
 
+TEST(ServiceLifecycleTest, ClearTextPasswordIsStoredProtectedWithItsEffectiveMode) {
+    struct Case {
+        const char* password;
+        const char* storedMode;
+        const char* savedMode;
+    };
+    for (const Case& c : {Case{"first-secret", "0", "1"}, Case{"", "2", "0"}, Case{"another-secret", "2", "2"}}) {
+        SCOPED_TRACE(c.password + std::string("/") + c.storedMode);
+        ServerOptions options;
+        options.config = {{"Network", "Password", c.password}, {"Network", "PassMode", c.storedMode}};
+        ServerProcess server(options);
+        EXPECT_EQ(server.Stop(), 0);
+        const std::string config = server.ReadConfig();
+        EXPECT_NE(config.find(std::string("PassMode=") + c.savedMode + "\r\n"), std::string::npos)
+            << config;
+        if (*c.password) {
+            EXPECT_EQ(config.find(c.password), std::string::npos) << config;
+            EXPECT_NE(config.find("Password=vntenc1:"), std::string::npos) << config;
+        }
+    }
+}
+
 TEST(ServiceLifecycleTest, OutOfRangeFileModeStopsReadingAndKeepsDefaultPorts) {
     ServerOptions options;
     options.rawConfig = "[File]\r\nFileMode=3\r\nLocation=/tmp/elsewhere.vtp\r\n";
