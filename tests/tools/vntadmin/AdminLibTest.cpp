@@ -1,0 +1,279 @@
+// The admin client library: handshake, reply dispatch, client records, exchanges and the ways
+// of reaching the socket.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "AdminClient.h"
+#include "AdminError.h"
+#include "AdminSession.h"
+#include "ClientRecord.h"
+#include "DecimalText.h"
+#include "FakeServerChannel.h"
+#include "PipeHandshake.h"
+#include "PipePath.h"
+#include "ProcessChannel.h"
+#include "ReplyDispatcher.h"
+#include "StreamChannel.h"
+
+namespace vnt {
+namespace {
+
+using namespace std::chrono_literals;
+using Messages = std::vector<std::string>;
+using test::FakeServerChannel;
+
+AdminFailure FailureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const AdminError& error) {
+        return error.Failure();
+    }
+    ADD_FAILURE() << "no AdminError";
+    return AdminFailure::CommandFailed;
+}
+
+TEST(PipeHandshakeTest, KnowsOkAndBusyWithOrWithoutTheLineEnd) {
+    EXPECT_EQ(ParsePipeHandshake("VNTPIPE 1 OK"), PipeHandshake::Ok);
+    EXPECT_EQ(ParsePipeHandshake("VNTPIPE 1 OK\n"), PipeHandshake::Ok);
+    EXPECT_EQ(ParsePipeHandshake("VNTPIPE 1 BUSY\r\n"), PipeHandshake::Busy);
+    EXPECT_EQ(ParsePipeHandshake("VNTPIPE 2 OK"), PipeHandshake::Unknown);
+    EXPECT_EQ(ParsePipeHandshake("vntpipe 1 ok"), PipeHandshake::Unknown);
+    EXPECT_EQ(ParsePipeHandshake(""), PipeHandshake::Unknown);
+}
+
+TEST(AdminErrorTest, EveryFailureHasItsOwnExitCodeAndBack) {
+    std::vector<int> codes;
+    for (AdminFailure failure :
+         {AdminFailure::CommandFailed, AdminFailure::Usage, AdminFailure::NoServer,
+          AdminFailure::Busy, AdminFailure::NotAllowed, AdminFailure::TimedOut,
+          AdminFailure::ConnectionLost}) {
+        int code = ExitCodeOf(failure);
+        EXPECT_NE(code, 0);
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), code), 0);
+        EXPECT_EQ(FailureOfExitCode(code), failure);
+        codes.push_back(code);
+    }
+    EXPECT_FALSE(FailureOfExitCode(0));
+    EXPECT_FALSE(FailureOfExitCode(255));
+}
+
+TEST(DecimalTextTest, AcceptsOnlyWholeDecimalIntegers) {
+    EXPECT_EQ(ParseDecimal("1026"), 1026);
+    EXPECT_EQ(ParseDecimal("-5"), -5);
+    EXPECT_EQ(ParseDecimal("+5"), 5);
+    for (const char* bad : {"", "+", "-", "+-1", "--1", "1a", " 1", "1 ", "0x1", "99999999999"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(ParseDecimal(bad));
+    }
+}
+
+TEST(ReplyDispatcherTest, SplitsAtTheFirstColonAndMatchesKeywordsInAnyCase) {
+    EXPECT_EQ(SplitReply("getport:1026").keyword, "getport");
+    EXPECT_EQ(SplitReply("getport:1026").payload, "1026");
+    EXPECT_EQ(SplitReply("addlog:12:00:01: x").payload, "12:00:01: x");
+    EXPECT_EQ(SplitReply("start").keyword, "start");
+    EXPECT_EQ(SplitReply("start").payload, "");
+
+    std::vector<std::string> seen;
+    ReplyDispatcher dispatcher;
+    dispatcher.On("getport", [&](std::string_view payload) { seen.push_back("port " + std::string(payload)); });
+    dispatcher.On("start", [&](std::string_view) { seen.push_back("old start"); });
+    dispatcher.On("START", [&](std::string_view) { seen.push_back("start"); });
+    EXPECT_TRUE(dispatcher.Dispatch("GETPORT:7"));
+    EXPECT_TRUE(dispatcher.Dispatch("start"));
+    EXPECT_FALSE(dispatcher.Dispatch("getudpport:1"));
+    EXPECT_FALSE(dispatcher.Dispatch("getportx:1"));
+    EXPECT_EQ(seen, (std::vector<std::string>{"port 7", "start"}));
+}
+
+TEST(ClientRecordTest, ParsesRecordsLikeAManager) {
+    struct Case {
+        const char* payload;
+        ClientRecord expected;
+    } cases[] = {
+        {"10.0.0.7;1;0;WG\\PC1\\anna;;8.0.20;12;34;1;0;",
+         {"10.0.0.7", true, false, "WG\\PC1\\anna", "8.0.20", "12", "34", true, false}},
+        {";1;1;WG\\anna;;;;;0;1;", {"", true, true, "WG\\anna", "", "", "", false, true}},
+        {";0;0;WG\\anna;;;;;0;1;", {"", false, false, "WG\\anna", "", "", "", false, true}},
+        {"10.0.0.7", {"10.0.0.7", true, true, "", "", "0", "0", false, false}},
+        {"10.0.0.7;x;y;id;", {"10.0.0.7", true, true, "id", "", "0", "0", false, false}},
+        {"ip;1;1;id;;v;t;m;x;y;", {"ip", true, true, "id", "v", "t", "m", false, false}},
+        {"ip;1", {"ip", true, true, "", "", "0", "0", false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.payload);
+        ClientRecord got = ParseClientRecord(c.payload);
+        EXPECT_EQ(got.IP, c.expected.IP);
+        EXPECT_EQ(got.CanWrite, c.expected.CanWrite);
+        EXPECT_EQ(got.CanConfig, c.expected.CanConfig);
+        EXPECT_EQ(got.ID, c.expected.ID);
+        EXPECT_EQ(got.Version, c.expected.Version);
+        EXPECT_EQ(got.TimeSaved, c.expected.TimeSaved);
+        EXPECT_EQ(got.MoneySaved, c.expected.MoneySaved);
+        EXPECT_EQ(got.Connected, c.expected.Connected);
+        EXPECT_EQ(got.Blocked, c.expected.Blocked);
+    }
+}
+
+class AdminSessionTest : public ::testing::Test {
+protected:
+    AdminSessionTest() { client.Connect(1s); }
+
+    std::shared_ptr<FakeServerChannel::Script> script = std::make_shared<FakeServerChannel::Script>();
+    AdminClient client{std::make_unique<FakeServerChannel>(script)};
+    AdminSession session{client, 200ms};
+};
+
+TEST_F(AdminSessionTest, CollectsEverythingBeforeTheMarkersReply) {
+    script->respond = [](const std::string& message) -> Messages {
+        if (message == "getport") return {"getport:1026"};
+        if (message == "cllist") return {"cladd:a", "cladd:b"};
+        return {};
+    };
+    EXPECT_EQ(session.Exchange({"cllist", "setpass:x", "getport"}),
+              (Messages{"cladd:a", "cladd:b", "getport:1026"}));
+    EXPECT_EQ(script->received, (Messages{"cllist", "setpass:x", "getport", "ClCount"}));
+}
+
+TEST_F(AdminSessionTest, NoticesAfterTheMarkerBelongToTheNextExchange) {
+    script->chunk = 4096;  // the marker's reply and the notice come in one read
+    script->respond = [](const std::string& message) -> Messages {
+        if (message == "getport") return {"getport:1026"};
+        return {};
+    };
+    session.Exchange({"getport"});
+    EXPECT_EQ(session.Exchange({}), Messages{});
+    // A notice that the server queued right after the marker's reply:
+    script->respond = [](const std::string& message) -> Messages {
+        if (message == "getver") return {"getver:8.1.0"};
+        return {};
+    };
+    EXPECT_EQ(session.Exchange({"getver"}), Messages{"getver:8.1.0"});
+}
+
+TEST_F(AdminSessionTest, TheMarkerIsASpellingNoCommandUses) {
+    EXPECT_EQ(AdminSession::EndMarker({"getport"}), "ClCount");
+    EXPECT_EQ(AdminSession::EndMarker({"ClCount"}), "cLcOuNt");
+    EXPECT_EQ(AdminSession::EndMarker({"ClCount", "cLcOuNt"}), "CLcount");
+    script->respond = [](const std::string&) { return Messages{}; };
+    EXPECT_EQ(session.Exchange({"ClCount"}), Messages{"ClCount:0"});
+}
+
+TEST_F(AdminSessionTest, SilenceIsATimeOut) {
+    script->chunk = 0;  // nothing ever arrives
+    EXPECT_EQ(FailureOf([&] { session.Exchange({"getport"}); }), AdminFailure::TimedOut);
+}
+
+TEST(AdminClientTest, HandshakesOtherThanOkAreRefused) {
+    auto busy = std::make_shared<FakeServerChannel::Script>();
+    busy->handshake = "VNTPIPE 1 BUSY";
+    AdminClient busyClient(std::make_unique<FakeServerChannel>(busy));
+    EXPECT_EQ(FailureOf([&] { busyClient.Connect(1s); }), AdminFailure::Busy);
+
+    auto stranger = std::make_shared<FakeServerChannel::Script>();
+    stranger->handshake = "SSH-2.0-OpenSSH";
+    AdminClient strangerClient(std::make_unique<FakeServerChannel>(stranger));
+    EXPECT_EQ(FailureOf([&] { strangerClient.Connect(1s); }), AdminFailure::ConnectionLost);
+}
+
+TEST(AdminClientTest, MessagesBeyondTheSocketLimitAreRefusedBeforeSending) {
+    auto script = std::make_shared<FakeServerChannel::Script>();
+    AdminClient client(std::make_unique<FakeServerChannel>(script));
+    client.Connect(1s);
+    EXPECT_EQ(FailureOf([&] { client.Send("setpass:" + std::string(400, 'x')); }),
+              AdminFailure::Usage);
+    EXPECT_TRUE(script->received.empty());
+    std::string longest = "setfile:/" + std::string(250, 'p');
+    EXPECT_LE(AdminClient::WireMessage(longest).size(), AdminClient::kMaxMessageBytes);
+    client.Send(longest);
+    EXPECT_EQ(script->received, Messages{longest});
+}
+
+struct Pipe {
+    Pipe() {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) == 0) {
+            read.Reset(fds[0]);
+            write.Reset(fds[1]);
+        }
+    }
+    UniqueFd read, write;
+};
+
+TEST(StreamChannelTest, BytesAfterTheHandshakeLineAreTheFirstRead) {
+    Pipe in, out;
+    ASSERT_TRUE(WriteAll(in.write.Get(), "VNTPIPE 1 OK\n\"abc"));
+    StreamChannel channel(std::move(in.read), std::move(out.write));
+    EXPECT_EQ(channel.Connect(1s), "VNTPIPE 1 OK");
+    EXPECT_EQ(channel.Read(1s), "\"abc");
+    EXPECT_EQ(channel.Read(50ms), std::nullopt);
+    in.write.Reset();
+    EXPECT_EQ(FailureOf([&] { channel.Read(1s); }), AdminFailure::ConnectionLost);
+}
+
+TEST(StreamChannelTest, AnEndBeforeTheHandshakeMeansNotAllowed) {
+    Pipe in, out;
+    ASSERT_TRUE(WriteAll(in.write.Get(), "VNTPIPE"));
+    in.write.Reset();
+    StreamChannel channel(std::move(in.read), std::move(out.write));
+    EXPECT_EQ(FailureOf([&] { channel.Connect(1s); }), AdminFailure::NotAllowed);
+}
+
+TEST(ProcessChannelTest, TheHelpersExitCodeExplainsAnEarlyEnd) {
+    struct Case {
+        const char* script;
+        AdminFailure failure;
+    } cases[] = {
+        {"exit 3", AdminFailure::NoServer},
+        {"exit 5", AdminFailure::NotAllowed},
+        {"exit 255", AdminFailure::NoServer},
+        {"exit 0", AdminFailure::ConnectionLost},
+        {"exit 42", AdminFailure::ConnectionLost},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        ProcessChannel channel({"sh", "-c", c.script});
+        EXPECT_EQ(FailureOf([&] { channel.Connect(5s); }), c.failure);
+    }
+    ProcessChannel missing({"/nonexistent/vantor-ssh"});
+    EXPECT_EQ(FailureOf([&] { missing.Connect(5s); }), AdminFailure::NoServer);
+}
+
+TEST(ProcessChannelTest, RelaysTheHelpersStreamBothWays) {
+    ProcessChannel channel({"sh", "-c", "printf 'VNTPIPE 1 OK\\n'; exec cat"});
+    EXPECT_EQ(channel.Connect(5s), "VNTPIPE 1 OK");
+    channel.Write("echo");
+    EXPECT_EQ(channel.Read(5s), "echo");
+}
+
+TEST(SshBridgeCommandTest, RunsThePipeBridgeInBatchModeWithAReplaceableProgram) {
+    ::unsetenv("VANTOR_SSH");
+    EXPECT_EQ(SshBridgeCommand("srv1"), (std::vector<std::string>{"ssh", "-T", "-o", "BatchMode=yes",
+                                                                  "srv1", "vntserver", "pipe-bridge"}));
+    ::setenv("VANTOR_SSH", "/opt/fake-ssh", 1);
+    EXPECT_EQ(SshBridgeCommand("srv1").front(), "/opt/fake-ssh");
+    ::unsetenv("VANTOR_SSH");
+}
+
+TEST(PipePathTest, OptionThenEnvironmentThenTheDefault) {
+    ::setenv("VANTOR_PIPE", "/tmp/from-env", 1);
+    EXPECT_EQ(ServerPipePath("/tmp/option"), "/tmp/option");
+    EXPECT_EQ(ServerPipePath(nullptr), "/tmp/from-env");
+    EXPECT_EQ(ManagerPipePath(nullptr), "/tmp/from-env");
+    ::unsetenv("VANTOR_PIPE");
+    if (::geteuid() == 0) {
+        EXPECT_EQ(ServerPipePath(nullptr), "/run/vantor/VantorPipe");
+    } else {
+        ::setenv("XDG_RUNTIME_DIR", "/run/user/77", 1);
+        EXPECT_EQ(ServerPipePath(nullptr), "/run/user/77/vantor/VantorPipe");
+        // No socket of this user's own there: a manager looks for the system-wide server.
+        EXPECT_EQ(ManagerPipePath(nullptr), "/run/vantor/VantorPipe");
+    }
+}
+
+}  // namespace
+}  // namespace vnt

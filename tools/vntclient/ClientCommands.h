@@ -1,0 +1,27 @@
+#pragma once
+// What each vntclient command does over the workstation protocol, reporting to `out` (results)
+// and `err` (one line per failure) and returning the exit code. Blocking; `stop` ends the
+// commands that keep running (lock, watch).
+#include <atomic>
+#include <ostream>
+
+#include "ClientCommandLine.h"
+#include "ClientExitCode.h"
+#include "WorkstationClient.h"
+
+namespace vnt::client {
+
+struct ClientSettings {
+    std::string host;
+    int port = 1026;
+    std::string password;
+    ClientIdentity identity;
+    std::chrono::milliseconds timeout = std::chrono::seconds(30);
+    // How often lock sends a command so the server's idle watchdog keeps the connection.
+    std::chrono::milliseconds keepAlive = std::chrono::seconds(60);
+};
+
+ExitCode RunClientCommand(const ClientCommandLine& line, const ClientSettings& settings,
+                          std::ostream& out, std::ostream& err, const std::atomic<bool>& stop);
+
+}  // namespace vnt::client

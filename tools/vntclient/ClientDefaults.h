@@ -1,0 +1,10 @@
+#pragma once
+// The settings of one vntclient run: the command line's values, and where it gives none, the
+// system's (login name, host name) and the protocol's defaults.
+#include "ClientCommands.h"
+
+namespace vnt::client {
+
+ClientSettings SettingsFrom(const ClientCommandLine& line);
+
+}  // namespace vnt::client

@@ -1,0 +1,50 @@
+// vntclient: a command-line workstation client of vntserver's TCP protocol.
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "ClientCommandLine.h"
+#include "ClientCommands.h"
+#include "ClientDefaults.h"
+#include "EncDecU.h"
+
+namespace {
+
+std::atomic<bool> stopRequested{false};
+
+void RequestStop(int) {
+    stopRequested = true;
+}
+
+// SIGINT and SIGTERM end lock and watch in order (lock releases what it holds).
+void InstallStopHandlers() {
+    struct sigaction action {};
+    action.sa_handler = RequestStop;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace vnt::client;
+    ClientCommandLine line;
+    try {
+        line = ParseClientCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+        vnt::ChoosePipeKey(line.pipeKey ? line.pipeKey->c_str() : nullptr);
+    } catch (const std::exception& e) {
+        std::cerr << "vntclient: " << e.what() << "\n\n" << ClientUsage(line.command);
+        return static_cast<int>(ExitCode::Usage);
+    }
+    if (line.help) {
+        std::cout << ClientUsage(line.command);
+        return static_cast<int>(ExitCode::Ok);
+    }
+    InstallStopHandlers();
+    return static_cast<int>(
+        RunClientCommand(line, SettingsFrom(line), std::cout, std::cerr, stopRequested));
+}
