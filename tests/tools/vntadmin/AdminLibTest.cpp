@@ -1,9 +1,8 @@
 // The admin client library: handshake, reply dispatch, client records, exchanges and the ways
 // of reaching the socket.
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -80,7 +79,9 @@ TEST(ReplyDispatcherTest, SplitsAtTheFirstColonAndMatchesKeywordsInAnyCase) {
 
     std::vector<std::string> seen;
     ReplyDispatcher dispatcher;
-    dispatcher.On("getport", [&](std::string_view payload) { seen.push_back("port " + std::string(payload)); });
+    dispatcher.On("getport", [&](std::string_view payload) {
+        seen.push_back("port " + std::string(payload));
+    });
     dispatcher.On("start", [&](std::string_view) { seen.push_back("old start"); });
     dispatcher.On("START", [&](std::string_view) { seen.push_back("start"); });
     EXPECT_TRUE(dispatcher.Dispatch("GETPORT:7"));
@@ -120,10 +121,11 @@ TEST(ClientRecordTest, ParsesRecordsLikeAManager) {
 }
 
 class AdminSessionTest : public ::testing::Test {
-protected:
+  protected:
     AdminSessionTest() { client.Connect(1s); }
 
-    std::shared_ptr<FakeServerChannel::Script> script = std::make_shared<FakeServerChannel::Script>();
+    std::shared_ptr<FakeServerChannel::Script> script =
+        std::make_shared<FakeServerChannel::Script>();
     AdminClient client{std::make_unique<FakeServerChannel>(script)};
     AdminSession session{client, 200ms};
 };
@@ -141,18 +143,14 @@ TEST_F(AdminSessionTest, CollectsEverythingBeforeTheMarkersReply) {
 
 TEST_F(AdminSessionTest, NoticesAfterTheMarkerBelongToTheNextExchange) {
     script->chunk = 4096;  // the marker's reply and the notice come in one read
+    script->afterMarker = {"cldel:WG\\PC1\\anna"};
     script->respond = [](const std::string& message) -> Messages {
         if (message == "getport") return {"getport:1026"};
-        return {};
-    };
-    session.Exchange({"getport"});
-    EXPECT_EQ(session.Exchange({}), Messages{});
-    // A notice that the server queued right after the marker's reply:
-    script->respond = [](const std::string& message) -> Messages {
         if (message == "getver") return {"getver:8.1.0"};
         return {};
     };
-    EXPECT_EQ(session.Exchange({"getver"}), Messages{"getver:8.1.0"});
+    EXPECT_EQ(session.Exchange({"getport"}), Messages{"getport:1026"});
+    EXPECT_EQ(session.Exchange({"getver"}), (Messages{"cldel:WG\\PC1\\anna", "getver:8.1.0"}));
 }
 
 TEST_F(AdminSessionTest, TheMarkerIsASpellingNoCommandUses) {
@@ -164,7 +162,7 @@ TEST_F(AdminSessionTest, TheMarkerIsASpellingNoCommandUses) {
 }
 
 TEST_F(AdminSessionTest, SilenceIsATimeOut) {
-    script->chunk = 0;  // nothing ever arrives
+    script->silent = true;
     EXPECT_EQ(FailureOf([&] { session.Exchange({"getport"}); }), AdminFailure::TimedOut);
 }
 
@@ -228,10 +226,8 @@ TEST(ProcessChannelTest, TheHelpersExitCodeExplainsAnEarlyEnd) {
         const char* script;
         AdminFailure failure;
     } cases[] = {
-        {"exit 3", AdminFailure::NoServer},
-        {"exit 5", AdminFailure::NotAllowed},
-        {"exit 255", AdminFailure::NoServer},
-        {"exit 0", AdminFailure::ConnectionLost},
+        {"exit 3", AdminFailure::NoServer},        {"exit 5", AdminFailure::NotAllowed},
+        {"exit 255", AdminFailure::NoServer},      {"exit 0", AdminFailure::ConnectionLost},
         {"exit 42", AdminFailure::ConnectionLost},
     };
     for (const Case& c : cases) {
@@ -252,8 +248,9 @@ TEST(ProcessChannelTest, RelaysTheHelpersStreamBothWays) {
 
 TEST(SshBridgeCommandTest, RunsThePipeBridgeInBatchModeWithAReplaceableProgram) {
     ::unsetenv("VANTOR_SSH");
-    EXPECT_EQ(SshBridgeCommand("srv1"), (std::vector<std::string>{"ssh", "-T", "-o", "BatchMode=yes",
-                                                                  "srv1", "vntserver", "pipe-bridge"}));
+    EXPECT_EQ(SshBridgeCommand("srv1"),
+              (std::vector<std::string>{"ssh", "-T", "-o", "BatchMode=yes", "srv1", "vntserver",
+                                        "pipe-bridge"}));
     ::setenv("VANTOR_SSH", "/opt/fake-ssh", 1);
     EXPECT_EQ(SshBridgeCommand("srv1").front(), "/opt/fake-ssh");
     ::unsetenv("VANTOR_SSH");

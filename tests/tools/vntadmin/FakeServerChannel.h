@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AdminChannel.h"
@@ -18,15 +19,17 @@
 namespace vnt::test {
 
 class FakeServerChannel final : public AdminChannel {
-public:
+  public:
     using Responder = std::function<std::vector<std::string>(const std::string& message)>;
 
     struct Script {
         std::string handshake = std::string(kPipeHandshakeOk);
         Responder respond = [](const std::string&) { return std::vector<std::string>{}; };
-        size_t chunk = 7;                // bytes per read
-        int closeAfterExchanges = -1;    // end the connection at this marker (-1: never)
-        std::vector<std::string> received;  // every message, markers included
+        size_t chunk = 7;                      // bytes per read
+        int closeAfterExchanges = -1;          // end the connection at this marker (-1: never)
+        bool silent = false;                   // nothing ever arrives
+        std::vector<std::string> afterMarker;  // queued once, right after the next marker reply
+        std::vector<std::string> received;     // every message, markers included
     };
 
     explicit FakeServerChannel(std::shared_ptr<Script> script) : script_(std::move(script)) {}
@@ -40,12 +43,14 @@ public:
             if (script_->closeAfterExchanges == 0) closed_ = true;
             --script_->closeAfterExchanges;
             Queue(message + ":0");
+            for (const std::string& notice : std::exchange(script_->afterMarker, {})) Queue(notice);
             return;
         }
         for (const std::string& reply : script_->respond(message)) Queue(reply);
     }
 
     std::optional<std::string> Read(std::chrono::milliseconds) override {
+        if (script_->silent) return std::nullopt;
         if (pending_.empty()) {
             if (closed_) throw AdminError(AdminFailure::ConnectionLost, "closed");
             return std::nullopt;
@@ -56,7 +61,7 @@ public:
         return chunk;
     }
 
-private:
+  private:
     void Queue(const std::string& message) {
         if (!closed_) pending_ += EncodePipeFrame(message);
     }

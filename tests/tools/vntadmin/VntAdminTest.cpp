@@ -1,0 +1,316 @@
+// vntadmin's pieces: its command line, the settings it knows, the log follower, the tables it
+// prints, and its commands against a stand-in server channel.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "AdminClient.h"
+#include "AdminCommands.h"
+#include "AdminError.h"
+#include "AdminOptions.h"
+#include "AdminSession.h"
+#include "ClientTable.h"
+#include "FakeServerChannel.h"
+#include "LogFollower.h"
+#include "ServerState.h"
+#include "SettingTable.h"
+
+namespace vnt {
+namespace {
+
+using namespace std::chrono_literals;
+using Messages = std::vector<std::string>;
+using test::FakeServerChannel;
+
+AdminFailure FailureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const AdminError& error) {
+        return error.Failure();
+    }
+    ADD_FAILURE() << "no AdminError";
+    return AdminFailure::CommandFailed;
+}
+
+TEST(AdminOptionsTest, ReadsOptionsThenTheCommandWithItsArguments) {
+    AdminOptions options = ParseAdminOptions(
+        {"--pipe", "/tmp/p", "--pipe-key", "K", "--timeout", "3", "set", "pass", "--x"});
+    EXPECT_EQ(options.pipe, "/tmp/p");
+    EXPECT_FALSE(options.host);
+    EXPECT_EQ(options.pipeKey, "K");
+    EXPECT_EQ(options.timeout, 3s);
+    EXPECT_EQ(options.command, (std::vector<std::string>{"set", "pass", "--x"}));
+    EXPECT_EQ(ParseAdminOptions({"--host", "srv", "log", "--follow"}).host, "srv");
+    EXPECT_TRUE(ParseAdminOptions({"--help"}).help);
+}
+
+TEST(AdminOptionsTest, RefusesWhatItCannotRead) {
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{},
+                                               {"--pipe"},
+                                               {"--pipe", "a", "--host", "b", "status"},
+                                               {"--timeout", "0", "status"},
+                                               {"--timeout", "x", "status"},
+                                               {"--bogus", "status"}}) {
+        EXPECT_EQ(FailureOf([&] { ParseAdminOptions(arguments); }), AdminFailure::Usage);
+    }
+}
+
+TEST(SettingTableTest, ValuesAreCheckedAndWrittenAsTheServerTakesThem) {
+    struct Case {
+        const char* name;
+        const char* value;
+        const char* expected;  // nullptr: refused
+    } cases[] = {
+        {"port", "1500", "1500"},
+        {"port", "+15", "15"},
+        {"port", "x", nullptr},
+        {"port", "", nullptr},
+        {"dobackup", "yes", "1"},
+        {"dobackup", "OFF", "0"},
+        {"dolog", "true", "1"},
+        {"dostats", "2", nullptr},
+        {"filemode", "2", "2"},
+        {"filemode", "3", nullptr},
+        {"sameusers", "-1", nullptr},
+        {"passmode", "1", "1"},
+        {"file", "/srv/a b.vtp", "/srv/a b.vtp"},
+        {"pass", "", ""},
+        {"pass", "a\nb", nullptr},
+        {"version", "1", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "=" + c.value);
+        const Setting* setting = FindSetting(c.name);
+        ASSERT_TRUE(setting);
+        if (c.expected)
+            EXPECT_EQ(NormalizedSettingValue(*setting, c.value), c.expected);
+        else
+            EXPECT_EQ(FailureOf([&] { NormalizedSettingValue(*setting, c.value); }),
+                      AdminFailure::Usage);
+    }
+    EXPECT_EQ(FindSetting("nosuch"), nullptr);
+}
+
+TEST(SettingTableTest, EveryNamedSettingHasItsMessages) {
+    for (const char* name :
+         {"port", "udpport", "file", "filemode", "fileupdate", "dobackup", "backupcount", "pass",
+          "passmode", "defwrite", "defconfig", "sameusers", "logsize", "dolog", "dostats"}) {
+        SCOPED_TRACE(name);
+        const Setting* setting = FindSetting(name);
+        ASSERT_TRUE(setting);
+        EXPECT_TRUE(setting->setter.ends_with(':'));
+        EXPECT_EQ(std::string(setting->replyPrefix), std::string(setting->getter) + ":");
+    }
+    EXPECT_TRUE(FindSetting("port")->restarts);
+    EXPECT_TRUE(FindSetting("sameusers")->restarts);
+    EXPECT_FALSE(FindSetting("udpport")->restarts);
+}
+
+TEST(LogFollowerTest, PrintsOnlyWhatFollowsTheLastAnswer) {
+    struct Step {
+        Messages log;
+        Messages expected;
+    } steps[] = {
+        {{"a", "b"}, {"a", "b"}},
+        {{"a", "b"}, {}},
+        {{"a", "b", "c"}, {"c"}},
+        {{"b", "c", "d", "e"}, {"d", "e"}},  // oldest lines dropped off
+        {{"e", "e"}, {"e"}},                 // repeated lines
+        {{"x", "y"}, {"x", "y"}},            // nothing in common
+        {{}, {}},
+    };
+    LogFollower follower;
+    for (const Step& step : steps) EXPECT_EQ(follower.NewLines(step.log), step.expected);
+}
+
+TEST(ClientTableTest, OneAlignedRowPerClientUnderAHeader) {
+    std::vector<ClientRecord> clients = {
+        ParseClientRecord("10.0.0.7;1;0;WG\\PC1\\anna;;8.0.20;12;34;1;0;"),
+        ParseClientRecord(";1;1;WG\\bo;;;;;0;1;")};
+    std::string table = FormatClientTable(clients);
+    EXPECT_EQ(
+        table,
+        "ID           IP        WRITE  CONFIG  VERSION  CONNECTED  BLOCKED  TIME SAVED  MONEY "
+        "SAVED\n"
+        "WG\\PC1\\anna  10.0.0.7  yes    no      8.0.20   yes        no       12          34\n"
+        "WG\\bo                  yes    yes              no         yes\n");
+    EXPECT_EQ(FormatClientTable({}), "No clients.\n");
+}
+
+TEST(ServerStateTest, TheSummaryShowsTheStateButNeverThePassword) {
+    ServerState state = CollectServerState({"compatible",
+                                            "cladd:10.0.0.7;1;0;WG\\PC1\\anna;;8.0.20;12;34;1;0;",
+                                            "cladd:;1;1;WG\\bo;;;;;0;1;",
+                                            "getfilemode:1",
+                                            "getfile:/srv/team.vtp",
+                                            "getbackupcount:7",
+                                            "getport:1500",
+                                            "getudpport:1037",
+                                            "getfilestats:1;WG\\PC1\\anna",
+                                            "getdolog:1",
+                                            "getlogsize:128",
+                                            "getdefwrite:1",
+                                            "getdefconfig:0",
+                                            "getpass:TopSecret42",
+                                            "getpassmode:2",
+                                            "getfileupdate:0",
+                                            "getdostats:1",
+                                            "start",
+                                            "gettcpok:1",
+                                            "getver:8.1.0",
+                                            "getip:192.0.2.5",
+                                            "getlogpath:/var/lib/v/log.txt",
+                                            "getconfigpath:/var/lib/v/config.ini",
+                                            "getsameusers:1",
+                                            "getdobackup:1"});
+    std::string text = FormatStatus(state);
+    EXPECT_EQ(text.find("TopSecret42"), std::string::npos);
+    for (const char* expected :
+         {"Server version:   8.1.0\n", "TCP server:       running, port 1500\n",
+          "Phrase file:      /srv/team.vtp\n",
+          "File mode:        1 (clients open the path themselves)\n",
+          "File status:      read-only, locked for editing by WG\\PC1\\anna\n",
+          "Backups:          on, keep 7\n",
+          "Password:         set, supplied by the client program\n",
+          "New clients get:  write yes, config no\n", "Client IDs:       1 (workgroup\\user)\n",
+          "Clients:          1 known, 1 connected, 1 blocked\n"}) {
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\nin\n" << text;
+    }
+    EXPECT_NE(FormatStatus(CollectServerState({"getpass:", "stop", "gettcpok:0", "getport:1026"}))
+                  .find("TCP server:       stopped, port 1026 (could not bind the port)\n"),
+              std::string::npos);
+}
+
+class AdminCommandsTest : public ::testing::Test {
+  protected:
+    AdminCommandsTest() { client.Connect(1s); }
+
+    int Run(const std::vector<std::string>& command) {
+        out.str("");
+        err.str("");
+        return commands.Run(command);
+    }
+    // Answers getters from a table of values.
+    void Answer(std::map<std::string, Messages> replies) {
+        script->respond = [replies = std::move(replies)](const std::string& message) {
+            auto found = replies.find(message);
+            return found == replies.end() ? Messages{} : found->second;
+        };
+    }
+    Messages SentWithoutMarkers() const {
+        Messages sent;
+        for (const std::string& message : script->received)
+            if (message != "ClCount") sent.push_back(message);
+        return sent;
+    }
+
+    std::shared_ptr<FakeServerChannel::Script> script =
+        std::make_shared<FakeServerChannel::Script>();
+    AdminClient client{std::make_unique<FakeServerChannel>(script)};
+    AdminSession session{client, 200ms};
+    std::ostringstream out, err;
+    AdminCommands commands{session, out, err, "8.1.0", 1ms};
+};
+
+TEST_F(AdminCommandsTest, SetSendsTheSetterThenReloadsUnlessTheChangeRestarts) {
+    Answer({{"getbackupcount", {"getbackupcount:5"}},
+            {"setport:1500", {"stop", "gettcpok:1", "start"}},
+            {"getport", {"getport:1500"}}});
+    EXPECT_EQ(Run({"set", "backupcount", "5"}), 0);
+    EXPECT_EQ(out.str(), "backupcount = 5\n");
+    EXPECT_EQ(Run({"set", "port", "1500"}), 0);
+    EXPECT_EQ(out.str(), "port = 1500\n");
+    EXPECT_EQ(SentWithoutMarkers(), (Messages{"setbackupcount:5", "reloadsettings",
+                                              "getbackupcount", "setport:1500", "getport"}));
+}
+
+TEST_F(AdminCommandsTest, APortThatCannotBeBoundIsAFailure) {
+    Answer({{"setport:80", {"stop", "gettcpok:0"}}, {"getport", {"getport:80"}}});
+    EXPECT_EQ(Run({"set", "port", "80"}), ExitCodeOf(AdminFailure::CommandFailed));
+    EXPECT_NE(err.str().find("could not bind"), std::string::npos);
+}
+
+TEST_F(AdminCommandsTest, ThePasswordIsPrintedOnlyWhenAskedForByName) {
+    Answer({{"getpass", {"getpass:TopSecret42"}}, {"getpassmode", {"getpassmode:1"}}});
+    EXPECT_EQ(Run({"set", "pass", "TopSecret42"}), 0);
+    EXPECT_EQ(out.str(), "pass changed\n");
+    EXPECT_EQ(Run({"status"}), 0);
+    EXPECT_EQ(out.str().find("TopSecret42"), std::string::npos);
+    EXPECT_EQ(Run({"raw", "getpassmode"}), 0);
+    EXPECT_EQ(out.str(), "getpassmode:1\n");
+    EXPECT_EQ(Run({"get", "pass"}), 0);
+    EXPECT_EQ(out.str(), "TopSecret42\n");
+}
+
+TEST_F(AdminCommandsTest, AFileInAMissingFolderIsReported) {
+    Answer({{"setfile:/nope/a.vtp", {"setfile:nofile"}}, {"getfile", {"getfile:/srv/old.vtp"}}});
+    EXPECT_EQ(Run({"set", "file", "/nope/a.vtp"}), ExitCodeOf(AdminFailure::CommandFailed));
+    EXPECT_NE(err.str().find("does not exist"), std::string::npos);
+}
+
+TEST_F(AdminCommandsTest, InvalidValuesAreRefusedBeforeAnythingIsSent) {
+    for (const std::vector<std::string>& command :
+         std::vector<std::vector<std::string>>{{"set", "filemode", "3"},
+                                               {"set", "nosuch", "1"},
+                                               {"set", "port"},
+                                               {"grant", "read", "x"},
+                                               {"block", "a;0"},
+                                               {"bogus"},
+                                               {"get", "nosuch"}}) {
+        EXPECT_EQ(FailureOf([&] { Run(command); }), AdminFailure::Usage);
+    }
+    EXPECT_TRUE(script->received.empty());
+}
+
+TEST_F(AdminCommandsTest, RightsAndBlocksAreConfirmedFromTheClientList) {
+    Answer({{"cllist", {"cladd:10.0.0.7;0;1;WG\\PC1\\anna;;8.0.20;;;1;0;"}},
+            {"block:WG\\PC9\\nobody", {}}});
+    EXPECT_EQ(Run({"revoke", "write", "wg\\pc1\\ANNA"}), 0);
+    EXPECT_EQ(out.str(), "WG\\PC1\\anna: write access revoked\n");
+    EXPECT_EQ(Run({"grant", "write", "WG\\PC1\\anna"}), ExitCodeOf(AdminFailure::CommandFailed));
+    EXPECT_EQ(Run({"block", "WG\\PC9\\nobody"}), ExitCodeOf(AdminFailure::CommandFailed));
+    EXPECT_NE(err.str().find("no client with the ID WG\\PC9\\nobody"), std::string::npos);
+    EXPECT_EQ(Run({"remove", "WG\\PC1\\anna"}), ExitCodeOf(AdminFailure::CommandFailed));
+    EXPECT_NE(err.str().find("is connected"), std::string::npos);
+    EXPECT_EQ(SentWithoutMarkers(),
+              (Messages{"removewrite:wg\\pc1\\ANNA", "cllist", "setwrite:WG\\PC1\\anna", "cllist",
+                        "block:WG\\PC9\\nobody", "cllist", "cllist"}));
+}
+
+TEST_F(AdminCommandsTest, StartReportsWhetherTheServerRuns) {
+    Answer({{"start", {"gettcpok:0"}},
+            {"getrunning", {"stop"}},
+            {"gettcpok", {"gettcpok:0"}},
+            {"restart", {"stop", "gettcpok:1", "start", "restart:OK"}}});
+    EXPECT_EQ(Run({"start"}), ExitCodeOf(AdminFailure::CommandFailed));
+    EXPECT_NE(err.str().find("could not bind"), std::string::npos);
+    Answer({{"restart", {"stop", "gettcpok:1", "start", "restart:OK"}},
+            {"getrunning", {"start"}},
+            {"gettcpok", {"gettcpok:1"}}});
+    EXPECT_EQ(Run({"restart"}), 0);
+    EXPECT_EQ(out.str(), "TCP server running\n");
+}
+
+TEST_F(AdminCommandsTest, LogFollowPrintsEachLineOnceUntilTheConnectionEnds) {
+    int round = 0;
+    script->respond = [&round](const std::string& message) -> Messages {
+        if (message != "getlog") return {};
+        ++round;
+        if (round == 1) return {"addlog:one", "addlog:two"};
+        if (round == 2) return {"addlog:one", "addlog:two"};
+        return {"addlog:two", "addlog:three"};
+    };
+    script->closeAfterExchanges = 3;
+    EXPECT_EQ(FailureOf([&] { Run({"log", "--follow"}); }), AdminFailure::ConnectionLost);
+    EXPECT_EQ(out.str(), "one\ntwo\nthree\n");
+}
+
+TEST_F(AdminCommandsTest, RawPrintsEveryReplyAsItCame) {
+    Answer({{"getport", {"getport:1026"}}, {"GETUDPPORT", {"getudpport:1037"}}});
+    EXPECT_EQ(Run({"raw", "getport", "GETUDPPORT", "hello"}), 0);
+    EXPECT_EQ(out.str(), "getport:1026\ngetudpport:1037\n");
+}
+
+}  // namespace
+}  // namespace vnt

@@ -1,0 +1,64 @@
+#pragma once
+// The commands of vntadmin over a connected session: each sends its admin messages, waits for
+// the replies that tell the outcome, prints the result to out and returns the exit code (0, or
+// the code of AdminFailure::CommandFailed with a line on err). Usage errors and connection
+// failures are thrown as AdminError. The password is printed only by "get pass".
+#include <chrono>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "AdminSession.h"
+#include "ClientRecord.h"
+
+namespace vnt {
+
+class AdminCommands {
+  public:
+    AdminCommands(AdminSession& session, std::ostream& out, std::ostream& err,
+                  std::string ownVersion,
+                  std::chrono::milliseconds followInterval = std::chrono::seconds(1))
+        : session_(session),
+          out_(out),
+          err_(err),
+          ownVersion_(std::move(ownVersion)),
+          followInterval_(followInterval) {}
+
+    // command: the command word and its arguments.
+    int Run(const std::vector<std::string>& command);
+
+  private:
+    using Arguments = std::vector<std::string>;
+
+    int Status(const Arguments& arguments);
+    int Clients(const Arguments& arguments);
+    int Log(const Arguments& arguments);
+    int Get(const Arguments& arguments);
+    int Set(const Arguments& arguments);
+    int Grant(const Arguments& arguments);
+    int Revoke(const Arguments& arguments);
+    int Block(const Arguments& arguments);
+    int Unblock(const Arguments& arguments);
+    int Remove(const Arguments& arguments);
+    int Start(const Arguments& arguments);
+    int Stop(const Arguments& arguments);
+    int Restart(const Arguments& arguments);
+    int Raw(const Arguments& arguments);
+
+    int ChangeRight(const Arguments& arguments, bool granted);
+    // Reports whether the TCP server runs after a start or restart.
+    int ReportRunning(const std::vector<std::string>& messages);
+    std::optional<ClientRecord> FindClient(const std::vector<std::string>& messages,
+                                           const std::string& id);
+    std::optional<ClientRecord> QueryClient(const std::string& id);
+    int Failed(const std::string& what);
+
+    AdminSession& session_;
+    std::ostream& out_;
+    std::ostream& err_;
+    std::string ownVersion_;
+    std::chrono::milliseconds followInterval_;
+};
+
+}  // namespace vnt

@@ -1,0 +1,15 @@
+#include "AdminConnector.h"
+
+#include "PipePath.h"
+#include "ProcessChannel.h"
+#include "SocketChannel.h"
+
+namespace vnt {
+
+std::unique_ptr<AdminChannel> OpenAdminChannel(const AdminOptions& options) {
+    if (options.host) return std::make_unique<ProcessChannel>(SshBridgeCommand(*options.host));
+    return std::make_unique<SocketChannel>(
+        ManagerPipePath(options.pipe ? options.pipe->c_str() : nullptr));
+}
+
+}  // namespace vnt

@@ -1,0 +1,13 @@
+#pragma once
+// Opens the admin channel vntadmin's options name: the local socket (--pipe, $VANTOR_PIPE or
+// the default path), or the pipe bridge on another computer over SSH (--host).
+#include <memory>
+
+#include "AdminChannel.h"
+#include "AdminOptions.h"
+
+namespace vnt {
+
+std::unique_ptr<AdminChannel> OpenAdminChannel(const AdminOptions& options);
+
+}  // namespace vnt

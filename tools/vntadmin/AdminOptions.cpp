@@ -1,0 +1,78 @@
+#include "AdminOptions.h"
+
+#include "AdminError.h"
+#include "DecimalText.h"
+
+namespace vnt {
+namespace {
+
+AdminError UsageError(const std::string& what) {
+    return AdminError(AdminFailure::Usage, what);
+}
+
+}  // namespace
+
+AdminOptions ParseAdminOptions(const std::vector<std::string>& arguments) {
+    AdminOptions options;
+    size_t at = 0;
+    auto value = [&](const std::string& option) -> std::string {
+        if (at + 1 >= arguments.size()) throw UsageError(option + " needs a value");
+        return arguments[++at];
+    };
+    for (; at < arguments.size(); ++at) {
+        const std::string& argument = arguments[at];
+        if (argument == "--pipe") {
+            options.pipe = value(argument);
+        } else if (argument == "--host") {
+            options.host = value(argument);
+        } else if (argument == "--pipe-key") {
+            options.pipeKey = value(argument);
+        } else if (argument == "--timeout") {
+            std::optional<int32_t> seconds = ParseDecimal(value(argument));
+            if (!seconds || *seconds <= 0)
+                throw UsageError("--timeout needs a positive number of seconds");
+            options.timeout = std::chrono::seconds(*seconds);
+        } else if (argument == "--help" || argument == "-h") {
+            options.help = true;
+        } else if (argument.starts_with("--") && options.command.empty()) {
+            throw UsageError("unknown option " + argument);
+        } else {
+            options.command.assign(arguments.begin() + static_cast<long>(at), arguments.end());
+            break;
+        }
+    }
+    if (options.pipe && options.host) throw UsageError("give either --pipe or --host, not both");
+    if (options.command.empty() && !options.help) throw UsageError("no command given");
+    return options;
+}
+
+const char* AdminUsage() {
+    return "Usage: vntadmin [--pipe PATH | --host HOST] [--pipe-key KEY] [--timeout SECONDS]\n"
+           "                COMMAND [ARGUMENTS]\n"
+           "\n"
+           "Administers a running vntserver through its admin socket (--pipe, else $VANTOR_PIPE,\n"
+           "else the default path), or on another computer through \"ssh HOST vntserver\n"
+           "pipe-bridge\" (--host; $VANTOR_SSH names another ssh program).\n"
+           "\n"
+           "Commands:\n"
+           "  status                      the server's state\n"
+           "  clients                     the known and blocked clients\n"
+           "  log [--follow]              the server log (--follow: keep printing new lines)\n"
+           "  get NAME                    one setting or state value\n"
+           "  set NAME VALUE              change a setting\n"
+           "  grant write|config ID       give a client a right\n"
+           "  revoke write|config ID      take a right away\n"
+           "  block ID | unblock ID       block or unblock a client\n"
+           "  remove ID                   forget a client that is not connected\n"
+           "  start | stop | restart      the server's TCP and UDP servers\n"
+           "  raw MESSAGE...              send admin messages and print every reply\n"
+           "\n"
+           "Settings: port udpport file filemode fileupdate dobackup backupcount pass passmode\n"
+           "          defwrite defconfig sameusers logsize dolog dostats\n"
+           "Read-only values for get: version running tcpok ip logpath configpath filestatus\n"
+           "\n"
+           "Exit codes: 0 done, 1 the command failed, 2 usage, 3 no server, 4 busy (another\n"
+           "manager is connected), 5 not allowed, 6 time-out, 7 connection lost.\n";
+}
+
+}  // namespace vnt

@@ -1,0 +1,25 @@
+#pragma once
+// The command line of vntadmin:
+//   vntadmin [--pipe PATH | --host HOST] [--pipe-key KEY] [--timeout SECONDS] COMMAND [ARGS...]
+// Throws AdminError(Usage) for anything it cannot read.
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vnt {
+
+struct AdminOptions {
+    std::optional<std::string> pipe;
+    std::optional<std::string> host;
+    std::optional<std::string> pipeKey;
+    std::chrono::milliseconds timeout = std::chrono::seconds(10);
+    bool help = false;
+    // The command word and its arguments.
+    std::vector<std::string> command;
+};
+
+AdminOptions ParseAdminOptions(const std::vector<std::string>& arguments);
+const char* AdminUsage();
+
+}  // namespace vnt

@@ -1,0 +1,53 @@
+// vntadmin: administers a running vntserver from the command line through its admin socket,
+// locally or over SSH. See AdminUsage() for the commands and the exit codes.
+#include <csignal>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "AdminClient.h"
+#include "AdminCommands.h"
+#include "AdminConnector.h"
+#include "AdminError.h"
+#include "AdminOptions.h"
+#include "AdminSession.h"
+#include "EncDecU.h"
+#include "FileVersion.h"
+
+namespace {
+
+int Run(const std::vector<std::string>& arguments) {
+    vnt::AdminOptions options = vnt::ParseAdminOptions(arguments);
+    if (options.help) {
+        std::cout << vnt::AdminUsage();
+        return 0;
+    }
+    try {
+        vnt::ChoosePipeKey(options.pipeKey ? options.pipeKey->c_str() : nullptr);
+    } catch (const std::invalid_argument& error) {
+        throw vnt::AdminError(vnt::AdminFailure::Usage, error.what());
+    }
+    vnt::AdminClient client(vnt::OpenAdminChannel(options));
+    client.Connect(options.timeout);
+    vnt::AdminSession session(client, options.timeout);
+    vnt::AdminCommands commands(session, std::cout, std::cerr,
+                                vnt::FileVersionText(vnt::RunningProgramFile()));
+    return commands.Run(options.command);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A bridge or server that goes away must end the command with an error, not a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    try {
+        return Run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const vnt::AdminError& error) {
+        std::cerr << "vntadmin: " << error.what() << '\n';
+        if (error.Failure() == vnt::AdminFailure::Usage) std::cerr << '\n' << vnt::AdminUsage();
+        return vnt::ExitCodeOf(error.Failure());
+    } catch (const std::exception& error) {
+        std::cerr << "vntadmin: " << error.what() << '\n';
+        return vnt::ExitCodeOf(vnt::AdminFailure::CommandFailed);
+    }
+}
