@@ -4,7 +4,9 @@
 #   line      vntserver FILESTAT        vs  redis PING                      (N = 1, 16, 256)
 #   ceiling   vntload against its own echo server                           (N = 1, 16, 256)
 #   register  10,000 registered idle clients: set-up rate, refusals, server memory growth
-#   poll      1,000 registered clients polling FILESTAT/GETFILE: p99 latency
+#   poll      while those stay connected, 1,000 more registered clients polling FILESTAT and
+#             GETFILE: p99 latency at a fixed pace (one request per client every
+#             BENCH_POLL_INTERVAL ms), and back to back
 # Installs nginx and redis-server from Debian when missing (needs root), builds vntserver and
 # vntload in Release into build/bench, prints every pair with its ratio and writes
 # bench/results/latest.json. Everything it starts is stopped when it ends, however it ends.
@@ -188,10 +190,27 @@ main() {
         load "line-echo-ceiling-$n" --workload line --self-echo --connections "$n" \
             --line FILESTAT --expect FILESTAT
     done
-    load "register-vntserver-$REGISTER_CLIENTS" --workload register --port "$VNT_PORT" \
-        --connections "$REGISTER_CLIENTS" --server-pid "$VNT_PID" --hold 2 --setup-timeout 120
+    # The register run keeps its clients connected while the poll runs measure, so polling is
+    # measured against a server that holds the whole office; then it is told to finish.
+    local ready="$TMP/registered" register_pid
+    say "register-vntserver-$REGISTER_CLIENTS (kept connected during the poll runs)"
+    "$BUILD/bench/vntload/vntload" --label "register-vntserver-$REGISTER_CLIENTS" \
+        --workload register --port "$VNT_PORT" --connections "$REGISTER_CLIENTS" \
+        --server-pid "$VNT_PID" --setup-timeout 120 --ready-file "$ready" --hold 300 \
+        >"$TMP/register.jsonl" &
+    register_pid=$!
+    PIDS+=("$register_pid")
+    for _ in $(seq 1800); do
+        [ -e "$ready" ] || ! kill -0 "$register_pid" 2>/dev/null && break
+        sleep 0.1
+    done
     load "poll-vntserver-1000" --workload poll --port "$VNT_PORT" --connections 1000 \
-        --interval "$POLL_INTERVAL" --server-pid "$VNT_PID" --setup-timeout 120
+        --interval "$POLL_INTERVAL" --setup-timeout 120
+    load "poll-saturated-vntserver-1000" --workload poll --port "$VNT_PORT" --connections 1000 \
+        --setup-timeout 120
+    kill -INT "$register_pid" 2>/dev/null || true
+    wait "$register_pid" || say "register run ended with $?"
+    cat "$TMP/register.jsonl" >>"$TMP/results.jsonl"
 
     mkdir -p "$RESULTS"
     python3 "$ROOT/bench/summarize.py" "$TMP/results.jsonl" "$RESULTS/latest.json"

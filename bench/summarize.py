@@ -93,8 +93,8 @@ def register_figures(runs):
     }
 
 
-def poll_figures(runs):
-    run = runs.get("poll-vntserver-1000")
+def poll_figures(runs, label):
+    run = runs.get(label)
     if not run:
         return None
     return {
@@ -129,7 +129,7 @@ def targets(downloads, lines, register, poll):
     return checks
 
 
-def print_report(downloads, lines, register, poll, checks):
+def print_report(downloads, lines, register, polls, checks):
     print("\nDownload of the same 1 MiB file (GETFILE RELOAD vs HTTP GET, keep-alive)")
     print(f"{'N':>5} {'vntserver MiB/s':>16} {'nginx MiB/s':>12} {'ratio':>7} "
           f"{'vnt p99 ms':>11} {'nginx p99 ms':>13}")
@@ -152,11 +152,16 @@ def print_report(downloads, lines, register, poll, checks):
               f"{text(register['setup_p99_ms'])} ms; server RSS "
               f"{text(register['rss_before_mib'], 1)} -> {text(register['rss_after_mib'], 1)} MiB "
               f"(+{text(register['rss_growth_mib'], 1)} MiB)")
-    if poll:
-        print(f"Poll with {poll['clients']} clients (FILESTAT/GETFILE, one every "
-              f"{text(poll['interval_ms'], 0)} ms each): {text(poll['commands_per_s'], 0)} "
-              f"commands/s, p50 {text(poll['p50_ms'])} ms, p99 {text(poll['p99_ms'])} ms, "
-              f"p99.9 {text(poll['p999_ms'])} ms, {poll['errors']} errors")
+    for figures in polls:
+        if not figures:
+            continue
+        pace = (f"one every {text(figures['interval_ms'], 0)} ms each" if figures["interval_ms"]
+                else "back to back")
+        print(f"Poll with {figures['clients']} more clients (FILESTAT/GETFILE, {pace}) while "
+              f"the registered clients stay connected: "
+              f"{text(figures['commands_per_s'], 0)} commands/s, p50 {text(figures['p50_ms'])} ms, "
+              f"p99 {text(figures['p99_ms'])} ms, p99.9 {text(figures['p999_ms'])} ms, "
+              f"{figures['errors']} errors")
     print("\nTargets")
     for check in checks:
         value = check["value"]
@@ -169,14 +174,17 @@ def main():
         sys.exit(__doc__)
     runs = load_runs(sys.argv[1])
     downloads, lines = download_pairs(runs), line_pairs(runs)
-    register, poll = register_figures(runs), poll_figures(runs)
+    register = register_figures(runs)
+    poll = poll_figures(runs, "poll-vntserver-1000")
+    saturated = poll_figures(runs, "poll-saturated-vntserver-1000")
     checks = targets(downloads, lines, register, poll)
-    print_report(downloads, lines, register, poll, checks)
+    print_report(downloads, lines, register, [poll, saturated], checks)
     result = {
         "when": time.strftime("%Y-%m-%dT%H:%M:%S%z"),
         "machine": {"cores": os.cpu_count(), "kernel": platform.release(),
                     "processor": platform.processor() or platform.machine()},
         "download": downloads, "line": lines, "register": register, "poll": poll,
+        "poll_saturated": saturated,
         "targets": checks, "runs": list(runs.values()),
     }
     with open(sys.argv[2], "w", encoding="utf-8") as out:

@@ -9,6 +9,7 @@ namespace {
 
 // Also the longest line accepted: a reply line never comes near it.
 constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr std::size_t kSkipChunk = 1024 * 1024;
 
 }  // namespace
 
@@ -67,15 +68,20 @@ asio::awaitable<void> BufferedConnection::ReadExact(std::span<char> into) {
 }
 
 asio::awaitable<void> BufferedConnection::Skip(std::uint64_t count) {
+    const std::size_t buffered =
+        static_cast<std::size_t>(std::min<std::uint64_t>(count, end_ - begin_));
+    begin_ += buffered;
+    count -= buffered;
+    // The rest goes straight into a large scratch area, a few reads per megabyte, so that the
+    // generator's own cost per downloaded byte stays small. Nothing else is read meanwhile: the
+    // server sends nothing beyond the payload before the next request. The area is shared by
+    // the connections of a thread, since nobody looks at what lands in it.
+    static thread_local std::vector<char> scratch(kSkipChunk);
     while (count > 0) {
-        if (begin_ == end_) {
-            begin_ = end_ = 0;
-            co_await Fill();
-        }
-        const std::size_t take =
-            static_cast<std::size_t>(std::min<std::uint64_t>(count, end_ - begin_));
-        begin_ += take;
-        count -= take;
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(count, scratch.size()));
+        count -= co_await socket_.async_read_some(asio::buffer(scratch.data(), want),
+                                                  asio::use_awaitable);
     }
 }
 

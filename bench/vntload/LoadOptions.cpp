@@ -68,6 +68,11 @@ const std::map<std::string, Setter>& ValueOptions() {
          [](LoadOptions& o, const std::string& v) {
              o.holdSeconds = ParseNumber("--hold", v, 0.0, kLongestRunSeconds);
          }},
+        {"--settle",
+         [](LoadOptions& o, const std::string& v) {
+             o.settleSeconds = ParseNumber("--settle", v, 0.0, kLongestRunSeconds);
+         }},
+        {"--ready-file", [](LoadOptions& o, const std::string& v) { o.readyFile = v; }},
         {"--requests",
          [](LoadOptions& o, const std::string& v) {
              o.requests = ParseNumber<std::uint64_t>("--requests", v, 1, INT64_MAX);
@@ -181,7 +186,11 @@ on standard output and a table on standard error.
   --id-prefix TEXT       prefix of the client names sent with REGISTER
   --client-version V     version sent with REGISTER (8.1.0)
   --server-pid PID       read the server's resident memory before and after
-  --hold S               register workload: seconds to stay idle once all registered (2)
+  --settle S             register workload: seconds between the last registration and
+                         reading the server's memory (1)
+  --ready-file PATH      register workload: file written once that reading is taken
+  --hold S               register workload: seconds to keep the clients connected after it (2);
+                         SIGINT or SIGTERM ends the hold (and any run) early, still reporting
   --self-echo            line workload against an echo server run inside vntload
   --echo-threads T       threads of that echo server (1)
   --label TEXT           name of the run in the report

@@ -21,6 +21,8 @@ struct LoadOptions {
     double warmupSeconds = 1;
     double setupTimeoutSeconds = 60;
     double holdSeconds = 2;
+    double settleSeconds = 1;
+    std::string readyFile;       // written once the connections are set up and settled
     std::uint64_t requests = 0;  // 0: bounded by the duration only
     int ramp = 256;              // connections being set up at once
     double intervalMs = 0;       // pause between one connection's requests; 0: back to back

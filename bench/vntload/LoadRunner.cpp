@@ -1,12 +1,15 @@
 #include "LoadRunner.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <thread>
 
 #include "LoadWorker.h"
 #include "ServerMemory.h"
+#include "StopSignal.h"
 
 namespace vntload {
 namespace {
@@ -21,9 +24,23 @@ Clock::duration Seconds(double seconds) {
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
-// Returns once `done` holds or the deadline has passed.
+// Returns once `done` holds, the deadline has passed or a stop signal came.
 void WaitUntil(const std::function<bool()>& done, Clock::time_point deadline) {
-    while (!done() && Clock::now() < deadline) std::this_thread::sleep_for(kWatchStep);
+    while (!done() && !StopSignal::Raised() && Clock::now() < deadline) {
+        std::this_thread::sleep_for(kWatchStep);
+    }
+}
+
+void Sleep(double seconds) {
+    WaitUntil([] { return false; }, Clock::now() + Seconds(seconds));
+}
+
+// Tells another program (bench/run.sh) that the clients are in place; written whole, then moved.
+void WriteReadyFile(const std::string& path) {
+    if (path.empty()) return;
+    const std::string partial = path + ".partial";
+    std::ofstream(partial) << "ready\n";
+    std::rename(partial.c_str(), path.c_str());
 }
 
 double SecondsBetween(Clock::time_point from, Clock::time_point to) {
@@ -78,10 +95,13 @@ RunResult LoadRunner::Run() {
     if (control_.workload.Loops()) {
         WaitUntil([&] { return control_.budgetSpent.load() || control_.running.load() == 0; },
                   control_.deadline);
+        result.rssAfterKb = ServerRss(options);
     } else {
-        WaitUntil([] { return false; }, Clock::now() + Seconds(options.holdSeconds));
+        Sleep(options.settleSeconds);
+        result.rssAfterKb = ServerRss(options);
+        WriteReadyFile(options.readyFile);
+        Sleep(options.holdSeconds);
     }
-    result.rssAfterKb = ServerRss(options);
 
     control_.stopping.store(true);
     for (auto& worker : workers) worker->OpenStopGate();

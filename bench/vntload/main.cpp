@@ -9,6 +9,7 @@
 #include "LoadRunner.h"
 #include "LoopbackEndpoint.h"
 #include "Report.h"
+#include "StopSignal.h"
 #include "WorkloadFactory.h"
 
 namespace {
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
         target = echo->Endpoint();
     }
     const auto workload = MakeWorkload(options);
+    StopSignal::Install();
     const RunResult result = LoadRunner(options, *workload, target).Run();
     const std::string targetText =
         options.selfEcho ? "self-echo" : options.host + ":" + std::to_string(options.port);
