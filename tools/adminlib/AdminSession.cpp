@@ -25,7 +25,9 @@ std::vector<std::string> AdminSession::Exchange(const std::vector<std::string>& 
     for (;;) {
         std::optional<std::vector<std::string>> messages = client_.Receive(timeout_);
         if (!messages)
-            throw AdminError(AdminFailure::TimedOut, "the server did not answer in time");
+            throw AdminError(AdminFailure::TimedOut,
+                             "the server did not answer in time (is its service running, and "
+                             "does it use the same pipe key?)");
         auto end = std::find_if(messages->begin(), messages->end(),
                                 [&](const std::string& m) { return m.starts_with(markerReply); });
         received.insert(received.end(), std::make_move_iterator(messages->begin()),

@@ -1,0 +1,123 @@
+// The admin socket of the real vntserver, message by message, with frames built byte for byte.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "AdminLink.h"
+#include "WorkstationClient.h"
+
+namespace vnt::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Messages = std::vector<std::string>;
+
+class AdminSocketIntegrationTest : public ::testing::Test {
+  protected:
+    std::string Reply(const std::string& message) {
+        return SpecFrame(message);  // the server's bytes for one message
+    }
+    ServerProcess server;
+};
+
+TEST_F(AdminSocketIntegrationTest, TwoFramesInOneMessageGetTwoReplyMessagesInOrder) {
+    auto manager = ConnectManager(server.PipePath());
+    ASSERT_TRUE(manager);
+    manager->Send(ManagerMessage(SpecFrame("getport") + SpecFrame("getudpport")));
+    EXPECT_EQ(manager->Next(), Reply("getport:" + std::to_string(server.TcpPort())));
+    EXPECT_EQ(manager->Next(), Reply("getudpport:" + std::to_string(server.UdpPort())));
+}
+
+TEST_F(AdminSocketIntegrationTest, RepliesAreSentWithoutTheirOuterBlanks) {
+    auto manager = ConnectManager(server.PipePath());
+    SendAll(*manager, {"setpass:  two  blanks  ", "getpass"});
+    EXPECT_EQ(manager->Next(), Reply("getpass:  two  blanks"));
+}
+
+TEST_F(AdminSocketIntegrationTest, AMessageOfTwoLineFeedsYieldsNothing) {
+    auto manager = ConnectManager(server.PipePath());
+    manager->Send(ManagerMessage("\n\n"));
+    SendAll(*manager, {"getfilemode"});
+    EXPECT_EQ(manager->Next(), Reply("getfilemode:0"));
+}
+
+TEST_F(AdminSocketIntegrationTest, ANoticeQueuedWithoutAManagerReachesTheNextOneFirst) {
+    client::WorkstationClient workstation("127.0.0.1", server.TcpPort(), 10s);
+    workstation.Authenticate("");
+    ASSERT_EQ(workstation.Register({"8.1.0", "PC1", "WG", "anna"}).code, 232);
+    workstation.Version();  // the registration, its notice included, is done
+
+    auto manager = ConnectManager(server.PipePath());
+    SendAll(*manager, {"getfilemode"});
+    EXPECT_EQ(NextMessages(*manager, 2),
+              (Messages{"cladd:127.0.0.1;1;1;WG\\PC1\\anna;;8.1.0;;;1;0;", "getfilemode:0"}));
+}
+
+TEST_F(AdminSocketIntegrationTest, ADamagedTrailerEndsTheConnectionAndTheNextOneWorks) {
+    auto manager = ConnectManager(server.PipePath());
+    manager->Send(ManagerMessage(FrameWithDamagedTrailer("getport") + SpecFrame("getudpport")));
+    EXPECT_EQ(manager->Next(), "<closed>");
+    auto next = ConnectManager(server.PipePath());
+    ASSERT_TRUE(next);
+    SendAll(*next, {"getfilemode"});
+    EXPECT_EQ(next->Next(), Reply("getfilemode:0"));
+}
+
+TEST_F(AdminSocketIntegrationTest, A1001ByteMessageEndsTheConnection) {
+    auto manager = ConnectManager(server.PipePath());
+    const std::string frame = SpecFrame("getfilemode");
+    const std::string atLimit = ManagerMessage(std::string(499 - frame.size(), ' ') + frame);
+    ASSERT_EQ(atLimit.size(), 1000u);
+    manager->Send(atLimit);
+    EXPECT_EQ(manager->Next(), Reply("getfilemode:0"));
+    manager->Send(atLimit + "x");
+    EXPECT_EQ(manager->Next(), "<closed>");
+    EXPECT_TRUE(ConnectManager(server.PipePath()));
+}
+
+TEST_F(AdminSocketIntegrationTest, ASecondManagerIsToldBusy) {
+    auto first = ConnectManager(server.PipePath());
+    RawManager second(server.PipePath());
+    EXPECT_EQ(second.Next(), kBusy);
+    EXPECT_EQ(second.Next(), "<closed>");
+    SendAll(*first, {"getfilemode"});
+    EXPECT_EQ(first->Next(), Reply("getfilemode:0"));
+}
+
+TEST_F(AdminSocketIntegrationTest, AUserOutsideTheAllowedSetIsRefusedAtOnce) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a client as another user";
+    // Open the way to the socket for everyone, so that only the peer check stands in the way.
+    const auto folder = server.PipePath().parent_path();
+    std::filesystem::permissions(folder.parent_path(), std::filesystem::perms(0755));
+    std::filesystem::permissions(folder, std::filesystem::perms(0755));
+    std::filesystem::permissions(server.PipePath(), std::filesystem::perms(0666));
+
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+        try {
+            RawManager stranger(server.PipePath());
+            ::_exit(stranger.Next() == "<closed>" ? 0 : 11);
+        } catch (...) {
+            ::_exit(12);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: setuid failed, 11: got a handshake, 12: no connect";
+    EXPECT_TRUE(server.WaitForLog("Admin connection refused for user id 65534"));
+    EXPECT_TRUE(ConnectManager(server.PipePath()));
+}
+
+TEST_F(AdminSocketIntegrationTest, TheSocketIsReadyWithItsModesAndGoesAtTheEnd) {
+    EXPECT_EQ(std::filesystem::status(server.PipePath()).permissions(),
+              std::filesystem::perms(0660));
+    EXPECT_EQ(std::filesystem::status(server.PipePath().parent_path()).permissions(),
+              std::filesystem::perms(0750));
+    EXPECT_EQ(server.Stop(), 0);
+    EXPECT_FALSE(std::filesystem::exists(server.PipePath()));
+}
+
+}  // namespace
+}  // namespace vnt::test
