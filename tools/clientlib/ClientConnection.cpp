@@ -227,4 +227,9 @@ void ClientConnection::ShutdownSending() {
     ::shutdown(fd_, SHUT_WR);
 }
 
+void ClientConnection::ResetOnClose() {
+    linger hard{1, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+}
+
 }  // namespace vnt::client

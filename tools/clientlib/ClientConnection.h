@@ -57,6 +57,8 @@ class ClientConnection {
     // counts as not closed).
     bool ServerClosed();
     void ShutdownSending();
+    // Makes the coming close a reset rather than an orderly end of the stream.
+    void ResetOnClose();
 
   private:
     // Reads more bytes into the buffer; false at the end of the stream.

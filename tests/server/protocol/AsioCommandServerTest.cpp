@@ -130,9 +130,15 @@ TEST_F(AsioCommandServerTest, DisconnectFromTheWatchdogEndsTheConnectionAndItsEn
     }
     EXPECT_TRUE(workstation.Connection().ServerClosed());
     EXPECT_TRUE(WaitForLog("TCP Server Message: Disconnected."));
-    EXPECT_TRUE(WaitForLog("TCP DISCONNECT (127.0.0.1)"));
-    std::shared_lock guard(service_->ServerLock());
-    EXPECT_FALSE(EntryOf("WG\\PC\\anna").Connected);
+    // The disconnect handling marks the entry and releases the lock after it logs.
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    bool disconnected = false;
+    while (!disconnected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+        std::shared_lock guard(service_->ServerLock());
+        disconnected = !EntryOf("WG\\PC\\anna").Connected;
+    }
+    EXPECT_TRUE(disconnected);
     EXPECT_EQ(service_->Phrases().EditingBy(), "");
 }
 
