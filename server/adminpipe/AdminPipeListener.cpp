@@ -17,7 +17,8 @@ namespace vnt {
 AdminPipeListener::AdminPipeListener(TVantorServerService& service, AdminPeerCheck peerCheck)
     : state_(std::make_shared<AdminPipeState>(service)),
       peerCheck_(std::move(peerCheck)),
-      acceptor_(service.MainLoop()) {}
+      acceptor_(service.MainLoop()),
+      retry_(service.MainLoop()) {}
 
 void AdminPipeListener::Listen(const std::filesystem::path& socketPath,
                                std::optional<gid_t> adminGroup) {
@@ -42,6 +43,7 @@ void AdminPipeListener::Listen(const std::filesystem::path& socketPath,
 void AdminPipeListener::Close() {
     asio::error_code ignored;
     acceptor_.close(ignored);
+    retry_.cancel();
     if (auto manager = state_->manager.lock()) manager->Close();
 }
 

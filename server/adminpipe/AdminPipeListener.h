@@ -4,6 +4,7 @@
 // pending accept; AdminPipeServer starts and closes it.
 #include <asio/basic_socket_acceptor.hpp>
 #include <asio/generic/seq_packet_protocol.hpp>
+#include <asio/steady_timer.hpp>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -28,6 +29,9 @@ class AdminPipeListener : public std::enable_shared_from_this<AdminPipeListener>
 
   private:
     void Accept();
+    // After a failed accept (for example when the process is out of descriptors) the next one
+    // waits a moment, so the main loop does not spin on the error.
+    void AcceptLater();
     void Admit(Protocol::socket socket);
     // Sends one handshake message without waiting; false when it could not be sent.
     static bool SendHandshake(Protocol::socket& socket, std::string_view text);
@@ -36,6 +40,7 @@ class AdminPipeListener : public std::enable_shared_from_this<AdminPipeListener>
     std::shared_ptr<AdminPipeState> state_;
     AdminPeerCheck peerCheck_;
     asio::basic_socket_acceptor<Protocol> acceptor_;
+    asio::steady_timer retry_;
 };
 
 }  // namespace vnt
