@@ -11,7 +11,9 @@
 # vntload in Release into build/bench, prints every pair with its ratio and writes
 # bench/results/latest.json. Everything it starts is stopped when it ends, however it ends.
 #
-# Environment: BENCH_DURATION (seconds measured per run, default 5), BENCH_WARMUP (default 1),
+# The pairs run BENCH_ROUNDS times (default 3), each pair side by side, and the median round
+# counts, so that a burst of other work on the machine does not decide a ratio.
+# Environment: BENCH_DURATION (seconds measured per run, default 2), BENCH_WARMUP (default 0.5),
 # BENCH_THREADS (generator threads, default 1), BENCH_POLL_INTERVAL (ms between one poll
 # client's requests, default 100), BENCH_REGISTER (clients of the register run, default 10000).
 set -euo pipefail
@@ -19,8 +21,9 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD="$ROOT/build/bench"
 RESULTS="$ROOT/bench/results"
-DURATION=${BENCH_DURATION:-5}
-WARMUP=${BENCH_WARMUP:-1}
+DURATION=${BENCH_DURATION:-2}
+WARMUP=${BENCH_WARMUP:-0.5}
+ROUNDS=${BENCH_ROUNDS:-3}
 THREADS=${BENCH_THREADS:-1}
 POLL_INTERVAL=${BENCH_POLL_INTERVAL:-100}
 REGISTER_CLIENTS=${BENCH_REGISTER:-10000}
@@ -42,7 +45,7 @@ stop_all() {
 trap stop_all EXIT
 trap 'exit 130' INT TERM
 
-say() { printf '== %s\n' "$*" >&2; }
+say() { printf '== [%3ss] %s\n' "$SECONDS" "$*" >&2; }
 
 install_missing() {
     local wanted=()
@@ -177,18 +180,22 @@ main() {
     start_vntserver
     : >"$TMP/results.jsonl"
 
-    local n
-    for n in 1 16 256; do
-        load "download-vntserver-$n" --workload download --port "$VNT_PORT" --connections "$n"
-        load "http-nginx-$n" --workload http --port "$NGINX_PORT" --connections "$n" --path /phrases.vtp
-    done
-    for n in 1 16 256; do
-        load "line-filestat-vntserver-$n" --workload line --port "$VNT_PORT" --connections "$n" \
-            --register --line FILESTAT --expect 210
-        load "line-ping-redis-$n" --workload line --port "$REDIS_PORT" --connections "$n" \
-            --line PING --expect +PONG
-        load "line-echo-ceiling-$n" --workload line --self-echo --connections "$n" \
-            --line FILESTAT --expect FILESTAT
+    local n round
+    for round in $(seq "$ROUNDS"); do
+        say "round $round of $ROUNDS"
+        for n in 1 16 256; do
+            load "download-vntserver-$n" --workload download --port "$VNT_PORT" --connections "$n"
+            load "http-nginx-$n" --workload http --port "$NGINX_PORT" --connections "$n" \
+                --path /phrases.vtp
+        done
+        for n in 1 16 256; do
+            load "line-filestat-vntserver-$n" --workload line --port "$VNT_PORT" \
+                --connections "$n" --register --line FILESTAT --expect 210
+            load "line-ping-redis-$n" --workload line --port "$REDIS_PORT" --connections "$n" \
+                --line PING --expect +PONG
+            load "line-echo-ceiling-$n" --workload line --self-echo --connections "$n" \
+                --line FILESTAT --expect FILESTAT
+        done
     done
     # The register run keeps its clients connected while the poll runs measure, so polling is
     # measured against a server that holds the whole office; then it is told to finish.

@@ -14,14 +14,25 @@ MIB = 1024 * 1024
 
 
 def load_runs(path):
-    runs = {}
+    """All runs in file order, and per label the run of median throughput among its rounds."""
+    rounds = {}
     with open(path, encoding="utf-8") as lines:
         for line in lines:
             line = line.strip()
             if line:
                 run = json.loads(line)
-                runs[run["label"]] = run
-    return runs
+                rounds.setdefault(run["label"], []).append(run)
+    median = {"rounds": max((len(runs) for runs in rounds.values()), default=0)}
+    for label, runs in rounds.items():
+        key = "bytes_per_s" if run_moves_bytes(runs[0]) else "requests_per_s"
+        ordered = sorted(runs, key=lambda r: r[key])
+        median[label] = ordered[(len(ordered) - 1) // 2]
+    everything = [run for runs in rounds.values() for run in runs]
+    return median, everything
+
+
+def run_moves_bytes(run):
+    return run["workload"] in ("download", "http")
 
 
 def ratio(ours, theirs):
@@ -172,20 +183,22 @@ def print_report(downloads, lines, register, polls, checks):
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
-    runs = load_runs(sys.argv[1])
+    runs, every_run = load_runs(sys.argv[1])
+    rounds = runs.pop("rounds")
     downloads, lines = download_pairs(runs), line_pairs(runs)
     register = register_figures(runs)
     poll = poll_figures(runs, "poll-vntserver-1000")
     saturated = poll_figures(runs, "poll-saturated-vntserver-1000")
     checks = targets(downloads, lines, register, poll)
+    print(f"Median of {rounds} rounds for each pair; vntload on the same machine (127.0.0.1).")
     print_report(downloads, lines, register, [poll, saturated], checks)
     result = {
-        "when": time.strftime("%Y-%m-%dT%H:%M:%S%z"),
+        "when": time.strftime("%Y-%m-%dT%H:%M:%S%z"), "rounds": rounds,
         "machine": {"cores": os.cpu_count(), "kernel": platform.release(),
                     "processor": platform.processor() or platform.machine()},
         "download": downloads, "line": lines, "register": register, "poll": poll,
         "poll_saturated": saturated,
-        "targets": checks, "runs": list(runs.values()),
+        "targets": checks, "medians": list(runs.values()), "runs": every_run,
     }
     with open(sys.argv[2], "w", encoding="utf-8") as out:
         json.dump(result, out, indent=1)
