@@ -48,9 +48,8 @@ UploadFile::UploadFile(std::filesystem::path target) : target_(std::move(target)
     struct stat info {};
     if (::stat(target_.c_str(), &info) == 0) {
         ::fchmod(fd_, info.st_mode & 07777);
-        if (::fchown(fd_, info.st_uid, info.st_gid) != 0) {
-            // Not permitted for an ordinary user; the file then belongs to the service's user.
-        }
+        // Not permitted for an ordinary user; the file then belongs to the service's user.
+        [[maybe_unused]] const int ownerKept = ::fchown(fd_, info.st_uid, info.st_gid);
     }
 }
 
