@@ -161,7 +161,16 @@ void TRazuzoZavager::SaveBlockList(const std::filesystem::path& file) const {
 }
 
 void TRazuzoZavager::LoadKnownClients(const std::filesystem::path& file) {
+    std::vector<TClientEntry> connected;
+    for (auto& entry : list_) {
+        if (entry.Connected) connected.push_back(std::move(entry));
+    }
     list_.clear();
+    LoadStoredClients(file);
+    KeepConnected(connected);
+}
+
+void TRazuzoZavager::LoadStoredClients(const std::filesystem::path& file) {
     std::optional<std::vector<KnownClient>> stored;
     try {
         stored = ParseKnownClients(ReadWholeFile(file));
@@ -189,6 +198,23 @@ void TRazuzoZavager::LoadKnownClients(const std::filesystem::path& file) {
                                 return CompareIDs(idOf(a), idOf(b)) == 0;
                             }),
                 list_.end());
+}
+
+// A reload while the command server runs must not orphan a live connection: its entry keeps
+// the connection state (and the disconnect handling finds it later), the stored rights win.
+void TRazuzoZavager::KeepConnected(std::vector<TClientEntry>& connected) {
+    for (TClientEntry& live : connected) {
+        const std::string id = BuildClientID(sameUsers_, live.CompName, live.WorkGroup, live.Username);
+        const int index = IndexOf(id);
+        if (index < 0) {
+            list_.insert(list_.begin() + LowerBound(id), std::move(live));
+            continue;
+        }
+        TClientEntry& stored = list_[index];
+        live.CanWrite = stored.CanWrite;
+        live.CanConfig = stored.CanConfig;
+        stored = std::move(live);
+    }
 }
 
 void TRazuzoZavager::SaveKnownClients(const std::filesystem::path& file) const {

@@ -58,13 +58,16 @@ class TRazuzoZavager {
     void SaveBlockList(const std::filesystem::path& file) const;
 
     // Known clients (rights and names). Load replaces the registry; entries come back not
-    // connected, sorted and unique under the current rule. A missing or damaged store gives an
-    // empty registry.
+    // connected, sorted and unique under the current rule, except that clients connected now
+    // keep their connection state (with the stored rights). A missing or damaged store gives
+    // an empty registry of the connected clients.
     void LoadKnownClients(const std::filesystem::path& file);
     // Throws std::system_error when the file cannot be written (the old file stays).
     void SaveKnownClients(const std::filesystem::path& file) const;
 
   private:
+    void LoadStoredClients(const std::filesystem::path& file);
+    void KeepConnected(std::vector<TClientEntry>& connected);
     // Position of the first entry whose ID does not sort before id.
     int LowerBound(std::string_view id) const;
 

@@ -8,6 +8,7 @@
 
 #include "ClientText.h"
 #include "RazuzoZavager.h"
+#include "TempFolder.h"
 
 namespace vnt {
 namespace {
@@ -23,20 +24,7 @@ struct Names {
     std::string comp, group, user;
 };
 
-class TempFolder {
-  public:
-    TempFolder() {
-        path_ = fs::temp_directory_path() /
-                ("vnt_registry_test_" + std::to_string(getpid()) + "_" + std::to_string(next_++));
-        fs::create_directories(path_);
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    const fs::path& Path() const { return path_; }
-
-  private:
-    static inline int next_ = 0;
-    fs::path path_;
-};
+using test::TempFolder;
 
 std::string ReadBytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -333,6 +321,31 @@ TEST(RazuzoZavagerTest, KnownClientsRoundTripKeepsRightsAndNamesOnly) {
     EXPECT_EQ(anna.IP, "");
     EXPECT_FALSE(loaded.Entry(1).CanWrite);
     EXPECT_TRUE(loaded.Entry(1).CanConfig);
+}
+
+TEST(RazuzoZavagerTest, ReloadKeepsConnectedClientsAttachedToTheirConnections) {
+    TempFolder folder;
+    const fs::path file = folder.Path() / "clients.txt";
+    WriteBytes(file,
+               "VantorKnownClients 1\n"
+               "0\t1\tPC1\tWG\tAnna\n"
+               "1\t1\tPC3\tWG\tCarl\n");
+    TRazuzoZavager registry;
+    NullContext anna, bob;
+    Add(registry, {"PC1", "WG", "Anna"}, &anna, true, true, true);
+    Add(registry, {"PC2", "WG", "Bob"}, &bob, true, true, true);
+    Add(registry, {"PC9", "WG", "Gone"});
+    registry.Entry(registry.IndexOf("WG\\PC1\\Anna")).IP = "10.0.0.7";
+
+    registry.LoadKnownClients(file);
+    ASSERT_EQ(IDs(registry),
+              (std::vector<std::string>{"WG\\PC1\\Anna", "WG\\PC2\\Bob", "WG\\PC3\\Carl"}));
+    EXPECT_EQ(registry.IndexOf(&anna), 0);
+    EXPECT_EQ(registry.IndexOf(&bob), 1);
+    EXPECT_TRUE(registry.Entry(0).Connected);
+    EXPECT_EQ(registry.Entry(0).IP, "10.0.0.7");
+    EXPECT_FALSE(registry.Entry(0).CanWrite);  // the stored right wins
+    EXPECT_FALSE(registry.Entry(2).Connected);
 }
 
 TEST(RazuzoZavagerTest, KnownClientsAreSortedAndMadeUniqueUnderTheCurrentRule) {
