@@ -54,8 +54,4 @@ void AdminPipeServer::Stop() {
     std::filesystem::remove(socketPath_, ignored);
 }
 
-bool AdminPipeServer::ManagerConnected() const {
-    return listener_ && listener_->ManagerConnected();
-}
-
 }  // namespace vnt

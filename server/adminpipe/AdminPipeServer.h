@@ -38,8 +38,6 @@ class AdminPipeServer {
     bool Start();
     // Closes the socket and the manager's connection and removes the socket file.
     void Stop();
-    bool ManagerConnected() const;
-    const std::filesystem::path& SocketPath() const { return socketPath_; }
 
   private:
     TVantorServerService& service_;

@@ -23,9 +23,6 @@ class StreamChannel final : public AdminChannel {
     void Write(std::string_view message) override;
     std::optional<std::string> Read(std::chrono::milliseconds timeout) override;
 
-    // Closes the writing side, so the far end sees the end of its input.
-    void CloseOutput() { output_.Reset(); }
-
   private:
     // Reads what is available; empty at the end of the stream.
     std::string ReadAvailable();
