@@ -47,9 +47,14 @@ trap 'exit 130' INT TERM
 
 say() { printf '== [%3ss] %s\n' "$SECONDS" "$*" >&2; }
 
+# nginx lives in /usr/sbin, which is not on every user's PATH.
+nginx_binary() {
+    command -v nginx || { [ -x /usr/sbin/nginx ] && echo /usr/sbin/nginx; }
+}
+
 install_missing() {
     local wanted=()
-    command -v nginx >/dev/null || [ -x /usr/sbin/nginx ] || wanted+=(nginx)
+    nginx_binary >/dev/null || wanted+=(nginx)
     command -v redis-server >/dev/null || wanted+=(redis-server)
     command -v python3 >/dev/null || wanted+=(python3)
     command -v ss >/dev/null || wanted+=(iproute2)
@@ -65,10 +70,14 @@ install_missing() {
     if [ ! -e "$policy" ]; then
         printf '#!/bin/sh\nexit 101\n' >"$policy" && chmod +x "$policy" && own_policy=1
     fi
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${wanted[@]}" >/dev/null
+    local status=0
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+        --no-install-recommends "${wanted[@]}" >/dev/null || status=$?
     [ "$own_policy" -eq 1 ] && rm -f "$policy"
-    return 0
+    if [ "$status" -ne 0 ]; then
+        echo "installing ${wanted[*]} failed" >&2
+        exit 1
+    fi
 }
 
 build() {
@@ -132,7 +141,7 @@ http {
     }
 }
 CONF
-    nginx -e "$dir/error.log" -p "$dir" -c "$dir/nginx.conf" &
+    "$(nginx_binary)" -e "$dir/error.log" -p "$dir" -c "$dir/nginx.conf" &
     PIDS+=($!)
     wait_for_port "$NGINX_PORT" nginx
 }
