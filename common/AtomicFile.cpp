@@ -65,8 +65,8 @@ class TempFile {
         }
     }
 
-    void SyncAndClose() {
-        if (::fsync(fd_) != 0) ThrowErrno("cannot flush", path_);
+    void Close(FileSync sync) {
+        if (sync == FileSync::ToDisk && ::fsync(fd_) != 0) ThrowErrno("cannot flush", path_);
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0) ThrowErrno("cannot close", path_);
@@ -94,14 +94,14 @@ void SyncFolderOf(const fs::path& target) {
 
 }  // namespace
 
-void WriteFileAtomically(const fs::path& target, std::string_view bytes) {
+void WriteFileAtomically(const fs::path& target, std::string_view bytes, FileSync sync) {
     const fs::path absolute = fs::absolute(target);
     TempFile temp(absolute);
     temp.CopyModeOf(absolute);
     temp.WriteAll(bytes);
-    temp.SyncAndClose();
+    temp.Close(sync);
     temp.RenameTo(absolute);
-    SyncFolderOf(absolute);
+    if (sync == FileSync::ToDisk) SyncFolderOf(absolute);
 }
 
 std::string ReadWholeFile(const fs::path& path) {

@@ -6,9 +6,14 @@
 
 namespace vnt {
 
+// Whether the new content is forced to disk before the rename. Settings and client lists are;
+// a file rewritten many times a second whose loss in a power cut costs little (the log) is not.
+enum class FileSync { ToDisk, Lazy };
+
 // Throws std::system_error (with the OS reason) when the file cannot be written; the previous
 // file is then untouched and no temporary file is left behind.
-void WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+void WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes,
+                         FileSync sync = FileSync::ToDisk);
 
 // Whole file as bytes; throws std::system_error when it cannot be read.
 std::string ReadWholeFile(const std::filesystem::path& path);

@@ -7,7 +7,6 @@
 #include <asio/post.hpp>
 #include <asio/redirect_error.hpp>
 #include <asio/steady_timer.hpp>
-#include <asio/strand.hpp>
 #include <asio/use_awaitable.hpp>
 #include <future>
 #include <stdexcept>
@@ -54,14 +53,20 @@ std::unique_ptr<ICommandServer> MakeTcpCommandServer(TVantorServerService& servi
 }
 
 AsioCommandServer::AsioCommandServer(TVantorServerService& service, int port)
-    : service_(service), processor_(service), work_(asio::make_work_guard(io_)) {
+    : service_(service), processor_(service) {
     if (port < 0 || port > 65535) throw std::out_of_range("Range check error");
+    for (unsigned i = 0; i < WorkerCount(); ++i) {
+        contexts_.push_back(std::make_unique<asio::io_context>(1));  // one thread each
+        work_.push_back(asio::make_work_guard(*contexts_.back()));
+    }
     Bind(port);
     listening_ = true;
     for (auto& acceptor : acceptors_) {
         asio::co_spawn(acceptor->get_executor(), AcceptLoop(*acceptor), asio::detached);
     }
-    for (unsigned i = 0; i < WorkerCount(); ++i) workers_.emplace_back([this] { RunWorker(); });
+    for (auto& context : contexts_) {
+        workers_.emplace_back([this, &context = *context] { RunWorker(context); });
+    }
 }
 
 AsioCommandServer::~AsioCommandServer() {
@@ -73,7 +78,7 @@ AsioCommandServer::~AsioCommandServer() {
 }
 
 void AsioCommandServer::Bind(int port) {
-    auto ipv4 = std::make_unique<Tcp::acceptor>(asio::make_strand(io_));
+    auto ipv4 = std::make_unique<Tcp::acceptor>(*contexts_.front());
     try {
         Listen(*ipv4, Tcp::endpoint(asio::ip::address_v4::any(), static_cast<uint16_t>(port)));
     } catch (const std::system_error& failure) {
@@ -85,7 +90,7 @@ void AsioCommandServer::Bind(int port) {
 }
 
 void AsioCommandServer::BindIpv6(bool portWasChosen) {
-    auto ipv6 = std::make_unique<Tcp::acceptor>(asio::make_strand(io_));
+    auto ipv6 = std::make_unique<Tcp::acceptor>(*contexts_.front());
     try {
         Listen(*ipv6, Tcp::endpoint(asio::ip::address_v6::any(), static_cast<uint16_t>(port_)));
     } catch (const std::system_error& failure) {
@@ -98,10 +103,14 @@ void AsioCommandServer::BindIpv6(bool portWasChosen) {
     acceptors_.push_back(std::move(ipv6));
 }
 
-void AsioCommandServer::RunWorker() {
+asio::io_context& AsioCommandServer::NextContext() {
+    return *contexts_[nextContext_++ % contexts_.size()];
+}
+
+void AsioCommandServer::RunWorker(asio::io_context& context) {
     while (true) {
         try {
-            io_.run();
+            context.run();
             return;
         } catch (const std::exception& failure) {
             service_.WriteLog(std::string(tcp::kLogListenError) + failure.what());
@@ -113,9 +122,8 @@ asio::awaitable<void> AsioCommandServer::AcceptLoop(Tcp::acceptor& acceptor) {
     asio::steady_timer pause(acceptor.get_executor());
     while (acceptor.is_open()) {
         std::error_code error;
-        auto strand = asio::make_strand(io_);
         Tcp::socket socket = co_await acceptor.async_accept(
-            strand, asio::redirect_error(asio::use_awaitable, error));
+            NextContext(), asio::redirect_error(asio::use_awaitable, error));
         if (error == asio::error::operation_aborted || !acceptor.is_open()) co_return;
         if (error) {
             service_.WriteLog(std::string(tcp::kLogListenError) + error.message());
@@ -138,8 +146,8 @@ void AsioCommandServer::Stop() {
     CloseAcceptors();
     connections_.CloseAll();
     connections_.WaitEmpty(kStopWait);
-    work_.reset();
-    io_.stop();
+    for (auto& guard : work_) guard.reset();
+    for (auto& context : contexts_) context->stop();
     for (std::thread& worker : workers_) worker.join();
     workers_.clear();
     // Connections that did not end in time still leave the registry properly.

@@ -1,6 +1,8 @@
 #pragma once
 // The command server on Asio: the bound acceptors (IPv4 and, where available, IPv6), the
-// connections and the worker threads that serve them. Owns the connection io_context.
+// connections and the worker threads that serve them. Each worker runs an io_context of its own
+// and new connections are dealt to them in turn, so a connection's work never crosses threads
+// and no worker waits on another's queue.
 #include <asio/awaitable.hpp>
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
@@ -32,16 +34,18 @@ class AsioCommandServer final : public ICommandServer {
   private:
     void Bind(int port);
     void BindIpv6(bool portWasChosen);
-    void RunWorker();
+    void RunWorker(asio::io_context& context);
+    asio::io_context& NextContext();
     asio::awaitable<void> AcceptLoop(asio::ip::tcp::acceptor& acceptor);
     void CloseAcceptors();
 
     TVantorServerService& service_;
     TCommandProcessor processor_;
     ConnectionSet connections_;
-    // Declared after what the coroutines use, so it is destroyed first.
-    asio::io_context io_;
-    asio::executor_work_guard<asio::io_context::executor_type> work_;
+    // Declared after what the coroutines use, so they are destroyed first.
+    std::vector<std::unique_ptr<asio::io_context>> contexts_;
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work_;
+    unsigned nextContext_ = 0;  // accept loops only, on the first context's thread
     std::vector<std::unique_ptr<asio::ip::tcp::acceptor>> acceptors_;
     std::vector<std::thread> workers_;
     std::atomic<bool> listening_{false};

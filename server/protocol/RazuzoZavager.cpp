@@ -42,11 +42,48 @@ std::string TRazuzoZavager::IDOf(int index) const {
     return BuildClientID(sameUsers_, entry.CompName, entry.WorkGroup, entry.Username);
 }
 
+void TRazuzoZavager::SetSameUsers(int rule) {
+    sameUsers_ = rule;
+    RebuildContextIndex();  // every ID may have changed
+}
+
 int TRazuzoZavager::IndexOf(const TClientContext* context) const {
+    if (context) {
+        const auto [first, end] = contexts_.equal_range(context);
+        if (first == end) return -1;
+        int last = -1;
+        for (auto it = first; it != end; ++it) {
+            const int index = IndexOf(it->second);
+            if (index > last && list_[index].Context == context) last = index;
+        }
+        if (last >= 0) return last;
+    }
+    // No connection (the entries not connected), or a list out of order under a rule changed
+    // moments ago: the slow way.
     for (int i = Count() - 1; i >= 0; --i) {
         if (list_[i].Context == context) return i;
     }
     return -1;
+}
+
+void TRazuzoZavager::ForgetContext(int index) {
+    const TClientContext* context = list_[index].Context;
+    if (!context) return;
+    const std::string id = IDOf(index);
+    const auto [first, end] = contexts_.equal_range(context);
+    for (auto it = first; it != end; ++it) {
+        if (it->second == id) {
+            contexts_.erase(it);
+            return;
+        }
+    }
+}
+
+void TRazuzoZavager::RebuildContextIndex() {
+    contexts_.clear();
+    for (int i = 0; i < Count(); ++i) {
+        if (list_[i].Context) contexts_.emplace(list_[i].Context, IDOf(i));
+    }
 }
 
 int TRazuzoZavager::LowerBound(std::string_view id) const {
@@ -78,9 +115,11 @@ int TRazuzoZavager::AddClient(std::string_view ip, std::string_view version,
     if (found >= 0) {
         TClientEntry& entry = list_[found];
         if (entry.Connected) return kAlreadyConnected;
+        ForgetContext(found);
         entry.CompName = CutToChars(compName, TClientEntry::kNameLimit);
         entry.Connected = connected;
         entry.Context = context;
+        if (context) contexts_.emplace(context, id);
         entry.IP = CutIp(ip);
         entry.Version = CutToChars(version, TClientEntry::kVersionLimit);
         return found;
@@ -97,12 +136,14 @@ int TRazuzoZavager::AddClient(std::string_view ip, std::string_view version,
     entry.Version = CutToChars(version, TClientEntry::kVersionLimit);
     const int position = LowerBound(id);
     list_.insert(list_.begin() + position, std::move(entry));
+    if (context) contexts_.emplace(context, id);
     return position;
 }
 
 void TRazuzoZavager::Remove(int index, bool force) {
     if (index < 0 || index >= Count()) return;
     if (list_[index].Connected && !force) return;
+    ForgetContext(index);
     list_.erase(list_.begin() + index);
 }
 
@@ -132,6 +173,7 @@ int TRazuzoZavager::UnBlock(std::string_view id, bool defaultWrite, bool default
 
 void TRazuzoZavager::MarkDisconnected(int index) {
     TClientEntry& entry = list_.at(index);
+    ForgetContext(index);
     entry.Connected = false;
     entry.Context = nullptr;
 }
@@ -168,6 +210,7 @@ void TRazuzoZavager::LoadKnownClients(const std::filesystem::path& file) {
     list_.clear();
     LoadStoredClients(file);
     KeepConnected(connected);
+    RebuildContextIndex();
 }
 
 void TRazuzoZavager::LoadStoredClients(const std::filesystem::path& file) {

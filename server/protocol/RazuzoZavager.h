@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "TClientEntry.h"
@@ -24,7 +25,7 @@ class TRazuzoZavager {
     static constexpr int kBlocked = -3;
 
     // The SameUsers rule used for every ID; the service sets it before any other call.
-    void SetSameUsers(int rule) { sameUsers_ = rule; }
+    void SetSameUsers(int rule);
     int SameUsers() const { return sameUsers_; }
 
     int Count() const { return static_cast<int>(list_.size()); }
@@ -32,7 +33,9 @@ class TRazuzoZavager {
     TClientEntry& Entry(int index) { return list_.at(index); }
     std::string IDOf(int index) const;
 
-    int IndexOf(const TClientContext* context) const;  // -1 when none
+    // -1 when none; of several entries of one connection, the last. Every command line asks
+    // this, so it looks the connection up by ID rather than walking the list.
+    int IndexOf(const TClientContext* context) const;
     int IndexOf(std::string_view id) const;            // -1 when none; ignores case
 
     int AddClient(std::string_view ip, std::string_view version, std::string_view compName,
@@ -67,11 +70,15 @@ class TRazuzoZavager {
 
   private:
     void LoadStoredClients(const std::filesystem::path& file);
+    void ForgetContext(int index);
+    void RebuildContextIndex();
     void KeepConnected(std::vector<TClientEntry>& connected);
     // Position of the first entry whose ID does not sort before id.
     int LowerBound(std::string_view id) const;
 
     std::vector<TClientEntry> list_;
+    // Open connection -> the IDs of its entries (usually one).
+    std::unordered_multimap<const TClientContext*, std::string> contexts_;
     std::vector<std::string> blockList_;
     int sameUsers_ = 2;
 };

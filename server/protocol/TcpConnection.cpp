@@ -45,7 +45,7 @@ TcpConnection::TcpConnection(asio::ip::tcp::socket socket, TCommandProcessor& pr
     : socket_(std::move(socket)), processor_(processor), owner_(owner) {
     session_.ip = PeerAddress(socket_);
     session_.context = this;
-    // Reads and sendfile(2) run on a non-blocking socket and wait through the strand.
+    // Reads and sendfile(2) run on a non-blocking socket and wait through the executor.
     std::error_code ignored;
     socket_.non_blocking(true, ignored);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// One workstation client's TCP connection: a coroutine on the connection's strand reads lines,
+// One workstation client's TCP connection: a coroutine on the connection's executor reads lines,
 // hands each to the command processor, writes what it returns and carries out the file
 // transfers (downloads with sendfile(2) straight from the file, uploads streamed into a
 // temporary file). Nothing is held locked while it waits for the network. An idle connection
@@ -25,7 +25,7 @@ class TCommandProcessor;
 class TcpConnection final : public TClientContext,
                             public std::enable_shared_from_this<TcpConnection> {
   public:
-    // The socket's executor must be a strand of its own.
+    // The socket's executor must run on one thread at a time (a strand or a one-thread context).
     TcpConnection(asio::ip::tcp::socket socket, TCommandProcessor& processor, ConnectionSet& owner);
 
     // Serves the connection until it ends, then runs the disconnect handling and leaves the
@@ -58,8 +58,8 @@ class TcpConnection final : public TClientContext,
     TClientSession session_;
     LineReader reader_;
     std::atomic<bool> hookDone_{false};
-    bool closedByServer_ = false;  // strand only
-    bool peerClosed_ = false;      // strand only
+    bool closedByServer_ = false;  // on the executor only
+    bool peerClosed_ = false;      // on the executor only
 };
 
 }  // namespace vnt

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include "BackupRotation.h"
 #include "DateTimeFormat.h"
 #include "ManagerQueue.h"
@@ -12,12 +14,14 @@ namespace vnt {
 namespace {
 
 // Read-only stands for "this service cannot write it": no write permission bit at all (which
-// binds even root), or no write access for the service's user.
-bool FileIsReadOnly(const std::filesystem::path& file) {
+// binds even root), or no write access for the service's user. Every FILESTAT asks, so the
+// common case costs one stat(2). Nothing when the file does not exist.
+std::optional<bool> FileIsReadOnly(const std::filesystem::path& file) {
     struct stat info {};
-    if (stat(file.c_str(), &info) != 0) return false;
+    if (stat(file.c_str(), &info) != 0) return std::nullopt;
     if ((info.st_mode & 0222) == 0) return true;
-    return access(file.c_str(), W_OK) != 0;
+    static const bool superUser = geteuid() == 0;
+    return !superUser && access(file.c_str(), W_OK) != 0;
 }
 
 }  // namespace
@@ -75,10 +79,10 @@ void PhraseFileStore::UpdateReadOnly_Locked() {
         readOnly_ = false;
         return;
     }
+    const std::filesystem::path file(location_);
     std::error_code error;
-    std::filesystem::path file(location_);
-    if (std::filesystem::exists(file, error)) {
-        readOnly_ = FileIsReadOnly(file);
+    if (auto readOnly = FileIsReadOnly(file)) {
+        readOnly_ = *readOnly;
     } else if (std::filesystem::is_directory(file.parent_path(), error)) {
         readOnly_ = false;
     }

@@ -18,7 +18,9 @@ size_t CharCount(std::string_view utf8) {
     return count;
 }
 
-constexpr auto kCoalesceDelay = std::chrono::milliseconds(20);
+// Bursts of lines (a busy server logs several per command) are gathered into one rewrite; the
+// file stays well within 100 ms of the log in memory.
+constexpr auto kCoalesceDelay = std::chrono::milliseconds(50);
 
 }  // namespace
 
@@ -118,7 +120,7 @@ void ServerLog::WriteFile(bool wanted, const std::string& content) {
     try {
         auto path = LogPath();
         if (wanted) {
-            WriteFileAtomically(path, content);
+            WriteFileAtomically(path, content, FileSync::Lazy);
         } else {
             std::error_code ignored;
             std::filesystem::remove(path, ignored);

@@ -348,6 +348,30 @@ TEST(RazuzoZavagerTest, ReloadKeepsConnectedClientsAttachedToTheirConnections) {
     EXPECT_FALSE(registry.Entry(2).Connected);
 }
 
+TEST(RazuzoZavagerTest, ConnectionsAreFoundThroughAddRemoveDisconnectAndRuleChanges) {
+    TRazuzoZavager registry;
+    NullContext a, b, c, unknown;
+    Add(registry, {"PC1", "WG", "Anna"}, &a, true);
+    Add(registry, {"PC2", "WG", "Bob"}, &b, true);
+    Add(registry, {"PC3", "WG", "Carl"}, &c, true);
+    Add(registry, {"PC9", "WG", "Zed"}, &a, true);  // a second ID on one connection
+    EXPECT_EQ(registry.IDOf(registry.IndexOf(&a)), "WG\\PC9\\Zed");
+    EXPECT_EQ(registry.IndexOf(&unknown), -1);
+
+    registry.MarkDisconnected(registry.IndexOf(&a));
+    EXPECT_EQ(registry.IDOf(registry.IndexOf(&a)), "WG\\PC1\\Anna");
+    registry.Remove(registry.IndexOf(&b), true);
+    EXPECT_EQ(registry.IndexOf(&b), -1);
+    EXPECT_EQ(registry.IDOf(registry.IndexOf(&c)), "WG\\PC3\\Carl");
+
+    // Under another rule the list is out of order until it is reloaded; lookups still work.
+    registry.SetSameUsers(0);
+    EXPECT_EQ(registry.IDOf(registry.IndexOf(&c)), "Carl");
+    EXPECT_EQ(registry.IDOf(registry.IndexOf(&a)), "Anna");
+    registry.MarkDisconnected(registry.IndexOf(&a));
+    EXPECT_EQ(registry.IndexOf(&a), -1);
+}
+
 TEST(RazuzoZavagerTest, KnownClientsAreSortedAndMadeUniqueUnderTheCurrentRule) {
     TempFolder folder;
     const fs::path file = folder.Path() / "clients.txt";
