@@ -26,7 +26,9 @@ fs::path TempNameFor(const fs::path& target) {
     static const unsigned salt = std::random_device{}();
     const std::string suffix = std::to_string(getpid()) + "-" + std::to_string(salt) + "-" +
                                std::to_string(counter.fetch_add(1));
-    return target.parent_path() / ("." + target.filename().string() + ".tmp-" + suffix);
+    std::string name = ".";  // appended piecewise: GCC 12 misreads `"." + string` (-Wrestrict)
+    name.append(target.filename().string()).append(".tmp-").append(suffix);
+    return target.parent_path() / name;
 }
 
 // The temporary file until it is renamed over the target; removed if that never happens.
