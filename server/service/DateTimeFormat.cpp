@@ -63,7 +63,7 @@ std::string FormatDateTime(std::chrono::system_clock::time_point when,
     int year = local.tm_year + 1900, month = local.tm_mon + 1, day = local.tm_mday;
     if (layout.twoDigitYear) year %= 100;
     const char* yearFormat = layout.twoDigitYear ? "%02d" : "%04d";
-    char y[8], m[4], d[4];
+    char y[12], m[12], d[12];  // room for any int, so no output is ever cut
     std::snprintf(y, sizeof y, yearFormat, year);
     std::snprintf(m, sizeof m, "%02d", month);
     std::snprintf(d, sizeof d, "%02d", day);
@@ -78,7 +78,7 @@ std::string FormatDateTime(std::chrono::system_clock::time_point when,
     bool midnight = local.tm_hour == 0 && local.tm_min == 0 && local.tm_sec == 0 &&
                     subsecond < std::chrono::milliseconds(1);
     if (midnight) return text;
-    char time[16];
+    char time[40];
     const char t = layout.timeSeparator;
     std::snprintf(time, sizeof time, "%02d%c%02d%c%02d", local.tm_hour, t, local.tm_min, t,
                   local.tm_sec);
