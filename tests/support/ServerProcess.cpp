@@ -38,13 +38,6 @@ int FreePort(int type) {
     return ntohs(address.sin_port);
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 }  // namespace
 
 int FreeTcpPort() { return FreePort(SOCK_STREAM); }

@@ -18,4 +18,7 @@ private:
     std::filesystem::path path_;
 };
 
+// The whole file as bytes; empty when it cannot be read.
+std::string ReadFile(const std::filesystem::path& path);
+
 }  // namespace vnt::test

@@ -12,13 +12,6 @@
 namespace vnt::test {
 namespace {
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST(CommandLineTest, VersionComesFromTheProgramFile) {
     auto result = RunProgram({ServerProcess::Binary().string(), "--version"});
     EXPECT_EQ(result.exitCode, 0);

@@ -13,13 +13,6 @@
 namespace vnt::test {
 namespace {
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::string PortsConfig(int tcp, int udp) {
     return "[Network]\r\nPort=" + std::to_string(tcp) + "\r\nUDPPort=" + std::to_string(udp) +
            "\r\n";

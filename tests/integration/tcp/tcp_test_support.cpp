@@ -108,11 +108,6 @@ size_t AdminMonitor::Count(const std::string& message) {
     return static_cast<size_t>(std::count(all.begin(), all.end(), message));
 }
 
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void WriteFile(const fs::path& file, std::string_view bytes) {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << bytes;

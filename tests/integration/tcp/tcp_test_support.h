@@ -65,7 +65,6 @@ class AdminMonitor {
     std::vector<std::string> received_;
 };
 
-std::string ReadFile(const std::filesystem::path& file);
 void WriteFile(const std::filesystem::path& file, std::string_view bytes);
 // The phrase file's folder entries other than the file itself and the backup folder.
 std::vector<std::string> LeftoverFiles(const std::filesystem::path& phraseFile);

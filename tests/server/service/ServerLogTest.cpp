@@ -11,12 +11,7 @@
 namespace vnt {
 namespace {
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test::ReadFile;
 
 class ServerLogTest : public ::testing::Test {
 protected:
