@@ -23,17 +23,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using Messages = std::vector<std::string>;
+using test::FailureOf;
 using test::FakeServerChannel;
-
-AdminFailure FailureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const AdminError& error) {
-        return error.Failure();
-    }
-    ADD_FAILURE() << "no AdminError";
-    return AdminFailure::CommandFailed;
-}
 
 TEST(PipeHandshakeTest, KnowsOkAndBusyWithOrWithoutTheLineEnd) {
     EXPECT_EQ(ParsePipeHandshake("VNTPIPE 1 OK"), PipeHandshake::Ok);

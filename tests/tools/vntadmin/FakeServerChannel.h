@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "AdminChannel.h"
 #include "AdminError.h"
 #include "AsciiText.h"
@@ -70,5 +72,16 @@ class FakeServerChannel final : public AdminChannel {
     std::string pending_;
     bool closed_ = false;
 };
+
+// The failure an action raised as AdminError; a test failure when it raised none.
+inline AdminFailure FailureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const AdminError& error) {
+        return error.Failure();
+    }
+    ADD_FAILURE() << "no AdminError";
+    return AdminFailure::CommandFailed;
+}
 
 }  // namespace vnt::test
