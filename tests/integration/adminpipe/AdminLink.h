@@ -40,7 +40,7 @@ inline std::unique_ptr<RawManager> ConnectManager(const std::filesystem::path& s
 
 // Sends each message as its own frame and socket message, in order.
 inline void SendAll(RawManager& manager, const std::vector<std::string>& messages) {
-    for (const std::string& message : messages) manager.Send(ManagerMessage(SpecFrame(message)));
+    for (const std::string& message : messages) manager.Send(ManagerMessage(HandBuiltFrame(message)));
 }
 
 // The decoded messages of the next `count` socket messages.

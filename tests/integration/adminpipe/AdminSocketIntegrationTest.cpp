@@ -14,7 +14,7 @@ using Messages = std::vector<std::string>;
 class AdminSocketIntegrationTest : public ::testing::Test {
   protected:
     std::string Reply(const std::string& message) {
-        return SpecFrame(message);  // the server's bytes for one message
+        return HandBuiltFrame(message);  // the server's bytes for one message
     }
     ServerProcess server;
 };
@@ -22,7 +22,7 @@ class AdminSocketIntegrationTest : public ::testing::Test {
 TEST_F(AdminSocketIntegrationTest, TwoFramesInOneMessageGetTwoReplyMessagesInOrder) {
     auto manager = ConnectManager(server.PipePath());
     ASSERT_TRUE(manager);
-    manager->Send(ManagerMessage(SpecFrame("getport") + SpecFrame("getudpport")));
+    manager->Send(ManagerMessage(HandBuiltFrame("getport") + HandBuiltFrame("getudpport")));
     EXPECT_EQ(manager->Next(), Reply("getport:" + std::to_string(server.TcpPort())));
     EXPECT_EQ(manager->Next(), Reply("getudpport:" + std::to_string(server.UdpPort())));
 }
@@ -54,7 +54,7 @@ TEST_F(AdminSocketIntegrationTest, ANoticeQueuedWithoutAManagerReachesTheNextOne
 
 TEST_F(AdminSocketIntegrationTest, ADamagedTrailerEndsTheConnectionAndTheNextOneWorks) {
     auto manager = ConnectManager(server.PipePath());
-    manager->Send(ManagerMessage(FrameWithDamagedTrailer("getport") + SpecFrame("getudpport")));
+    manager->Send(ManagerMessage(FrameWithDamagedTrailer("getport") + HandBuiltFrame("getudpport")));
     EXPECT_EQ(manager->Next(), "<closed>");
     auto next = ConnectManager(server.PipePath());
     ASSERT_TRUE(next);
@@ -64,7 +64,7 @@ TEST_F(AdminSocketIntegrationTest, ADamagedTrailerEndsTheConnectionAndTheNextOne
 
 TEST_F(AdminSocketIntegrationTest, A1001ByteMessageEndsTheConnection) {
     auto manager = ConnectManager(server.PipePath());
-    const std::string frame = SpecFrame("getfilemode");
+    const std::string frame = HandBuiltFrame("getfilemode");
     const std::string atLimit = ManagerMessage(std::string(499 - frame.size(), ' ') + frame);
     ASSERT_EQ(atLimit.size(), 1000u);
     manager->Send(atLimit);

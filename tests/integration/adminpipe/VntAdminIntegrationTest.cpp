@@ -229,9 +229,9 @@ TEST_F(VntAdminIntegrationTest, ThePipeBridgeRelaysBytesThroughAPairOfPipes) {
     ProcessChannel bridge(
         {ServerProcess::Binary().string(), "pipe-bridge", "--pipe", server.PipePath().string()});
     EXPECT_EQ(bridge.Connect(10s), "VNTPIPE 1 OK");
-    bridge.Write(ManagerMessage(SpecFrame("getport")) + ManagerMessage(SpecFrame("getfilemode")));
+    bridge.Write(ManagerMessage(HandBuiltFrame("getport")) + ManagerMessage(HandBuiltFrame("getfilemode")));
     const std::string expected =
-        SpecFrame("getport:" + std::to_string(server.TcpPort())) + SpecFrame("getfilemode:0");
+        HandBuiltFrame("getport:" + std::to_string(server.TcpPort())) + HandBuiltFrame("getfilemode:0");
     std::string received;
     while (received.size() < expected.size()) {
         std::optional<std::string> bytes = bridge.Read(10s);

@@ -22,7 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::ManagerMessage;
 using test::RawManager;
-using test::SpecFrame;
+using test::HandBuiltFrame;
 
 const std::string kOk(kPipeHandshakeOk);
 const std::string kBusy(kPipeHandshakeBusy);
@@ -57,7 +57,7 @@ class AdminPipeServerTest : public ::testing::Test {
         return nullptr;
     }
     std::string UdpPortReply() {
-        return SpecFrame("getudpport:" + std::to_string(harness.Service().UDPPort()));
+        return HandBuiltFrame("getudpport:" + std::to_string(harness.Service().UDPPort()));
     }
 
     test::ServiceHarness harness;
@@ -69,15 +69,15 @@ class AdminPipeServerTest : public ::testing::Test {
 TEST_F(AdminPipeServerTest, AManagerGetsTheHandshakeAndAnswersAsFrames) {
     Begin();
     auto manager = Manager();
-    ASSERT_TRUE(manager->Send(ManagerMessage(SpecFrame("getport"))));
-    EXPECT_EQ(manager->Next(), SpecFrame("getport:1026"));
+    ASSERT_TRUE(manager->Send(ManagerMessage(HandBuiltFrame("getport"))));
+    EXPECT_EQ(manager->Next(), HandBuiltFrame("getport:1026"));
 }
 
 TEST_F(AdminPipeServerTest, TwoRepliesOfOneBurstArriveAsTwoMessagesInOrder) {
     Begin();
     auto manager = Manager();
-    manager->Send(ManagerMessage(SpecFrame("getport") + SpecFrame("getudpport")));
-    EXPECT_EQ(manager->Next(), SpecFrame("getport:1026"));
+    manager->Send(ManagerMessage(HandBuiltFrame("getport") + HandBuiltFrame("getudpport")));
+    EXPECT_EQ(manager->Next(), HandBuiltFrame("getport:1026"));
     EXPECT_EQ(manager->Next(), UdpPortReply());
 }
 
@@ -85,45 +85,45 @@ TEST_F(AdminPipeServerTest, RepliesAreTrimmedAndLongRepliesTravelWhole) {
     Begin();
     auto manager = Manager();
     harness.Service().NotifyManager(" \t hello  ");
-    EXPECT_EQ(manager->Next(), SpecFrame("hello"));
+    EXPECT_EQ(manager->Next(), HandBuiltFrame("hello"));
     const std::string long_reply(3000, 'x');
     harness.Service().NotifyManager(long_reply);
-    EXPECT_EQ(manager->Next(), SpecFrame(long_reply));
+    EXPECT_EQ(manager->Next(), HandBuiltFrame(long_reply));
 }
 
 TEST_F(AdminPipeServerTest, AMessageOfTwoLineFeedsYieldsNothing) {
     Begin();
     auto manager = Manager();
     manager->Send(ManagerMessage("\n\n"));
-    manager->Send(ManagerMessage(SpecFrame("getport")));
-    EXPECT_EQ(manager->Next(), SpecFrame("getport:1026"));
+    manager->Send(ManagerMessage(HandBuiltFrame("getport")));
+    EXPECT_EQ(manager->Next(), HandBuiltFrame("getport:1026"));
 }
 
 TEST_F(AdminPipeServerTest, RepliesQueuedWithoutAManagerReachTheNextOneFirst) {
     Begin();
     {
         auto first = Manager();
-        first->Send(ManagerMessage(SpecFrame("getport")));
-        EXPECT_EQ(first->Next(), SpecFrame("getport:1026"));
+        first->Send(ManagerMessage(HandBuiltFrame("getport")));
+        EXPECT_EQ(first->Next(), HandBuiltFrame("getport:1026"));
     }
     std::this_thread::sleep_for(100ms);
     harness.Service().NotifyManager("cldel:WG\\PC1\\anna");
     auto next = NextManager();
     ASSERT_TRUE(next);
-    next->Send(ManagerMessage(SpecFrame("getudpport")));
-    EXPECT_EQ(next->Next(), SpecFrame("cldel:WG\\PC1\\anna"));
+    next->Send(ManagerMessage(HandBuiltFrame("getudpport")));
+    EXPECT_EQ(next->Next(), HandBuiltFrame("cldel:WG\\PC1\\anna"));
     EXPECT_EQ(next->Next(), UdpPortReply());
 }
 
 TEST_F(AdminPipeServerTest, FramesBeforeTheServiceRunsAreDiscarded) {
     Begin(/*start=*/false);
     auto manager = Manager();
-    manager->Send(ManagerMessage(SpecFrame("getport")));
+    manager->Send(ManagerMessage(HandBuiltFrame("getport")));
     harness.Service().NotifyManager("dropped");
     EXPECT_EQ(manager->Next(300ms), "<timeout>");
     loop->Run([this] { harness.Service().ServiceStart(); });
-    manager->Send(ManagerMessage(SpecFrame("getport")));
-    EXPECT_EQ(manager->Next(), SpecFrame("getport:1026"));
+    manager->Send(ManagerMessage(HandBuiltFrame("getport")));
+    EXPECT_EQ(manager->Next(), HandBuiltFrame("getport:1026"));
 }
 
 TEST_F(AdminPipeServerTest, ADamagedTrailerEndsTheConnectionAndTheNextOneWorks) {
@@ -133,13 +133,13 @@ TEST_F(AdminPipeServerTest, ADamagedTrailerEndsTheConnectionAndTheNextOneWorks) 
     EXPECT_EQ(manager->Next(), "<closed>");
     auto next = NextManager();
     ASSERT_TRUE(next);
-    next->Send(ManagerMessage(SpecFrame("getport")));
-    EXPECT_EQ(next->Next(), SpecFrame("getport:1026"));
+    next->Send(ManagerMessage(HandBuiltFrame("getport")));
+    EXPECT_EQ(next->Next(), HandBuiltFrame("getport:1026"));
 }
 
 TEST_F(AdminPipeServerTest, AMessageOfMoreThan1000BytesEndsTheConnection) {
     Begin();
-    const std::string frame = SpecFrame("getport");
+    const std::string frame = HandBuiltFrame("getport");
     // Leading blanks are trimmed away from the frame; they pad the message to its limit.
     const std::string padded = std::string(499 - frame.size(), ' ') + frame;
     const std::string atLimit = ManagerMessage(padded);
@@ -147,7 +147,7 @@ TEST_F(AdminPipeServerTest, AMessageOfMoreThan1000BytesEndsTheConnection) {
 
     auto manager = Manager();
     manager->Send(atLimit);
-    EXPECT_EQ(manager->Next(), SpecFrame("getport:1026"));
+    EXPECT_EQ(manager->Next(), HandBuiltFrame("getport:1026"));
     manager->Send(atLimit + std::string(1, '\0'));
     EXPECT_EQ(manager->Next(), "<closed>");
 }
@@ -155,12 +155,12 @@ TEST_F(AdminPipeServerTest, AMessageOfMoreThan1000BytesEndsTheConnection) {
 TEST_F(AdminPipeServerTest, ACommandWithAnArgumentOutOfRangeEndsTheConnection) {
     Begin();
     auto manager = Manager();
-    manager->Send(ManagerMessage(SpecFrame("setfilemode:3") + SpecFrame("getport")));
+    manager->Send(ManagerMessage(HandBuiltFrame("setfilemode:3") + HandBuiltFrame("getport")));
     EXPECT_EQ(manager->Next(), "<closed>");
     auto next = NextManager();
     ASSERT_TRUE(next);
-    next->Send(ManagerMessage(SpecFrame("getfilemode")));
-    EXPECT_EQ(next->Next(), SpecFrame("getfilemode:0"));
+    next->Send(ManagerMessage(HandBuiltFrame("getfilemode")));
+    EXPECT_EQ(next->Next(), HandBuiltFrame("getfilemode:0"));
 }
 
 TEST_F(AdminPipeServerTest, ASecondManagerIsToldBusyAndClosed) {
@@ -169,8 +169,8 @@ TEST_F(AdminPipeServerTest, ASecondManagerIsToldBusyAndClosed) {
     RawManager second(socketPath);
     EXPECT_EQ(second.Next(), kBusy);
     EXPECT_EQ(second.Next(), "<closed>");
-    first->Send(ManagerMessage(SpecFrame("getport")));
-    EXPECT_EQ(first->Next(), SpecFrame("getport:1026"));
+    first->Send(ManagerMessage(HandBuiltFrame("getport")));
+    EXPECT_EQ(first->Next(), HandBuiltFrame("getport:1026"));
     first.reset();
     EXPECT_TRUE(NextManager());
 }
@@ -183,7 +183,7 @@ TEST_F(AdminPipeServerTest, AManagerThatDoesNotReadNeverBlocksTheMainLoop) {
         harness.Service().NotifyManager("addlog:" + std::to_string(i) + std::string(100, '.'));
     EXPECT_TRUE(loop->Responsive(2s));
     for (int i = 0; i < count; ++i) {
-        ASSERT_EQ(manager->Next(), SpecFrame("addlog:" + std::to_string(i) + std::string(100, '.')))
+        ASSERT_EQ(manager->Next(), HandBuiltFrame("addlog:" + std::to_string(i) + std::string(100, '.')))
             << i;
     }
 }

@@ -10,7 +10,7 @@
 namespace vnt {
 namespace {
 
-using test::SpecFrame;
+using test::HandBuiltFrame;
 using Frames = std::vector<std::string>;
 
 TEST(ManagerFramesTest, OneTrimmedFramePerQueuedMessage) {
@@ -22,11 +22,11 @@ TEST(ManagerFramesTest, OneTrimmedFramePerQueuedMessage) {
         {"nothing", "", {}},
         {"two messages in one burst",
          "getport:1026\rgetudpport:1037\r",
-         {SpecFrame("getport:1026"), SpecFrame("getudpport:1037")}},
-        {"blanks and controls trimmed", "  getport:1026 \t\r", {SpecFrame("getport:1026")}},
-        {"empty message", "\r", {SpecFrame("")}},
-        {"message without its CR", "start", {SpecFrame("start")}},
-        {"inner blanks kept", "addlog:a  b\r", {SpecFrame("addlog:a  b")}},
+         {HandBuiltFrame("getport:1026"), HandBuiltFrame("getudpport:1037")}},
+        {"blanks and controls trimmed", "  getport:1026 \t\r", {HandBuiltFrame("getport:1026")}},
+        {"empty message", "\r", {HandBuiltFrame("")}},
+        {"message without its CR", "start", {HandBuiltFrame("start")}},
+        {"inner blanks kept", "addlog:a  b\r", {HandBuiltFrame("addlog:a  b")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -20,7 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::ManagerMessage;
-using test::SpecFrame;
+using test::HandBuiltFrame;
 
 struct Pipe {
     Pipe() {
@@ -71,15 +71,15 @@ class PipeBridgeTest : public ::testing::Test {
 TEST_F(PipeBridgeTest, RelaysTheHandshakeLineAndFramesBothWays) {
     std::future<int> bridge = RunBridge();
     // Two messages in one write, the second split from the third across writes.
-    const std::string stream = ManagerMessage(SpecFrame("getport")) +
-                               ManagerMessage(SpecFrame("getfilemode")) +
-                               ManagerMessage(SpecFrame("getdolog"));
+    const std::string stream = ManagerMessage(HandBuiltFrame("getport")) +
+                               ManagerMessage(HandBuiltFrame("getfilemode")) +
+                               ManagerMessage(HandBuiltFrame("getdolog"));
     ASSERT_TRUE(WriteAll(toBridge.write.Get(), stream.substr(0, stream.size() - 7)));
     std::this_thread::sleep_for(50ms);
     ASSERT_TRUE(WriteAll(toBridge.write.Get(), stream.substr(stream.size() - 7)));
 
-    const std::string expected = "VNTPIPE 1 OK\n" + SpecFrame("getport:1026") +
-                                 SpecFrame("getfilemode:0") + SpecFrame("getdolog:1");
+    const std::string expected = "VNTPIPE 1 OK\n" + HandBuiltFrame("getport:1026") +
+                                 HandBuiltFrame("getfilemode:0") + HandBuiltFrame("getdolog:1");
     EXPECT_EQ(ReadOutput(fromBridge.read.Get(), expected.size()), expected);
 
     toBridge.write.Reset();  // the manager ends the stream

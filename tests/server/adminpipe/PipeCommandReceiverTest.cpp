@@ -12,7 +12,7 @@ namespace vnt {
 namespace {
 
 using test::FrameWithDamagedTrailer;
-using test::SpecFrame;
+using test::HandBuiltFrame;
 using Messages = std::vector<std::string>;
 
 class PipeCommandReceiverTest : public ::testing::Test {
@@ -27,29 +27,29 @@ class PipeCommandReceiverTest : public ::testing::Test {
 };
 
 TEST_F(PipeCommandReceiverTest, FramesAreReassembledAcrossAndWithinMessages) {
-    std::string textAfterClosingQuote = SpecFrame("getport");
+    std::string textAfterClosingQuote = HandBuiltFrame("getport");
     textAfterClosingQuote.insert(textAfterClosingQuote.size() - 1, "tail");
     struct Case {
         const char* what;
         std::vector<std::string> texts;
         Messages expected;
     } cases[] = {
-        {"one frame", {SpecFrame("getport")}, {"getport"}},
+        {"one frame", {HandBuiltFrame("getport")}, {"getport"}},
         {"two frames in one message",
-         {SpecFrame("getport") + SpecFrame("getudpport")},
+         {HandBuiltFrame("getport") + HandBuiltFrame("getudpport")},
          {"getport", "getudpport"}},
         {"a frame split in three",
-         {SpecFrame("getport").substr(0, 3), SpecFrame("getport").substr(3, 5),
-          SpecFrame("getport").substr(8)},
+         {HandBuiltFrame("getport").substr(0, 3), HandBuiltFrame("getport").substr(3, 5),
+          HandBuiltFrame("getport").substr(8)},
          {"getport"}},
         {"a frame and the start of the next",
-         {SpecFrame("getport") + SpecFrame("getver").substr(0, 4), SpecFrame("getver").substr(4)},
+         {HandBuiltFrame("getport") + HandBuiltFrame("getver").substr(0, 4), HandBuiltFrame("getver").substr(4)},
          {"getport", "getver"}},
         {"two line feeds", {"\n\n"}, {}},
         {"blanks and controls around a frame",
-         {"  \t" + SpecFrame("getport") + " \r\n"},
+         {"  \t" + HandBuiltFrame("getport") + " \r\n"},
          {"getport"}},
-        {"empty message", {SpecFrame("")}, {""}},
+        {"empty message", {HandBuiltFrame("")}, {""}},
         {"text after the closing quote is ignored", {textAfterClosingQuote}, {"getport"}},
     };
     for (const Case& c : cases) {
@@ -63,30 +63,30 @@ TEST_F(PipeCommandReceiverTest, FramesAreReassembledAcrossAndWithinMessages) {
 
 TEST_F(PipeCommandReceiverTest, TextIsDiscardedWhileTheServiceIsNotRunning) {
     running = false;
-    receiver.PipeCommand(SpecFrame("getport"));
-    receiver.PipeCommand(SpecFrame("getver").substr(0, 5));
+    receiver.PipeCommand(HandBuiltFrame("getport"));
+    receiver.PipeCommand(HandBuiltFrame("getver").substr(0, 5));
     EXPECT_TRUE(handled.empty());
     running = true;
-    receiver.PipeCommand(SpecFrame("getudpport"));
+    receiver.PipeCommand(HandBuiltFrame("getudpport"));
     EXPECT_EQ(handled, Messages{"getudpport"});
 }
 
 TEST_F(PipeCommandReceiverTest, ADamagedFrameThrowsAndLaterFramesAreNotHandled) {
-    EXPECT_THROW(receiver.PipeCommand(SpecFrame("getport") + FrameWithDamagedTrailer("getver") +
-                                      SpecFrame("getudpport")),
+    EXPECT_THROW(receiver.PipeCommand(HandBuiltFrame("getport") + FrameWithDamagedTrailer("getver") +
+                                      HandBuiltFrame("getudpport")),
                  ScrambleError);
     EXPECT_EQ(handled, Messages{"getport"});
 }
 
 TEST_F(PipeCommandReceiverTest, AHandlerErrorStopsTheRestOfTheText) {
-    EXPECT_THROW(receiver.PipeCommand(SpecFrame("fail") + SpecFrame("getport")), std::out_of_range);
+    EXPECT_THROW(receiver.PipeCommand(HandBuiltFrame("fail") + HandBuiltFrame("getport")), std::out_of_range);
     EXPECT_TRUE(handled.empty());
 }
 
 TEST_F(PipeCommandReceiverTest, ResetDropsAPartialFrame) {
-    receiver.PipeCommand(SpecFrame("getport").substr(0, 6));
+    receiver.PipeCommand(HandBuiltFrame("getport").substr(0, 6));
     receiver.Reset();
-    receiver.PipeCommand(SpecFrame("getver"));
+    receiver.PipeCommand(HandBuiltFrame("getver"));
     EXPECT_EQ(handled, Messages{"getver"});
 }
 

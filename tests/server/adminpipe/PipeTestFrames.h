@@ -16,7 +16,7 @@ inline std::string WithoutLineBreaks(std::string text) {
     return text;
 }
 
-inline std::string SpecFrame(std::string_view message) {
+inline std::string HandBuiltFrame(std::string_view message) {
     return "\"" + WithoutLineBreaks(Base64EncodeText(ScrambleText(message, PipeKey()))) + "\"\n";
 }
 
