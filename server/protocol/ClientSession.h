@@ -13,6 +13,9 @@ struct TClientSession {
     std::string ip;
     TClientContext* context = nullptr;
     bool passwordGiven = false;
+    // Only the connection's own thread uses the session, so the hint may change under the
+    // shared registry lock.
+    mutable TRegistryHint registryHint;
 };
 
 // What the connection does after a command's reply.

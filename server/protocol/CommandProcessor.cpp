@@ -76,7 +76,7 @@ void TCommandProcessor::OnDisconnect(const TClientSession& session) {
         TRazuzoZavager& clients = service_.Clients();
         PhraseFileStore& phrases = service_.Phrases();
         // A connection that registered under two IDs left an entry for each.
-        for (int index; (index = clients.IndexOf(session.context)) >= 0;) {
+        for (int index; (index = clients.IndexOf(session.context, session.registryHint)) >= 0;) {
             const std::string id = clients.IDOf(index);
             if (phrases.EditingBy() == id) phrases.SetEditingBy("");
             if (phrases.LastEditor() == id) phrases.SetLastEditor("");
@@ -90,10 +90,11 @@ void TCommandProcessor::OnDisconnect(const TClientSession& session) {
 
 void TCommandProcessor::BeforeCommand(const TClientSession& session) {
     try {
-        std::unique_lock guard(service_.ServerLock());
+        // Shared: every command passes here, and only its own entry's tick changes.
+        std::shared_lock guard(service_.ServerLock());
         TRazuzoZavager& clients = service_.Clients();
-        const int index = clients.IndexOf(session.context);
-        if (index >= 0) clients.Entry(index).LastTick = service_.GetClock().TickCount();
+        const int index = clients.IndexOf(session.context, session.registryHint);
+        if (index >= 0) StoreLastTick(clients.Entry(index), service_.GetClock().TickCount());
     } catch (const std::exception& e) {
         service_.WriteLog(std::string(tcp::kLogBeforeCommandError) + e.what());
     }

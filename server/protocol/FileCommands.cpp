@@ -18,7 +18,7 @@ namespace {
 std::optional<std::string> RegisteredID(CommandCall& call) {
     std::shared_lock guard(call.service.ServerLock());
     const TRazuzoZavager& clients = call.service.Clients();
-    const int index = clients.IndexOf(call.session.context);
+    const int index = clients.IndexOf(call.session.context, call.session.registryHint);
     if (index < 0) return std::nullopt;
     return clients.IDOf(index);
 }
@@ -40,7 +40,7 @@ bool TakeDownloadDecision(CommandCall& call) {
     PhraseFileStore& phrases = service.Phrases();
     std::unique_lock guard(service.ServerLock());
     TRazuzoZavager& clients = service.Clients();
-    const int index = clients.IndexOf(call.session.context);
+    const int index = clients.IndexOf(call.session.context, call.session.registryHint);
     if (index < 0) {
         call.code = tcp::kNotRegistered;
         return false;
@@ -70,8 +70,7 @@ void HandleFileStat(CommandCall& call) {
     const std::optional<std::string> id = RegisteredID(call);
     if (!id) return;
     PhraseFileStore& phrases = call.service.Phrases();
-    phrases.UpdateReadOnly();
-    if (phrases.IsReadOnly()) {
+    if (phrases.RecentReadOnly()) {
         call.code = tcp::kFileReadOnly;
         return;
     }
@@ -113,7 +112,7 @@ void HandleTryFileMod(CommandCall& call) {
     // Test and take in one step, so two clients asking at once cannot both get the lock.
     std::unique_lock guard(service.ServerLock());
     const TRazuzoZavager& clients = service.Clients();
-    const int index = clients.IndexOf(call.session.context);
+    const int index = clients.IndexOf(call.session.context, call.session.registryHint);
     if (index < 0) return;
     const std::string id = clients.IDOf(index);
     const std::string editingBy = phrases.EditingBy();
@@ -140,7 +139,7 @@ void HandleUpdateFile(CommandCall& call) {
     {
         std::shared_lock guard(service.ServerLock());
         const TRazuzoZavager& clients = service.Clients();
-        const int index = clients.IndexOf(call.session.context);
+        const int index = clients.IndexOf(call.session.context, call.session.registryHint);
         // An unregistered connection holds no lock either; a 200 would make it send a payload
         // that would then be read as command lines.
         if (index < 0 || phrases.EditingBy() != clients.IDOf(index)) {
@@ -164,7 +163,7 @@ void HandleEndFileMod(CommandCall& call) {
     PhraseFileStore& phrases = service.Phrases();
     std::unique_lock guard(service.ServerLock());
     const TRazuzoZavager& clients = service.Clients();
-    const int index = clients.IndexOf(call.session.context);
+    const int index = clients.IndexOf(call.session.context, call.session.registryHint);
     if (index >= 0 && phrases.EditingBy() == clients.IDOf(index)) phrases.SetEditingBy("");
 }
 

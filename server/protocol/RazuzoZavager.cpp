@@ -43,8 +43,17 @@ std::string TRazuzoZavager::IDOf(int index) const {
 }
 
 void TRazuzoZavager::SetSameUsers(int rule) {
+    ++generation_;
     sameUsers_ = rule;
     RebuildContextIndex();  // every ID may have changed
+}
+
+int TRazuzoZavager::IndexOf(const TClientContext* context, TRegistryHint& hint) const {
+    if (hint.generation != generation_) {
+        hint.index = IndexOf(context);
+        hint.generation = generation_;
+    }
+    return hint.index;
 }
 
 int TRazuzoZavager::IndexOf(const TClientContext* context) const {
@@ -111,6 +120,7 @@ int TRazuzoZavager::AddClient(std::string_view ip, std::string_view version,
                               bool canWrite, bool connected) {
     const std::string id = BuildClientID(sameUsers_, compName, workGroup, userName);
     if (IsBlocked(id)) return kBlocked;
+    ++generation_;
     const int found = IndexOf(id);
     if (found >= 0) {
         TClientEntry& entry = list_[found];
@@ -143,6 +153,7 @@ int TRazuzoZavager::AddClient(std::string_view ip, std::string_view version,
 void TRazuzoZavager::Remove(int index, bool force) {
     if (index < 0 || index >= Count()) return;
     if (list_[index].Connected && !force) return;
+    ++generation_;
     ForgetContext(index);
     list_.erase(list_.begin() + index);
 }
@@ -173,6 +184,7 @@ int TRazuzoZavager::UnBlock(std::string_view id, bool defaultWrite, bool default
 
 void TRazuzoZavager::MarkDisconnected(int index) {
     TClientEntry& entry = list_.at(index);
+    ++generation_;
     ForgetContext(index);
     entry.Connected = false;
     entry.Context = nullptr;
@@ -203,6 +215,7 @@ void TRazuzoZavager::SaveBlockList(const std::filesystem::path& file) const {
 }
 
 void TRazuzoZavager::LoadKnownClients(const std::filesystem::path& file) {
+    ++generation_;
     std::vector<TClientEntry> connected;
     for (auto& entry : list_) {
         if (entry.Connected) connected.push_back(std::move(entry));

@@ -2,6 +2,7 @@
 // The registry of known workstation clients and the block list.
 // Owned by the service object. Not synchronised itself: every call is made with the service's
 // ServerLock held (shared for the const readers, exclusive for everything that changes state).
+#include <cstdint>
 #include <filesystem>
 #include <istream>
 #include <ostream>
@@ -36,6 +37,9 @@ class TRazuzoZavager {
     // -1 when none; of several entries of one connection, the last. Every command line asks
     // this, so it looks the connection up by ID rather than walking the list.
     int IndexOf(const TClientContext* context) const;
+    // The same, answered from the hint while the registry is as it was when the hint was taken;
+    // the hint is renewed otherwise.
+    int IndexOf(const TClientContext* context, TRegistryHint& hint) const;
     int IndexOf(std::string_view id) const;            // -1 when none; ignores case
 
     int AddClient(std::string_view ip, std::string_view version, std::string_view compName,
@@ -81,6 +85,8 @@ class TRazuzoZavager {
     std::unordered_multimap<const TClientContext*, std::string> contexts_;
     std::vector<std::string> blockList_;
     int sameUsers_ = 2;
+    // Counts every change that can move an entry or change which connection it belongs to.
+    uint64_t generation_ = 1;
 };
 
 }  // namespace vnt

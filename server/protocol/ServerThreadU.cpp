@@ -43,7 +43,7 @@ void TCheckDisconnectThread::Check() {
         for (int index = clients.Count() - 1; index >= 0; --index) {
             const TClientEntry& entry = clients.Entry(index);
             if (!entry.Connected) continue;
-            const uint32_t silence = now - entry.LastTick;  // modulo 2^32
+            const uint32_t silence = now - LoadLastTick(entry);  // modulo 2^32
             if (silence < silenceLimitMs_) continue;
             service_.WriteLog(std::string(tcp::kLogTimeout) + entry.IP +
                               std::string(tcp::kLogTimeoutDisconnecting));

@@ -32,7 +32,7 @@ int PassModeReply(int passMode) {
 void ReportRight(CommandCall& call, bool TClientEntry::*right, int granted, int withheld) {
     std::shared_lock guard(call.service.ServerLock());
     const TRazuzoZavager& clients = call.service.Clients();
-    const int index = clients.IndexOf(call.session.context);
+    const int index = clients.IndexOf(call.session.context, call.session.registryHint);
     if (index >= 0) call.code = clients.Entry(index).*right ? granted : withheld;
 }
 
@@ -83,7 +83,7 @@ void HandleStats(CommandCall& call) {
     if (params.size() < 2) return;
     std::unique_lock guard(call.service.ServerLock());
     TRazuzoZavager& clients = call.service.Clients();
-    const int index = clients.IndexOf(call.session.context);
+    const int index = clients.IndexOf(call.session.context, call.session.registryHint);
     if (index < 0) return;
     TClientEntry& entry = clients.Entry(index);
     if (params[0] == entry.TimeSaved && params[1] == entry.MoneySaved) return;

@@ -1,5 +1,6 @@
 #pragma once
 // One known workstation client as the registry keeps it.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -32,6 +33,8 @@ struct TClientEntry {
     std::string Username;
     bool Connected = false;
     TClientContext* Context = nullptr;
+    // Written by every command under the shared registry lock: touch it only through
+    // StoreLastTick and LoadLastTick while others may hold that lock too.
     uint32_t LastTick = 0;
     // Epoch (zero) means "never".
     std::chrono::system_clock::time_point LastDownload{};
@@ -40,5 +43,20 @@ struct TClientEntry {
     std::string MoneySaved;
     std::string IP;
 };
+
+// Where a connection's entry was last found, and in which state of the registry: while nothing
+// in the registry has moved since, the connection finds its entry again without a search.
+struct TRegistryHint {
+    uint64_t generation = 0;  // the registry's states count from 1
+    int index = -1;
+};
+
+inline void StoreLastTick(TClientEntry& entry, uint32_t tick) {
+    std::atomic_ref(entry.LastTick).store(tick, std::memory_order_relaxed);
+}
+
+inline uint32_t LoadLastTick(const TClientEntry& entry) {
+    return std::atomic_ref(const_cast<uint32_t&>(entry.LastTick)).load(std::memory_order_relaxed);
+}
 
 }  // namespace vnt

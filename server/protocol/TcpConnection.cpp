@@ -4,10 +4,12 @@
 
 #include <array>
 #include <asio/post.hpp>
+#include <asio/redirect_error.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
 #include <cerrno>
 #include <exception>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 
@@ -23,7 +25,7 @@ namespace vnt {
 
 namespace {
 
-constexpr size_t kReadChunk = 64 * 1024;
+constexpr size_t kUploadChunk = 64 * 1024;
 
 // Ends the connection; the message is what the log shows as the reason.
 class ConnectionEnd : public std::runtime_error {
@@ -45,9 +47,12 @@ TcpConnection::TcpConnection(asio::ip::tcp::socket socket, TCommandProcessor& pr
     : socket_(std::move(socket)), processor_(processor), owner_(owner) {
     session_.ip = PeerAddress(socket_);
     session_.context = this;
-    // Reads and sendfile(2) run on a non-blocking socket and wait through the executor.
+    // Replies and sendfile(2) are tried at once on the non-blocking socket and wait through the
+    // executor only when the socket's send buffer is full.
     std::error_code ignored;
     socket_.non_blocking(true, ignored);
+    // Every reply is one whole message: nothing is gained by holding it back for more.
+    socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
 }
 
 asio::awaitable<void> TcpConnection::Run() {
@@ -93,7 +98,7 @@ asio::awaitable<void> TcpConnection::Serve() {
         const LineReader::Status status = reader_.Next(line);
         if (status == LineReader::Status::TooLong) throw ConnectionEnd(tcp::kMaxLineLengthExceeded);
         if (status == LineReader::Status::NeedMore) {
-            const std::optional<std::string_view> bytes = co_await ReadSome();
+            const std::optional<std::string_view> bytes = co_await ReadSome(lineBuffer_);
             if (!bytes) throw ConnectionEnd(tcp::kConnectionClosedGracefully);
             reader_.Append(*bytes);
             continue;
@@ -108,21 +113,27 @@ asio::awaitable<void> TcpConnection::Serve() {
 }
 
 asio::awaitable<void> TcpConnection::Write(std::string bytes) {
-    co_await asio::async_write(socket_, asio::buffer(bytes), asio::use_awaitable);
+    // Most replies fit the socket's send buffer: sent at once, without a round through the
+    // executor.
+    std::error_code error;
+    size_t sent = socket_.write_some(asio::buffer(bytes), error);
+    if (error == asio::error::would_block || error == asio::error::try_again) {
+        sent = 0;
+    } else if (error) {
+        throw std::system_error(error);
+    }
+    if (sent == bytes.size()) co_return;
+    co_await asio::async_write(socket_, asio::buffer(bytes) + sent, asio::use_awaitable);
 }
 
-asio::awaitable<std::optional<std::string_view>> TcpConnection::ReadSome() {
-    // One buffer per worker thread: the bytes are used before the coroutine waits again.
-    static thread_local std::array<char, kReadChunk> buffer;
-    while (true) {
-        co_await socket_.async_wait(asio::socket_base::wait_read, asio::use_awaitable);
-        std::error_code error;
-        const size_t count = socket_.read_some(asio::buffer(buffer), error);
-        if (error == asio::error::would_block || error == asio::error::try_again) continue;
-        if (error == asio::error::eof) co_return std::nullopt;
-        if (error) throw std::system_error(error);
-        co_return std::string_view(buffer.data(), count);
-    }
+asio::awaitable<std::optional<std::string_view>> TcpConnection::ReadSome(std::span<char> into) {
+    std::error_code error;
+    const size_t count =
+        co_await socket_.async_read_some(asio::buffer(into.data(), into.size()),
+                                         asio::redirect_error(asio::use_awaitable, error));
+    if (error == asio::error::eof) co_return std::nullopt;
+    if (error) throw std::system_error(error);
+    co_return std::string_view(into.data(), count);
 }
 
 asio::awaitable<void> TcpConnection::SendPhraseFile(const CommandResult& download) {
@@ -194,8 +205,9 @@ asio::awaitable<std::optional<std::string>> TcpConnection::ReceivePayload(
     UploadFile file(upload.file);
     const auto store = [&file](std::string_view piece) { file.Write(piece); };
     reader_.Consume(framing.Feed(reader_.Buffered(), store));
+    const auto buffer = std::make_unique<std::array<char, kUploadChunk>>();
     while (!framing.Complete()) {
-        const std::optional<std::string_view> bytes = co_await ReadSome();
+        const std::optional<std::string_view> bytes = co_await ReadSome(*buffer);
         if (!bytes) {
             peerClosed_ = true;
             if (!framing.EndOfStreamCompletes()) {

@@ -2,14 +2,17 @@
 // One workstation client's TCP connection: a coroutine on the connection's executor reads lines,
 // hands each to the command processor, writes what it returns and carries out the file
 // transfers (downloads with sendfile(2) straight from the file, uploads streamed into a
-// temporary file). Nothing is held locked while it waits for the network. An idle connection
-// keeps no read buffer: it waits until the socket is readable and then reads into its worker
-// thread's buffer. Failures end the connection; they never reach the server.
+// temporary file). Nothing is held locked while it waits for the network. Command lines are
+// read through a small buffer of the connection's own, so an idle connection stays cheap; an
+// upload reads through a large one for as long as it lasts. Failures end the connection; they
+// never reach the server.
 #include <asio/awaitable.hpp>
 #include <asio/ip/tcp.hpp>
+#include <array>
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -40,9 +43,9 @@ class TcpConnection final : public TClientContext,
   private:
     asio::awaitable<void> Serve();
     asio::awaitable<void> Write(std::string bytes);
-    // Waits for data; the bytes read (valid until the next suspension), or nothing at the end
-    // of the stream.
-    asio::awaitable<std::optional<std::string_view>> ReadSome();
+    // Waits for data and reads it into `into`; the bytes read, or nothing at the end of the
+    // stream.
+    asio::awaitable<std::optional<std::string_view>> ReadSome(std::span<char> into);
     asio::awaitable<void> SendPhraseFile(const CommandResult& download);
     asio::awaitable<void> SendContent(const FileForSending& file);
     asio::awaitable<void> ReceiveUpload(const CommandResult& upload);
@@ -57,6 +60,8 @@ class TcpConnection final : public TClientContext,
     ConnectionSet& owner_;
     TClientSession session_;
     LineReader reader_;
+    // Commands are short: one read of this size takes in a whole command line.
+    std::array<char, 512> lineBuffer_;
     std::atomic<bool> hookDone_{false};
     bool closedByServer_ = false;  // on the executor only
     bool peerClosed_ = false;      // on the executor only

@@ -14,14 +14,24 @@ namespace vnt {
 namespace {
 
 // Read-only stands for "this service cannot write it": no write permission bit at all (which
-// binds even root), or no write access for the service's user. Every FILESTAT asks, so the
-// common case costs one stat(2). Nothing when the file does not exist.
+// binds even root), or no write access for the service's user. Status questions come all day,
+// so the common case costs one stat(2). Nothing when the file does not exist.
 std::optional<bool> FileIsReadOnly(const std::filesystem::path& file) {
     struct stat info {};
     if (stat(file.c_str(), &info) != 0) return std::nullopt;
     if ((info.st_mode & 0222) == 0) return true;
     static const bool superUser = geteuid() == 0;
     return !superUser && access(file.c_str(), W_OK) != 0;
+}
+
+// The read-only flag for a file in the given sharing mode; nothing when it cannot be told (the
+// file is missing and so is its folder), which keeps the flag as it was.
+std::optional<bool> ReadOnlyOnDisk(const std::filesystem::path& file, int netMode) {
+    if (netMode != 0) return false;
+    if (auto readOnly = FileIsReadOnly(file)) return readOnly;
+    std::error_code error;
+    if (std::filesystem::is_directory(file.parent_path(), error)) return false;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -43,6 +53,7 @@ void PhraseFileStore::SetFileLocation(const std::string& location) {
     std::lock_guard guard(lock_);
     if (!location.empty() && location == location_) return;
     location_ = location.empty() ? defaultLocation_().string() : location;
+    ++fileGeneration_;
     UpdateReadOnly_Locked();
     lastFileUpdate_ = clock_.Now();
     lastEditor_.clear();
@@ -58,6 +69,7 @@ void PhraseFileStore::SetFileNetMode(int mode) {
     std::lock_guard guard(lock_);
     if (mode == netMode_) return;
     netMode_ = mode;
+    ++fileGeneration_;
     UpdateReadOnly_Locked();
     lastFileUpdate_ = clock_.Now();
     lastEditor_.clear();
@@ -69,23 +81,42 @@ bool PhraseFileStore::IsReadOnly() const {
     return readOnly_;
 }
 
-void PhraseFileStore::UpdateReadOnly() {
+bool PhraseFileStore::UpdateReadOnly() {
+    // The file system is asked without the lock held, so that concurrent commands do not queue
+    // behind each other's stat(2).
+    const uint32_t tick = clock_.TickCount();
+    std::filesystem::path file;
+    int netMode = 0;
+    uint64_t generation = 0;
+    {
+        std::lock_guard guard(lock_);
+        file = location_;
+        netMode = netMode_;
+        generation = fileGeneration_;
+    }
+    const std::optional<bool> readOnly = ReadOnlyOnDisk(file, netMode);
     std::lock_guard guard(lock_);
-    UpdateReadOnly_Locked();
+    // A location or mode changed meanwhile has set the flag for the new file already.
+    if (generation == fileGeneration_) {
+        if (readOnly) readOnly_ = *readOnly;
+        checkedTick_ = tick;
+        checkedGeneration_ = generation;
+    }
+    return readOnly_;
+}
+
+bool PhraseFileStore::RecentReadOnly() {
+    {
+        std::lock_guard guard(lock_);
+        if (checkedGeneration_ == fileGeneration_ && checkedTick_ == clock_.TickCount()) {
+            return readOnly_;
+        }
+    }
+    return UpdateReadOnly();
 }
 
 void PhraseFileStore::UpdateReadOnly_Locked() {
-    if (netMode_ != 0) {
-        readOnly_ = false;
-        return;
-    }
-    const std::filesystem::path file(location_);
-    std::error_code error;
-    if (auto readOnly = FileIsReadOnly(file)) {
-        readOnly_ = *readOnly;
-    } else if (std::filesystem::is_directory(file.parent_path(), error)) {
-        readOnly_ = false;
-    }
+    if (const auto readOnly = ReadOnlyOnDisk(location_, netMode_)) readOnly_ = *readOnly;
 }
 
 void PhraseFileStore::MarkReadOnlyAfterSendFailure() {

@@ -4,6 +4,7 @@
 // and the rotating backups made before uploads. Thread-safe; EditingBy changes only with the
 // service's ServerLock held exclusively, so a lock decision made under it is atomic.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -26,7 +27,12 @@ public:
     int FileNetMode() const;
     void SetFileNetMode(int mode);  // 0..2, checked by the caller
     bool IsReadOnly() const;
-    void UpdateReadOnly();
+    // Asks the file system again; the read-only flag as it is then.
+    bool UpdateReadOnly();
+    // The read-only flag for a status question: asked of the file system unless that was done
+    // within the current clock tick (a millisecond), so that a burst of questions shares one
+    // stat(2). The answer is then at most a tick older than the question.
+    bool RecentReadOnly();
     // The file could not be sent: mark it read-only and tell the manager.
     void MarkReadOnlyAfterSendFailure();
 
@@ -61,6 +67,11 @@ private:
     mutable std::mutex lock_;
     std::string location_;
     int netMode_ = 0;
+    // Counts location and mode changes, so that a read-only check finished after one is dropped.
+    uint64_t fileGeneration_ = 0;
+    // When the file system was last asked (the tick before asking), for the generation then.
+    uint32_t checkedTick_ = 0;
+    uint64_t checkedGeneration_ = UINT64_MAX;
     bool readOnly_ = false;
     std::string editingBy_;
     std::string lastEditor_;

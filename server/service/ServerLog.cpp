@@ -1,6 +1,7 @@
 #include "ServerLog.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "AtomicFile.h"
 #include "DateTimeFormat.h"
@@ -46,23 +47,26 @@ void ServerLog::WriteLog(std::string_view message) {
             std::lock_guard guard(lock_);
             fileWanted_ = false;
             ++generation_;
-            wake_.notify_all();
+            WakeWriter();
             return;
         }
         std::string line = FormatProcessDateTime(clock_.Now());
         line.append(": ").append(message);
+        const size_t chars = CharCount(line);
         std::lock_guard guard(lock_);
-        size_t chars = CharCount(line);
         TrimFor(chars);
-        lines_.push_back(line);
+        if (echo_) {
+            pendingEcho_.append(line).append("\n");
+            ++echoQueued_;
+        }
+        lines_.push_back(std::move(line));
         lineChars_.push_back(chars + 2);
         totalChars_ += chars + 2;
-        if (echo_) std::fprintf(stderr, "%s\n", line.c_str());
         if (logToFile_) {
             fileWanted_ = true;
             ++generation_;
-            wake_.notify_all();
         }
+        if (echo_ || logToFile_) WakeWriter();
     } catch (...) {
         // Logging never fails visibly.
     }
@@ -91,27 +95,52 @@ void ServerLog::SetLogToFile(bool on) {
 void ServerLog::Flush() {
     std::unique_lock guard(lock_);
     const uint64_t target = generation_;
-    written_.wait(guard, [&] { return writtenGeneration_ >= target; });
+    const uint64_t echoTarget = echoQueued_;
+    if (Pending()) {
+        hurry_ = true;
+        wake_.notify_one();
+    }
+    written_.wait(guard, [&] {
+        return writtenGeneration_ >= target && echoWritten_ >= echoTarget;
+    });
+}
+
+// Only an idle writer needs the wake-up: a busy one takes every line when it gathers them, so
+// a burst of lines costs no system call per line.
+void ServerLog::WakeWriter() {
+    if (writerIdle_) wake_.notify_one();
+}
+
+bool ServerLog::Pending() const {
+    return generation_ != writtenGeneration_ || !pendingEcho_.empty();
 }
 
 void ServerLog::WriterLoop() {
     std::unique_lock guard(lock_);
     for (;;) {
-        wake_.wait(guard, [&] { return stopping_ || generation_ != writtenGeneration_; });
-        if (generation_ == writtenGeneration_ && stopping_) return;
-        // Let a burst of lines gather so that one rewrite covers them all.
-        wake_.wait_for(guard, kCoalesceDelay, [&] { return stopping_; });
+        writerIdle_ = true;
+        wake_.wait(guard, [&] { return stopping_ || Pending(); });
+        writerIdle_ = false;
+        if (!Pending() && stopping_) return;
+        // Let a burst of lines gather so that one write covers them all.
+        wake_.wait_for(guard, kCoalesceDelay, [&] { return stopping_ || hurry_; });
+        hurry_ = false;
         const uint64_t generation = generation_;
+        const bool fileChanged = generation_ != writtenGeneration_;
         const bool wanted = fileWanted_;
+        const std::string echo = std::exchange(pendingEcho_, {});
+        const uint64_t echoed = echoQueued_;
         std::string content;
-        if (wanted) {
+        if (fileChanged && wanted) {
             content.reserve(totalChars_ + lines_.size());
             for (const auto& line : lines_) content.append(line).append("\r\n");
         }
         guard.unlock();
-        WriteFile(wanted, content);
+        if (!echo.empty()) std::fwrite(echo.data(), 1, echo.size(), stderr);
+        if (fileChanged) WriteFile(wanted, content);
         guard.lock();
         writtenGeneration_ = generation;
+        echoWritten_ = echoed;
         written_.notify_all();
     }
 }

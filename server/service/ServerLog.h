@@ -1,7 +1,8 @@
 #pragma once
 // The service log: a bounded in-memory list of time-stamped lines mirrored to log.txt and to
-// standard error. Any thread may write. log.txt is rewritten whole by a background writer that
-// coalesces bursts (never more than 100 ms behind); Flush waits until the file is current.
+// standard error. Any thread may write. A background writer gathers bursts of lines, echoes them
+// to standard error in one write and rewrites log.txt whole (never more than 100 ms behind);
+// Flush waits until both are current.
 // Logging never fails visibly: a line that cannot be written to the file is simply not there
 // until a later write succeeds.
 #include <atomic>
@@ -42,6 +43,8 @@ public:
 
 private:
     void TrimFor(size_t incomingChars);
+    void WakeWriter();     // with lock_ held
+    bool Pending() const;  // with lock_ held
     void WriterLoop();
     void WriteFile(bool wanted, const std::string& content);
 
@@ -61,6 +64,11 @@ private:
     bool fileWanted_ = false;  // log.txt should exist (false once logging is switched off)
     uint64_t generation_ = 0;         // bumps with every change the file must show
     uint64_t writtenGeneration_ = 0;  // what the file shows
+    std::string pendingEcho_;         // lines not yet on standard error
+    uint64_t echoQueued_ = 0;
+    uint64_t echoWritten_ = 0;
+    bool writerIdle_ = false;  // waiting for the first change
+    bool hurry_ = false;       // Flush is waiting: write without gathering more
     bool stopping_ = false;
     std::thread writer_;
 };

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <random>
+#include <thread>
 
 #include "tcp_test_support.h"
 
@@ -134,6 +135,8 @@ TEST(TcpFileTest, AReadOnlyPhraseFileIsNeitherLockedNorWritten) {
     EXPECT_TRUE(server.WaitForLog("TCP OUT -> FILEREADONLY (127.0.0.1)"));
     EXPECT_EQ(anna->Connection().Command("UPDATEFILE").code, 235);
     ::chmod(server.DefaultPhraseFile().c_str(), 0644);
+    // Status questions within one millisecond share one look at the file.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_EQ(anna->FileStat().code, 210);
     EXPECT_EQ(anna->TryFileMod().code, 200);
 }

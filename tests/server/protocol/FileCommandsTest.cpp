@@ -52,10 +52,30 @@ TEST_F(FileCommandsTest, FileStatTellsFreeBusyOrReadOnly) {
     EXPECT_EQ(Reply(anna, "FILESTAT"), "214 Ok\r\n" + IDOf("bob") + "\r\n");
     EXPECT_EQ(Reply(bob, "FILESTAT"), "210 Ok\r\n");
     ::chmod(PhraseFile().c_str(), 0444);
+    ++clock_->tick;
     EXPECT_EQ(Reply(anna, "FILESTAT"), "212 Ok\r\n");
     EXPECT_TRUE(service_->Phrases().IsReadOnly());
     ::chmod(PhraseFile().c_str(), 0644);
+    ++clock_->tick;
     EXPECT_EQ(Reply(bob, "FILESTAT"), "210 Ok\r\n");
+}
+
+TEST_F(FileCommandsTest, FileStatsWithinOneTickShareOneLookAtTheFile) {
+    StartService();
+    MakePhraseFile("content");
+    TestClient anna;
+    ASSERT_EQ(Register(anna, "anna"), "232 Ok\r\n");
+    ++clock_->tick;
+    EXPECT_EQ(Reply(anna, "FILESTAT"), "210 Ok\r\n");
+    ::chmod(PhraseFile().c_str(), 0444);
+    EXPECT_EQ(Reply(anna, "FILESTAT"), "210 Ok\r\n");  // the same millisecond
+    ++clock_->tick;
+    EXPECT_EQ(Reply(anna, "FILESTAT"), "212 Ok\r\n");
+    // A new location is looked at at once.
+    const std::filesystem::path other = temp_ / "other.vtp";
+    std::ofstream(other) << "x";
+    service_->Phrases().SetFileLocation(other.string());
+    EXPECT_EQ(Reply(anna, "FILESTAT"), "210 Ok\r\n");
 }
 
 TEST_F(FileCommandsTest, GetFileSendsOnlyWhatChangedUnlessReloaded) {
