@@ -372,6 +372,43 @@ TEST(RazuzoZavagerTest, ConnectionsAreFoundThroughAddRemoveDisconnectAndRuleChan
     EXPECT_EQ(registry.IndexOf(&a), -1);
 }
 
+// A connection keeps a hint to its entry; every change that moves entries or reassigns them
+// must make the hint give way to a fresh lookup.
+TEST(RazuzoZavagerTest, ConnectionHintsFollowEveryChangeThatMovesEntries) {
+    TempFolder folder;
+    TRazuzoZavager registry;
+    NullContext anna, bob;
+    TRegistryHint annaHint, bobHint;
+    const auto expectHintsAgree = [&](const std::string& after) {
+        SCOPED_TRACE(after);
+        EXPECT_EQ(registry.IndexOf(&anna, annaHint), registry.IndexOf(&anna));
+        EXPECT_EQ(registry.IndexOf(&bob, bobHint), registry.IndexOf(&bob));
+    };
+    expectHintsAgree("nothing registered");
+    Add(registry, {"PC2", "WG", "Bob"}, &bob, true);
+    expectHintsAgree("bob registered");
+    Add(registry, {"PC1", "WG", "Anna"}, &anna, true);  // sorts before bob: bob moves
+    expectHintsAgree("anna registered before bob");
+    Add(registry, {"PC0", "WG", "Aaron"}, nullptr, false);
+    expectHintsAgree("an entry added in front");
+    registry.Block(registry.IndexOf("WG\\PC0\\Aaron"), false);
+    registry.SaveBlockList(folder / "block.txt");
+    registry.LoadBlockList(folder / "block.txt");
+    expectHintsAgree("a blocked entry removed");
+    registry.UnBlock("WG\\PC0\\Aaron", true, false);
+    expectHintsAgree("an entry unblocked");
+    registry.SaveKnownClients(folder / "clients.txt");
+    registry.LoadKnownClients(folder / "clients.txt");
+    expectHintsAgree("reloaded");
+    registry.SetSameUsers(0);
+    expectHintsAgree("rule changed");
+    registry.MarkDisconnected(registry.IndexOf(&anna));
+    expectHintsAgree("anna disconnected");
+    registry.Remove(registry.IndexOf(&bob), true);
+    expectHintsAgree("bob removed");
+    EXPECT_EQ(registry.IndexOf(&bob, bobHint), -1);
+}
+
 TEST(RazuzoZavagerTest, KnownClientsAreSortedAndMadeUniqueUnderTheCurrentRule) {
     TempFolder folder;
     const fs::path file = folder.Path() / "clients.txt";
