@@ -48,6 +48,9 @@ void HandleRegister(CommandCall& call) {
         DecodeName(params[3]), call.session.context, service.DefaultConfigAccess(),
         service.DefaultWriteAccess(), true);
     if (index >= 0) {
+        // The registration is the client's latest command: without this a new entry (tick 0)
+        // would look silent since system start and be closed by the watchdog's next check.
+        service.Clients().Entry(index).LastTick = service.GetClock().TickCount();
         call.code = tcp::kRegistered;
         call.SendReplyNow();
         service.ClientToCM_Locked(index);

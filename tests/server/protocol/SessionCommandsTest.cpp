@@ -198,7 +198,7 @@ TEST_F(SessionCommandsTest, EveryNonEmptyLineOfARegisteredClientRefreshesItsTick
     TestClient client;
     clock_->tick = 1000;
     ASSERT_EQ(Register(client, "anna"), "232 Ok\r\n");
-    EXPECT_EQ(EntryOf(IDOf("anna")).LastTick, 0u);  // registration itself is no activity
+    EXPECT_EQ(EntryOf(IDOf("anna")).LastTick, 1000u);  // registration is activity too
     struct Case {
         std::string line;
         uint32_t tick;

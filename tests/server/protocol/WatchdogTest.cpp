@@ -71,6 +71,20 @@ TEST_F(WatchdogTest, SkipsUnregisteredDisconnectedAndActiveClients) {
     EXPECT_EQ(stranger.connection.disconnects, 0);
 }
 
+TEST_F(WatchdogTest, AClientSilentSinceItsRegistrationGetsTheWholeLimit) {
+    StartService();
+    TCheckDisconnectThread watchdog(*service_);
+    TestClient client;
+    clock_->tick = 3 * kLimit;  // the system has been up for a while
+    ASSERT_EQ(Register(client, "anna"), "232 Ok\r\n");
+    clock_->tick += kLimit - 1;
+    watchdog.Check();
+    EXPECT_EQ(client.connection.disconnects, 0);
+    clock_->tick += 1;
+    watchdog.Check();
+    EXPECT_EQ(client.connection.disconnects, 1);
+}
+
 TEST_F(WatchdogTest, DoesNothingWhileNoCommandServerListens) {
     StartService("", /*listening=*/false);
     TCheckDisconnectThread watchdog(*service_);
