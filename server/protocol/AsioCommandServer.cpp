@@ -22,14 +22,13 @@ namespace {
 
 using Tcp = asio::ip::tcp;
 
-// Blocking file work (backups, flushing uploads) may occupy a worker for a while; a few more
-// workers than cores keep the other connections moving meanwhile.
-constexpr unsigned kMinimumWorkers = 4;
+// Even a single core gets two lanes, so that one slow reader does not hold up the next download.
+constexpr unsigned kMinimumLanes = 2;
 // After a failed accept (out of descriptors), finished connections get a moment to free some.
 constexpr std::chrono::milliseconds kAcceptRetryDelay{100};
 
-unsigned WorkerCount() {
-    return std::max(kMinimumWorkers, std::thread::hardware_concurrency());
+unsigned LaneCount() {
+    return std::max(kMinimumLanes, std::thread::hardware_concurrency());
 }
 
 void Listen(Tcp::acceptor& acceptor, const Tcp::endpoint& endpoint) {
@@ -55,10 +54,13 @@ std::unique_ptr<ICommandServer> MakeTcpCommandServer(TVantorServerService& servi
 AsioCommandServer::AsioCommandServer(TVantorServerService& service, int port)
     : service_(service), processor_(service) {
     if (port < 0 || port > 65535) throw std::out_of_range("Range check error");
-    for (unsigned i = 0; i < WorkerCount(); ++i) {
+    std::vector<asio::io_context*> lanes;
+    for (unsigned i = 0; i <= LaneCount(); ++i) {
         contexts_.push_back(std::make_unique<asio::io_context>(1));  // one thread each
         work_.push_back(asio::make_work_guard(*contexts_.back()));
+        if (i > 0) lanes.push_back(contexts_.back().get());
     }
+    lanes_ = std::make_unique<TransferLanes>(std::move(lanes));
     Bind(port);
     listening_ = true;
     for (auto& acceptor : acceptors_) {
@@ -103,10 +105,6 @@ void AsioCommandServer::BindIpv6(bool portWasChosen) {
     acceptors_.push_back(std::move(ipv6));
 }
 
-asio::io_context& AsioCommandServer::NextContext() {
-    return *contexts_[nextContext_++ % contexts_.size()];
-}
-
 void AsioCommandServer::RunWorker(asio::io_context& context) {
     while (true) {
         try {
@@ -122,8 +120,8 @@ asio::awaitable<void> AsioCommandServer::AcceptLoop(Tcp::acceptor& acceptor) {
     asio::steady_timer pause(acceptor.get_executor());
     while (acceptor.is_open()) {
         std::error_code error;
-        Tcp::socket socket = co_await acceptor.async_accept(
-            NextContext(), asio::redirect_error(asio::use_awaitable, error));
+        Tcp::socket socket =
+            co_await acceptor.async_accept(asio::redirect_error(asio::use_awaitable, error));
         if (error == asio::error::operation_aborted || !acceptor.is_open()) co_return;
         if (error) {
             service_.WriteLog(std::string(tcp::kLogListenError) + error.message());
@@ -133,7 +131,7 @@ asio::awaitable<void> AsioCommandServer::AcceptLoop(Tcp::acceptor& acceptor) {
         }
         const auto executor = socket.get_executor();
         auto connection =
-            std::make_shared<TcpConnection>(std::move(socket), processor_, connections_);
+            std::make_shared<TcpConnection>(std::move(socket), processor_, connections_, *lanes_);
         if (!connections_.Add(connection)) continue;  // stopping: closed unserved
         asio::co_spawn(executor, connection->Run(), asio::detached);
     }

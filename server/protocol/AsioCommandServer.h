@@ -1,8 +1,10 @@
 #pragma once
 // The command server on Asio: the bound acceptors (IPv4 and, where available, IPv6), the
-// connections and the worker threads that serve them. Each worker runs an io_context of its own
-// and new connections are dealt to them in turn, so a connection's work never crosses threads
-// and no worker waits on another's queue.
+// connections and the threads that serve them. One command loop serves every connection's
+// command lines: a line costs a few microseconds, and one thread that finds many connections
+// ready at once answers them all without handing work between threads or waking one per
+// connection. Phrase file downloads, which copy a megabyte each, run on transfer lanes, one
+// thread per core with an io_context of its own.
 #include <asio/awaitable.hpp>
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
@@ -16,6 +18,7 @@
 #include "CommandProcessor.h"
 #include "ConnectionSet.h"
 #include "ICommandServer.h"
+#include "TransferLanes.h"
 
 namespace vnt {
 
@@ -35,17 +38,17 @@ class AsioCommandServer final : public ICommandServer {
     void Bind(int port);
     void BindIpv6(bool portWasChosen);
     void RunWorker(asio::io_context& context);
-    asio::io_context& NextContext();
     asio::awaitable<void> AcceptLoop(asio::ip::tcp::acceptor& acceptor);
     void CloseAcceptors();
 
     TVantorServerService& service_;
     TCommandProcessor processor_;
     ConnectionSet connections_;
-    // Declared after what the coroutines use, so they are destroyed first.
+    // Declared after what the coroutines use, so they are destroyed first. The first is the
+    // command loop, the others are the transfer lanes.
     std::vector<std::unique_ptr<asio::io_context>> contexts_;
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work_;
-    unsigned nextContext_ = 0;  // accept loops only, on the first context's thread
+    std::unique_ptr<TransferLanes> lanes_;
     std::vector<std::unique_ptr<asio::ip::tcp::acceptor>> acceptors_;
     std::vector<std::thread> workers_;
     std::atomic<bool> listening_{false};

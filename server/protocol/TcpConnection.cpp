@@ -1,8 +1,11 @@
 #include "TcpConnection.h"
 
 #include <sys/sendfile.h>
+#include <unistd.h>
 
 #include <array>
+#include <asio/co_spawn.hpp>
+#include <asio/posix/stream_descriptor.hpp>
 #include <asio/post.hpp>
 #include <asio/redirect_error.hpp>
 #include <asio/use_awaitable.hpp>
@@ -19,6 +22,7 @@
 #include "MainU.h"
 #include "PayloadFraming.h"
 #include "ProtocolText.h"
+#include "TransferLanes.h"
 #include "UploadFile.h"
 
 namespace vnt {
@@ -26,6 +30,37 @@ namespace vnt {
 namespace {
 
 constexpr size_t kUploadChunk = 64 * 1024;
+
+// A descriptor of the same socket, waited on through the lane's own loop.
+asio::posix::stream_descriptor SecondDescriptor(asio::io_context& lane, int socket) {
+    const int second = ::dup(socket);
+    if (second < 0) throw std::system_error(errno, std::generic_category());
+    try {
+        return asio::posix::stream_descriptor(lane, second);
+    } catch (...) {
+        ::close(second);
+        throw;
+    }
+}
+
+// Writes the whole file into the socket behind `out` (non-blocking), waiting for room on the
+// descriptor's own executor. Owns the descriptor, so it closes with this coroutine wherever that
+// ends.
+asio::awaitable<void> SendFileThrough(asio::posix::stream_descriptor out,
+                                      const FileForSending& file) {
+    off_t offset = 0;
+    while (offset < file.Length()) {
+        const ssize_t sent = ::sendfile(out.native_handle(), file.Descriptor(), &offset,
+                                        static_cast<size_t>(file.Length() - offset));
+        const int error = errno;
+        if (sent > 0) continue;
+        if (sent == 0)
+            throw std::runtime_error("The phrase file became shorter while it was sent.");
+        if (error == EINTR) continue;
+        if (error != EAGAIN) throw std::system_error(error, std::generic_category());
+        co_await out.async_wait(asio::posix::descriptor_base::wait_write, asio::use_awaitable);
+    }
+}
 
 // Ends the connection; the message is what the log shows as the reason.
 class ConnectionEnd : public std::runtime_error {
@@ -43,8 +78,8 @@ std::string PeerAddress(const asio::ip::tcp::socket& socket) {
 }  // namespace
 
 TcpConnection::TcpConnection(asio::ip::tcp::socket socket, TCommandProcessor& processor,
-                             ConnectionSet& owner)
-    : socket_(std::move(socket)), processor_(processor), owner_(owner) {
+                             ConnectionSet& owner, TransferLanes& lanes)
+    : socket_(std::move(socket)), processor_(processor), owner_(owner), lanes_(lanes) {
     session_.ip = PeerAddress(socket_);
     session_.context = this;
     // Replies and sendfile(2) are tried at once on the non-blocking socket and wait through the
@@ -80,6 +115,8 @@ void TcpConnection::Disconnect() {
     asio::post(socket_.get_executor(), [self] {
         self->closedByServer_ = true;
         std::error_code ignored;
+        // The shutdown also ends a download running through the socket's second descriptor.
+        self->socket_.shutdown(asio::socket_base::shutdown_both, ignored);
         self->socket_.close(ignored);
     });
 }
@@ -165,18 +202,12 @@ asio::awaitable<void> TcpConnection::SendPhraseFile(const CommandResult& downloa
 }
 
 asio::awaitable<void> TcpConnection::SendContent(const FileForSending& file) {
-    off_t offset = 0;
-    while (offset < file.Length()) {
-        const ssize_t sent = ::sendfile(socket_.native_handle(), file.Descriptor(), &offset,
-                                        static_cast<size_t>(file.Length() - offset));
-        const int error = errno;
-        if (sent > 0) continue;
-        if (sent == 0)
-            throw std::runtime_error("The phrase file became shorter while it was sent.");
-        if (error == EINTR) continue;
-        if (error != EAGAIN) throw std::system_error(error, std::generic_category());
-        co_await socket_.async_wait(asio::socket_base::wait_write, asio::use_awaitable);
-    }
+    // The copy runs on a transfer lane through a second descriptor of the same socket; this
+    // coroutine waits for it and goes on here.
+    asio::io_context& lane = lanes_.Next();
+    co_await asio::co_spawn(
+        lane, SendFileThrough(SecondDescriptor(lane, socket_.native_handle()), file),
+        asio::use_awaitable);
 }
 
 asio::awaitable<void> TcpConnection::ReceiveUpload(const CommandResult& upload) {

@@ -1,8 +1,8 @@
 #pragma once
 // One workstation client's TCP connection: a coroutine on the connection's executor reads lines,
 // hands each to the command processor, writes what it returns and carries out the file
-// transfers (downloads with sendfile(2) straight from the file, uploads streamed into a
-// temporary file). Nothing is held locked while it waits for the network. Command lines are
+// transfers (downloads with sendfile(2) straight from the file on a transfer lane, uploads
+// streamed into a temporary file). Nothing is held locked while it waits for the network. Command lines are
 // read through a small buffer of the connection's own, so an idle connection stays cheap; an
 // upload reads through a large one for as long as it lasts. Failures end the connection; they
 // never reach the server.
@@ -24,12 +24,14 @@ namespace vnt {
 class ConnectionSet;
 class FileForSending;
 class TCommandProcessor;
+class TransferLanes;
 
 class TcpConnection final : public TClientContext,
                             public std::enable_shared_from_this<TcpConnection> {
   public:
     // The socket's executor must run on one thread at a time (a strand or a one-thread context).
-    TcpConnection(asio::ip::tcp::socket socket, TCommandProcessor& processor, ConnectionSet& owner);
+    TcpConnection(asio::ip::tcp::socket socket, TCommandProcessor& processor, ConnectionSet& owner,
+                  TransferLanes& lanes);
 
     // Serves the connection until it ends, then runs the disconnect handling and leaves the
     // set. Never throws.
@@ -58,6 +60,7 @@ class TcpConnection final : public TClientContext,
     asio::ip::tcp::socket socket_;
     TCommandProcessor& processor_;
     ConnectionSet& owner_;
+    TransferLanes& lanes_;
     TClientSession session_;
     LineReader reader_;
     // Commands are short: one read of this size takes in a whole command line.

@@ -5,6 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <fstream>
+#include <shared_mutex>
 #include <thread>
 
 #include "AsioCommandServer.h"
@@ -27,6 +30,33 @@ class AsioCommandServerTest : public ServiceFixture {
             std::this_thread::sleep_for(10ms);
         }
         return false;
+    }
+
+    // Waits until the client's disconnect handling has marked its entry.
+    bool WaitUntilDisconnected(const std::string& id) {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            {
+                std::shared_lock guard(service_->ServerLock());
+                if (!EntryOf(id).Connected) return true;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
+    void MakeLargePhraseFile() {
+        std::filesystem::create_directories(PhraseFile().parent_path());
+        std::ofstream file(PhraseFile(), std::ios::binary);
+        file << std::string(64 * 1024 * 1024, 'p');
+    }
+
+    // As the watchdog does, with the registry lock held.
+    void DisconnectAsTheWatchdog(const std::string& id) {
+        std::shared_lock guard(service_->ServerLock());
+        TClientContext* context = EntryOf(id).Context;
+        ASSERT_NE(context, nullptr);
+        context->Disconnect();
     }
 };
 
@@ -121,24 +151,11 @@ TEST_F(AsioCommandServerTest, DisconnectFromTheWatchdogEndsTheConnectionAndItsEn
     client::WorkstationClient workstation("127.0.0.1", server.Port(), 5s);
     ASSERT_EQ(workstation.Register({"8.1.0", "PC", "WG", "anna"}).code, 232);
     ASSERT_EQ(workstation.TryFileMod().code, 200);
-    TClientContext* context = nullptr;
-    {
-        std::shared_lock guard(service_->ServerLock());
-        context = EntryOf("WG\\PC\\anna").Context;
-        ASSERT_NE(context, nullptr);
-        context->Disconnect();  // as the watchdog does, with the lock held
-    }
+    DisconnectAsTheWatchdog("WG\\PC\\anna");
     EXPECT_TRUE(workstation.Connection().ServerClosed());
     EXPECT_TRUE(WaitForLog("TCP Server Message: Disconnected."));
     // The disconnect handling marks the entry and releases the lock after it logs.
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    bool disconnected = false;
-    while (!disconnected && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(10ms);
-        std::shared_lock guard(service_->ServerLock());
-        disconnected = !EntryOf("WG\\PC\\anna").Connected;
-    }
-    EXPECT_TRUE(disconnected);
+    EXPECT_TRUE(WaitUntilDisconnected("WG\\PC\\anna"));
     EXPECT_EQ(service_->Phrases().EditingBy(), "");
 }
 
@@ -167,11 +184,7 @@ TEST_F(AsioCommandServerTest, StopClosesEveryConnectionAfterItsDisconnectHandlin
 
 TEST_F(AsioCommandServerTest, ASlowReaderDoesNotHoldUpOtherClients) {
     StartService();
-    {
-        std::filesystem::create_directories(PhraseFile().parent_path());
-        std::ofstream file(PhraseFile(), std::ios::binary);
-        file << std::string(64 * 1024 * 1024, 'p');
-    }
+    MakeLargePhraseFile();
     AsioCommandServer server(*service_, 0);
     client::WorkstationClient slow("127.0.0.1", server.Port(), 5s);
     ASSERT_EQ(slow.Register({"8.1.0", "PC", "WG", "slow"}).code, 232);
@@ -181,6 +194,31 @@ TEST_F(AsioCommandServerTest, ASlowReaderDoesNotHoldUpOtherClients) {
     const auto started = std::chrono::steady_clock::now();
     for (int i = 0; i < 50; ++i) ASSERT_EQ(other.TryFileMod().code, 200);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+}
+
+// A download whose client stopped reading waits for room in the socket for ever; ending the
+// connection must end the download too, or the connection would never leave.
+TEST_F(AsioCommandServerTest, EndingAConnectionEndsADownloadThatStalled) {
+    // sendfile(2) into a socket that was shut down raises SIGPIPE; vntserver ignores it.
+    std::signal(SIGPIPE, SIG_IGN);
+    StartService();
+    MakeLargePhraseFile();
+    auto server = std::make_unique<AsioCommandServer>(*service_, 0);
+    client::WorkstationClient first("127.0.0.1", server->Port(), 5s);
+    client::WorkstationClient second("127.0.0.1", server->Port(), 5s);
+    ASSERT_EQ(first.Register({"8.1.0", "PC", "WG", "first"}).code, 232);
+    ASSERT_EQ(second.Register({"8.1.0", "PC", "WG", "second"}).code, 232);
+    first.Connection().SendLine("GETFILE");  // neither reads the 64 MB
+    second.Connection().SendLine("GETFILE");
+    ASSERT_TRUE(WaitForLog("TCP OUT -> sending file (127.0.0.1)"));
+
+    DisconnectAsTheWatchdog("WG\\PC\\first");
+    EXPECT_TRUE(WaitUntilDisconnected("WG\\PC\\first"));
+
+    const auto stopping = std::chrono::steady_clock::now();
+    server->Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, AsioCommandServer::kStopWait);
+    EXPECT_TRUE(WaitUntilDisconnected("WG\\PC\\second"));
 }
 
 }  // namespace

@@ -1,0 +1,25 @@
+#pragma once
+// The threads that carry phrase file downloads. Copying a megabyte into a client's socket takes
+// far longer than answering a command line, so downloads run here, dealt out in turn, and the
+// loop that serves every connection's command lines is never held up by them.
+#include <asio/io_context.hpp>
+#include <atomic>
+#include <vector>
+
+namespace vnt {
+
+class TransferLanes {
+  public:
+    explicit TransferLanes(std::vector<asio::io_context*> lanes) : lanes_(std::move(lanes)) {}
+
+    // The lane for the next download; safe from any thread.
+    asio::io_context& Next() {
+        return *lanes_[next_.fetch_add(1, std::memory_order_relaxed) % lanes_.size()];
+    }
+
+  private:
+    std::vector<asio::io_context*> lanes_;
+    std::atomic<unsigned> next_{0};
+};
+
+}  // namespace vnt
