@@ -22,7 +22,8 @@ namespace {
 
 using Tcp = asio::ip::tcp;
 
-// Even a single core gets two lanes, so that one slow reader does not hold up the next download.
+// Each sendfile(2) call copies as much as the socket takes before the lane moves on; even a
+// single core gets a second lane, so that the next download starts while one copies.
 constexpr unsigned kMinimumLanes = 2;
 // After a failed accept (out of descriptors), finished connections get a moment to free some.
 constexpr std::chrono::milliseconds kAcceptRetryDelay{100};

@@ -260,7 +260,8 @@ void TRazuzoZavager::LoadStoredClients(const std::filesystem::path& file) {
 // the connection state (and the disconnect handling finds it later), the stored rights win.
 void TRazuzoZavager::KeepConnected(std::vector<TClientEntry>& connected) {
     for (TClientEntry& live : connected) {
-        const std::string id = BuildClientID(sameUsers_, live.CompName, live.WorkGroup, live.Username);
+        const std::string id =
+            BuildClientID(sameUsers_, live.CompName, live.WorkGroup, live.Username);
         const int index = IndexOf(id);
         if (index < 0) {
             list_.insert(list_.begin() + LowerBound(id), std::move(live));

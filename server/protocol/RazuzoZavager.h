@@ -40,7 +40,7 @@ class TRazuzoZavager {
     // The same, answered from the hint while the registry is as it was when the hint was taken;
     // the hint is renewed otherwise.
     int IndexOf(const TClientContext* context, TRegistryHint& hint) const;
-    int IndexOf(std::string_view id) const;            // -1 when none; ignores case
+    int IndexOf(std::string_view id) const;  // -1 when none; ignores case
 
     int AddClient(std::string_view ip, std::string_view version, std::string_view compName,
                   std::string_view workGroup, std::string_view userName, TClientContext* context,

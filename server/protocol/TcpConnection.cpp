@@ -165,9 +165,8 @@ asio::awaitable<void> TcpConnection::Write(std::string bytes) {
 
 asio::awaitable<std::optional<std::string_view>> TcpConnection::ReadSome(std::span<char> into) {
     std::error_code error;
-    const size_t count =
-        co_await socket_.async_read_some(asio::buffer(into.data(), into.size()),
-                                         asio::redirect_error(asio::use_awaitable, error));
+    const size_t count = co_await socket_.async_read_some(
+        asio::buffer(into.data(), into.size()), asio::redirect_error(asio::use_awaitable, error));
     if (error == asio::error::eof) co_return std::nullopt;
     if (error) throw std::system_error(error);
     co_return std::string_view(into.data(), count);
@@ -205,9 +204,9 @@ asio::awaitable<void> TcpConnection::SendContent(const FileForSending& file) {
     // The copy runs on a transfer lane through a second descriptor of the same socket; this
     // coroutine waits for it and goes on here.
     asio::io_context& lane = lanes_.Next();
-    co_await asio::co_spawn(
-        lane, SendFileThrough(SecondDescriptor(lane, socket_.native_handle()), file),
-        asio::use_awaitable);
+    co_await asio::co_spawn(lane,
+                            SendFileThrough(SecondDescriptor(lane, socket_.native_handle()), file),
+                            asio::use_awaitable);
 }
 
 asio::awaitable<void> TcpConnection::ReceiveUpload(const CommandResult& upload) {

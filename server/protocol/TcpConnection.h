@@ -2,13 +2,13 @@
 // One workstation client's TCP connection: a coroutine on the connection's executor reads lines,
 // hands each to the command processor, writes what it returns and carries out the file
 // transfers (downloads with sendfile(2) straight from the file on a transfer lane, uploads
-// streamed into a temporary file). Nothing is held locked while it waits for the network. Command lines are
-// read through a small buffer of the connection's own, so an idle connection stays cheap; an
-// upload reads through a large one for as long as it lasts. Failures end the connection; they
-// never reach the server.
+// streamed into a temporary file). Nothing is held locked while it waits for the network.
+// Command lines are read through a small buffer of the connection's own, so an idle connection
+// stays cheap; an upload reads through a large one for as long as it lasts. Failures end the
+// connection; they never reach the server.
+#include <array>
 #include <asio/awaitable.hpp>
 #include <asio/ip/tcp.hpp>
-#include <array>
 #include <atomic>
 #include <memory>
 #include <optional>

@@ -207,8 +207,8 @@ void PhraseFileStore::PruneBackups() {
     while (deleted) {
         BackupScan scan = ScanBackups(folder, clock_.Now());
         std::string oldest = scan.oldest ? scan.oldest->filename().string() : "";
-        log_.WriteLog("Oldest backup file: " + oldest + " (" + std::to_string(scan.count) +
-                      " of " + std::to_string(max) + ")");
+        log_.WriteLog("Oldest backup file: " + oldest + " (" + std::to_string(scan.count) + " of " +
+                      std::to_string(max) + ")");
         deleted = false;
         if (scan.count <= max || !scan.oldest) return;
         std::error_code error;

@@ -18,7 +18,7 @@ class ServerLog;
 class ManagerQueue;
 
 class PhraseFileStore {
-public:
+  public:
     PhraseFileStore(const Clock& clock, ServerLog& log, ManagerQueue& manager,
                     std::function<std::filesystem::path()> defaultLocation);
 
@@ -53,7 +53,7 @@ public:
     // "getfilestats:" + read-only flag + ";" + EditingBy
     std::string FileStatusMessage() const;
 
-private:
+  private:
     void UpdateReadOnly_Locked();
     void PushFileStatus_Locked();
     void PruneBackups();

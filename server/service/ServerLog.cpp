@@ -100,9 +100,8 @@ void ServerLog::Flush() {
         hurry_ = true;
         wake_.notify_one();
     }
-    written_.wait(guard, [&] {
-        return writtenGeneration_ >= target && echoWritten_ >= echoTarget;
-    });
+    written_.wait(guard,
+                  [&] { return writtenGeneration_ >= target && echoWritten_ >= echoTarget; });
 }
 
 // Only an idle writer needs the wake-up: a busy one takes every line when it gathers them, so

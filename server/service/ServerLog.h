@@ -22,7 +22,7 @@
 namespace vnt {
 
 class ServerLog {
-public:
+  public:
     ServerLog(const Clock& clock, std::function<std::filesystem::path()> dataFolder,
               bool echoToStderr = true);
     ~ServerLog();
@@ -41,7 +41,7 @@ public:
     // Blocks until log.txt holds every line written so far (when file logging is on).
     void Flush();
 
-private:
+  private:
     void TrimFor(size_t incomingChars);
     void WakeWriter();     // with lock_ held
     bool Pending() const;  // with lock_ held
@@ -61,7 +61,7 @@ private:
     std::deque<size_t> lineChars_;
     uint64_t totalChars_ = 0;
     bool logToFile_ = false;
-    bool fileWanted_ = false;  // log.txt should exist (false once logging is switched off)
+    bool fileWanted_ = false;         // log.txt should exist (false once logging is switched off)
     uint64_t generation_ = 0;         // bumps with every change the file must show
     uint64_t writtenGeneration_ = 0;  // what the file shows
     std::string pendingEcho_;         // lines not yet on standard error
