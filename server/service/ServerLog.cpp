@@ -46,6 +46,7 @@ void ServerLog::WriteLog(std::string_view message) {
         if (!doLog_) {
             std::lock_guard guard(lock_);
             fileWanted_ = false;
+            fileChanged_ = true;
             ++generation_;
             WakeWriter();
             return;
@@ -55,18 +56,18 @@ void ServerLog::WriteLog(std::string_view message) {
         const size_t chars = CharCount(line);
         std::lock_guard guard(lock_);
         TrimFor(chars);
-        if (echo_) {
-            pendingEcho_.append(line).append("\n");
-            ++echoQueued_;
-        }
+        if (echo_) pendingEcho_.append(line).append("\n");
         lines_.push_back(std::move(line));
         lineChars_.push_back(chars + 2);
         totalChars_ += chars + 2;
         if (logToFile_) {
             fileWanted_ = true;
-            ++generation_;
+            fileChanged_ = true;
         }
-        if (echo_ || logToFile_) WakeWriter();
+        if (echo_ || logToFile_) {
+            ++generation_;
+            WakeWriter();
+        }
     } catch (...) {
         // Logging never fails visibly.
     }
@@ -95,13 +96,11 @@ void ServerLog::SetLogToFile(bool on) {
 void ServerLog::Flush() {
     std::unique_lock guard(lock_);
     const uint64_t target = generation_;
-    const uint64_t echoTarget = echoQueued_;
     if (Pending()) {
         hurry_ = true;
         wake_.notify_one();
     }
-    written_.wait(guard,
-                  [&] { return writtenGeneration_ >= target && echoWritten_ >= echoTarget; });
+    written_.wait(guard, [&] { return writtenGeneration_ >= target; });
 }
 
 // Only an idle writer needs the wake-up: a busy one takes every line when it gathers them, so
@@ -111,7 +110,7 @@ void ServerLog::WakeWriter() {
 }
 
 bool ServerLog::Pending() const {
-    return generation_ != writtenGeneration_ || !pendingEcho_.empty();
+    return generation_ != writtenGeneration_;
 }
 
 void ServerLog::WriterLoop() {
@@ -125,10 +124,9 @@ void ServerLog::WriterLoop() {
         wake_.wait_for(guard, kCoalesceDelay, [&] { return stopping_ || hurry_; });
         hurry_ = false;
         const uint64_t generation = generation_;
-        const bool fileChanged = generation_ != writtenGeneration_;
+        const bool fileChanged = std::exchange(fileChanged_, false);
         const bool wanted = fileWanted_;
         const std::string echo = std::exchange(pendingEcho_, {});
-        const uint64_t echoed = echoQueued_;
         std::string content;
         if (fileChanged && wanted) {
             content.reserve(totalChars_ + lines_.size());
@@ -139,7 +137,6 @@ void ServerLog::WriterLoop() {
         if (fileChanged) WriteFile(wanted, content);
         guard.lock();
         writtenGeneration_ = generation;
-        echoWritten_ = echoed;
         written_.notify_all();
     }
 }

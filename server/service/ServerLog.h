@@ -62,13 +62,12 @@ class ServerLog {
     uint64_t totalChars_ = 0;
     bool logToFile_ = false;
     bool fileWanted_ = false;         // log.txt should exist (false once logging is switched off)
-    uint64_t generation_ = 0;         // bumps with every change the file must show
-    uint64_t writtenGeneration_ = 0;  // what the file shows
+    bool fileChanged_ = false;        // log.txt is behind the lines
+    uint64_t generation_ = 0;         // bumps with every change stderr or the file must show
+    uint64_t writtenGeneration_ = 0;  // what stderr and the file show
     std::string pendingEcho_;         // lines not yet on standard error
-    uint64_t echoQueued_ = 0;
-    uint64_t echoWritten_ = 0;
-    bool writerIdle_ = false;  // waiting for the first change
-    bool hurry_ = false;       // Flush is waiting: write without gathering more
+    bool writerIdle_ = false;         // waiting for the first change
+    bool hurry_ = false;              // Flush is waiting: write without gathering more
     bool stopping_ = false;
     std::thread writer_;
 };
