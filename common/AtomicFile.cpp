@@ -58,6 +58,10 @@ class TempFile {
         }
     }
 
+    void SetMode(mode_t mode) {
+        if (::fchmod(fd_, mode) != 0) ThrowErrno("cannot set the permissions of", path_);
+    }
+
     void WriteAll(std::string_view bytes) {
         while (!bytes.empty()) {
             const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
@@ -96,10 +100,15 @@ void SyncFolderOf(const fs::path& target) {
 
 }  // namespace
 
-void WriteFileAtomically(const fs::path& target, std::string_view bytes, FileSync sync) {
+void WriteFileAtomically(const fs::path& target, std::string_view bytes, FileSync sync,
+                         std::optional<mode_t> mode) {
     const fs::path absolute = fs::absolute(target);
     TempFile temp(absolute);
-    temp.CopyModeOf(absolute);
+    if (mode) {
+        temp.SetMode(*mode);
+    } else {
+        temp.CopyModeOf(absolute);
+    }
     temp.WriteAll(bytes);
     temp.Close(sync);
     temp.RenameTo(absolute);

@@ -98,6 +98,16 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
     return out;
 }
 
+bool IsValidUtf8(std::string_view utf8) {
+    for (size_t pos = 0; pos < utf8.size();) {
+        char32_t code = 0;
+        const size_t length = DecodeOne(utf8, pos, code);
+        if (length == 0) return false;
+        pos += length;
+    }
+    return true;
+}
+
 std::string Utf16ToUtf8(std::u16string_view utf16) {
     std::string out;
     out.reserve(utf16.size());

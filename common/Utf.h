@@ -8,6 +8,8 @@ namespace vnt {
 
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
+// True when every byte belongs to a well-formed UTF-8 sequence.
+bool IsValidUtf8(std::string_view utf8);
 
 // UTF-16 code units as bytes of the given byte order, and back; a trailing odd byte becomes
 // U+FFFD.

@@ -6,10 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "ParsedLines.h"
+
 namespace vnt {
 
-// Empty lines carry no ID and are left out.
-std::vector<std::string> ParseBlockList(std::string_view bytes);
+// Empty lines carry no ID and are left out. A line that is not well-formed text in the file's
+// coding (bytes that are not UTF-8, UTF-16 that does not decode) is reported as damaged.
+ParsedLines<std::string> ParseBlockList(std::string_view bytes);
 std::string FormatBlockList(const std::vector<std::string>& ids);
 
 }  // namespace vnt

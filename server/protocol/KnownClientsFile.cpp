@@ -1,5 +1,9 @@
 #include "KnownClientsFile.h"
 
+#include <optional>
+
+#include "Utf.h"
+
 namespace vnt {
 
 namespace {
@@ -83,6 +87,9 @@ std::optional<KnownClient> ParseLine(std::string_view line) {
     auto workGroup = Unescape(fields[3]);
     auto userName = Unescape(fields[4]);
     if (!canWrite || !canConfig || !compName || !workGroup || !userName) return std::nullopt;
+    for (const std::string* name : {&*compName, &*workGroup, &*userName}) {
+        if (!IsValidUtf8(*name)) return std::nullopt;
+    }
     return KnownClient{*canWrite, *canConfig, std::move(*compName), std::move(*workGroup),
                        std::move(*userName)};
 }
@@ -105,23 +112,30 @@ std::string FormatKnownClients(const std::vector<KnownClient>& clients) {
     return bytes;
 }
 
-std::optional<std::vector<KnownClient>> ParseKnownClients(std::string_view bytes) {
-    // A store cut short by a crash lacks its final LF; it is not taken half.
-    if (!bytes.ends_with('\n')) return std::nullopt;
-    bytes.remove_suffix(1);
-    const size_t headerEnd = bytes.find('\n');
-    if (bytes.substr(0, headerEnd) != kHeader) return std::nullopt;
-    std::vector<KnownClient> clients;
-    if (headerEnd == std::string_view::npos) return clients;
-    bytes.remove_prefix(headerEnd + 1);
-    while (true) {
+ParsedLines<KnownClient> ParseKnownClients(std::string_view bytes) {
+    ParsedLines<KnownClient> parsed;
+    int number = 0;
+    while (!bytes.empty()) {
         const size_t end = bytes.find('\n');
-        auto client = ParseLine(bytes.substr(0, end));
-        if (!client) return std::nullopt;
-        clients.push_back(std::move(*client));
-        if (end == std::string_view::npos) return clients;
-        bytes.remove_prefix(end + 1);
+        std::string_view line = bytes.substr(0, end);
+        bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+        ++number;
+        // A raw CR is never written (names escape it): it is the line end of another system.
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        if (number == 1) {
+            if (line != kHeader) parsed.damagedLines.push_back(number);
+            continue;
+        }
+        if (line.empty()) continue;
+        // A store cut short lacks its final LF: its last line is not taken half.
+        const bool complete = end != std::string_view::npos;
+        if (auto client = ParseLine(line); client && complete) {
+            parsed.items.push_back(std::move(*client));
+        } else {
+            parsed.damagedLines.push_back(number);
+        }
     }
+    return parsed;
 }
 
 }  // namespace vnt

@@ -4,10 +4,11 @@
 // client with five tab-separated fields (CanWrite "1"/"0", CanConfig "1"/"0", computer name,
 // workgroup, user name). Backslash, tab, CR and LF inside a name are written as "\\", "\t",
 // "\r" and "\n". Every line ends with LF.
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "ParsedLines.h"
 
 namespace vnt {
 
@@ -22,7 +23,9 @@ struct KnownClient {
 };
 
 std::string FormatKnownClients(const std::vector<KnownClient>& clients);
-// Nothing when the bytes are not a complete, well-formed store.
-std::optional<std::vector<KnownClient>> ParseKnownClients(std::string_view bytes);
+// Every well-formed client line. A damaged line (another header, a wrong number of fields, a
+// flag other than "0" or "1", an unknown escape, a name that is not UTF-8, a last line without
+// its LF) is reported and left out; empty lines and a CR before the LF are not damage.
+ParsedLines<KnownClient> ParseKnownClients(std::string_view bytes);
 
 }  // namespace vnt

@@ -7,7 +7,6 @@
 #include "BlockListFile.h"
 #include "ClientText.h"
 #include "GenFuncU.h"
-#include "KnownClientsFile.h"
 
 namespace vnt {
 
@@ -16,6 +15,16 @@ namespace {
 std::string CutIp(std::string_view ip) {
     const bool isIpv6 = ip.find(':') != std::string_view::npos;
     return CutToChars(ip, isIpv6 ? TClientEntry::kIpv6Limit : TClientEntry::kIpLimit);
+}
+
+// The client lists name who may do what: readable by the service's user and its group only.
+constexpr mode_t kRegistryFileMode = 0640;
+
+// A missing store means nobody is known yet; one that exists but cannot be read is an error.
+ParsedLines<KnownClient> ReadKnownClients(const std::filesystem::path& file) {
+    std::error_code error;
+    if (!std::filesystem::exists(file, error) && !error) return {};
+    return ParseKnownClients(ReadWholeFile(file));
 }
 
 }  // namespace
@@ -201,40 +210,37 @@ int TRazuzoZavager::ConnectedCount() const {
     }));
 }
 
-void TRazuzoZavager::LoadBlockList(const std::filesystem::path& file) {
+std::vector<int> TRazuzoZavager::LoadBlockList(const std::filesystem::path& file) {
     std::error_code error;
-    if (!std::filesystem::exists(file, error)) return;
-    blockList_ = ParseBlockList(ReadWholeFile(file));
+    if (!std::filesystem::exists(file, error)) return {};
+    ParsedLines<std::string> parsed = ParseBlockList(ReadWholeFile(file));
+    blockList_ = std::move(parsed.items);
     for (int i = Count() - 1; i >= 0; --i) {
         if (IsBlocked(IDOf(i))) Remove(i, false);
     }
+    return parsed.damagedLines;
 }
 
 void TRazuzoZavager::SaveBlockList(const std::filesystem::path& file) const {
-    WriteFileAtomically(file, FormatBlockList(blockList_));
+    WriteFileAtomically(file, FormatBlockList(blockList_), FileSync::ToDisk, kRegistryFileMode);
 }
 
-void TRazuzoZavager::LoadKnownClients(const std::filesystem::path& file) {
+std::vector<int> TRazuzoZavager::LoadKnownClients(const std::filesystem::path& file) {
+    ParsedLines<KnownClient> stored = ReadKnownClients(file);
     ++generation_;
     std::vector<TClientEntry> connected;
     for (auto& entry : list_) {
         if (entry.Connected) connected.push_back(std::move(entry));
     }
     list_.clear();
-    LoadStoredClients(file);
+    TakeStoredClients(stored.items);
     KeepConnected(connected);
     RebuildContextIndex();
+    return stored.damagedLines;
 }
 
-void TRazuzoZavager::LoadStoredClients(const std::filesystem::path& file) {
-    std::optional<std::vector<KnownClient>> stored;
-    try {
-        stored = ParseKnownClients(ReadWholeFile(file));
-    } catch (const std::system_error&) {
-        return;  // missing or unreadable: nobody is known yet
-    }
-    if (!stored) return;
-    for (const KnownClient& client : *stored) {
+void TRazuzoZavager::TakeStoredClients(const std::vector<KnownClient>& stored) {
+    for (const KnownClient& client : stored) {
         TClientEntry entry;
         entry.CanWrite = client.canWrite;
         entry.CanConfig = client.canConfig;
@@ -281,7 +287,7 @@ void TRazuzoZavager::SaveKnownClients(const std::filesystem::path& file) const {
         clients.push_back(
             {entry.CanWrite, entry.CanConfig, entry.CompName, entry.WorkGroup, entry.Username});
     }
-    WriteFileAtomically(file, FormatKnownClients(clients));
+    WriteFileAtomically(file, FormatKnownClients(clients), FileSync::ToDisk, kRegistryFileMode);
 }
 
 }  // namespace vnt

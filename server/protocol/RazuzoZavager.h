@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "KnownClientsFile.h"
 #include "TClientEntry.h"
 
 namespace vnt {
@@ -59,21 +60,24 @@ class TRazuzoZavager {
     int ConnectedCount() const;
 
     // block.txt: a missing file keeps the list; entries on the list are then removed (unless
-    // connected). Throws std::system_error when an existing file cannot be read.
-    void LoadBlockList(const std::filesystem::path& file);
+    // connected). Returns the numbers of the damaged lines, which were skipped. Throws
+    // std::system_error when an existing file cannot be read.
+    std::vector<int> LoadBlockList(const std::filesystem::path& file);
     // Throws std::system_error when the file cannot be written (the old file stays).
     void SaveBlockList(const std::filesystem::path& file) const;
 
     // Known clients (rights and names). Load replaces the registry; entries come back not
     // connected, sorted and unique under the current rule, except that clients connected now
-    // keep their connection state (with the stored rights). A missing or damaged store gives
-    // an empty registry of the connected clients.
-    void LoadKnownClients(const std::filesystem::path& file);
+    // keep their connection state (with the stored rights). A missing store gives an empty
+    // registry of the connected clients; a damaged line is skipped and every good one kept.
+    // Returns the numbers of the damaged lines. Throws std::system_error, and changes
+    // nothing, when an existing store cannot be read.
+    std::vector<int> LoadKnownClients(const std::filesystem::path& file);
     // Throws std::system_error when the file cannot be written (the old file stays).
     void SaveKnownClients(const std::filesystem::path& file) const;
 
   private:
-    void LoadStoredClients(const std::filesystem::path& file);
+    void TakeStoredClients(const std::vector<KnownClient>& stored);
     void ForgetContext(int index);
     void RebuildContextIndex();
     void KeepConnected(std::vector<TClientEntry>& connected);

@@ -3,11 +3,15 @@
 // all of it arrived, is flushed to disk and renamed over the phrase file, so the phrase file is
 // always either the old or the whole new content. A failure on the way (no temporary file, a
 // full disk) is remembered and later content is dropped, so the sender's payload can still be
-// read to its end; the temporary file is removed unless the upload was put in place.
+// read to its end; the temporary file is removed unless the upload was put in place. One left
+// behind by a server that was killed is named ".<phrase file name>.upload-<pid>-<n>" and is
+// removed at the next start (RemoveStaleTempFiles with kUploadTempKind).
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "TempFileBeside.h"
 
 namespace vnt {
 
@@ -22,17 +26,15 @@ class UploadFile {
     // Puts the content in place; the failure's text when that (or an earlier step) failed.
     std::optional<std::string> Commit();
 
-    const std::filesystem::path& TempPath() const { return tempPath_; }
+    // Empty once the upload failed.
+    std::filesystem::path TempPath() const;
 
   private:
     void Fail(int error);
-    void CloseTemp();
 
     std::filesystem::path target_;
-    std::filesystem::path tempPath_;
-    int fd_ = -1;
+    std::optional<TempFileBeside> temp_;
     std::optional<std::string> failure_;
-    bool committed_ = false;
 };
 
 }  // namespace vnt

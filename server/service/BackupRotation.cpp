@@ -6,13 +6,6 @@
 namespace vnt {
 namespace {
 
-bool MatchesBackupPattern(const std::string& name) {
-    static constexpr std::string_view kSuffix = ".vtp.bak";
-    if (name.size() < kSuffix.size()) return false;
-    return std::equal(kSuffix.begin(), kSuffix.end(), name.end() - kSuffix.size(),
-                      [](char a, char b) { return a == std::tolower((unsigned char)b); });
-}
-
 std::optional<std::chrono::system_clock::time_point> LastWriteTime(
     const std::filesystem::directory_entry& entry) {
     std::error_code error;
@@ -22,6 +15,13 @@ std::optional<std::chrono::system_clock::time_point> LastWriteTime(
 }
 
 }  // namespace
+
+bool MatchesBackupPattern(std::string_view name) {
+    static constexpr std::string_view kSuffix = ".vtp.bak";
+    if (name.size() < kSuffix.size()) return false;
+    return std::equal(kSuffix.begin(), kSuffix.end(), name.end() - kSuffix.size(),
+                      [](char a, char b) { return a == std::tolower((unsigned char)b); });
+}
 
 BackupScan ScanBackups(const std::filesystem::path& folder,
                        std::chrono::system_clock::time_point now) {

@@ -14,6 +14,9 @@ struct BackupScan {
     std::optional<std::filesystem::path> oldest;
 };
 
+// True for a name the scan counts: it ends with ".vtp.bak" (letter case ignored).
+bool MatchesBackupPattern(std::string_view name);
+
 // Scans for entries matching "*.vtp.bak". A missing folder is created and counts 0. Entries
 // dated `now` or later are counted but never chosen as the oldest; of equal times the first
 // listed stays. Throws std::filesystem::filesystem_error when the folder cannot be read.

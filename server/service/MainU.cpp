@@ -71,6 +71,7 @@ void TVantorServerService::ServiceStop() {
 
 void TVantorServerService::StartServers() {
     LoadSettings();
+    phrases_.RemoveStaleTempFiles();
     LoadRegistry();
     if (tcpServer_) return;
     WriteLog("Starting TCP Server.");

@@ -1,14 +1,17 @@
 #include "PhraseFileStore.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <optional>
+#include <system_error>
 
 #include "BackupRotation.h"
 #include "DateTimeFormat.h"
 #include "ManagerQueue.h"
 #include "ServerLog.h"
+#include "TempFileBeside.h"
 
 namespace vnt {
 namespace {
@@ -33,6 +36,43 @@ std::optional<bool> ReadOnlyOnDisk(const std::filesystem::path& file, int netMod
     if (std::filesystem::is_directory(file.parent_path(), error)) return false;
     return std::nullopt;
 }
+
+// The source's content into the temporary file, with its permissions and last-write time.
+void CopyInto(int source, const TempFileBeside& copy) {
+    const auto fail = [&copy] {
+        throw std::system_error(errno, std::generic_category(), "cannot write " + copy.Path().string());
+    };
+    struct stat info {};
+    if (::fstat(source, &info) != 0 || ::fchmod(copy.Fd(), info.st_mode & 07777) != 0) fail();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(source, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw std::system_error(errno, std::generic_category(), "cannot read");
+        if (got == 0) break;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t written = ::write(copy.Fd(), buffer + done, got - done);
+            if (written < 0 && errno != EINTR) fail();
+            if (written > 0) done += written;
+        }
+    }
+    const timespec times[2] = {info.st_atim, info.st_mtim};
+    if (::futimens(copy.Fd(), times) != 0) fail();
+}
+
+class FileHandle {
+  public:
+    explicit FileHandle(int fd) : fd_(fd) {}
+    ~FileHandle() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    int Get() const { return fd_; }
+
+  private:
+    int fd_;
+};
 
 }  // namespace
 
@@ -249,13 +289,27 @@ void PhraseFileStore::MakeBackup() {
 
 void PhraseFileStore::CopyKeepingTime(const std::filesystem::path& from,
                                       const std::filesystem::path& to) {
-    std::error_code error;
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
-    if (!error) {
-        auto time = std::filesystem::last_write_time(from, error);
-        if (!error) std::filesystem::last_write_time(to, time, error);
+    const FileHandle source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (source.Get() < 0) {
+        log_.WriteLog(std::generic_category().message(errno));
+        return;
     }
-    if (error) log_.WriteLog(error.message());
+    // A partial copy (a full disk, a kill) never carries a backup's name, so it can never
+    // outlive whole backups in the rotation; the temporary file's destructor removes it.
+    TempFileBeside copy(to, kBackupTempKind);
+    CopyInto(source.Get(), copy);
+    copy.PutInPlace(to);
+}
+
+void PhraseFileStore::RemoveStaleTempFiles() {
+    const std::filesystem::path file = FileLocation();
+    const std::string name = file.filename().string();
+    const auto report = [this](const std::vector<std::filesystem::path>& removed) {
+        for (const auto& path : removed) log_.WriteLog("Left-over temporary file removed: " + path.string());
+    };
+    report(vnt::RemoveStaleTempFiles(file.parent_path(), kUploadTempKind,
+                                     [&name](std::string_view target) { return target == name; }));
+    report(vnt::RemoveStaleTempFiles(BackupFolder(), kBackupTempKind, MatchesBackupPattern));
 }
 
 }  // namespace vnt

@@ -49,6 +49,9 @@ class PhraseFileStore {
     void SetBackupCount(int count);
     void MakeBackup();
     std::filesystem::path BackupFolder() const;
+    // Removes the upload and backup temporary files that a killed server left beside the
+    // phrase file and in the backup folder, each with a log line.
+    void RemoveStaleTempFiles();
 
     // "getfilestats:" + read-only flag + ";" + EditingBy
     std::string FileStatusMessage() const;
@@ -57,6 +60,7 @@ class PhraseFileStore {
     void UpdateReadOnly_Locked();
     void PushFileStatus_Locked();
     void PruneBackups();
+    // Copies through a temporary file that is renamed into place once whole and flushed.
     void CopyKeepingTime(const std::filesystem::path& from, const std::filesystem::path& to);
 
     const Clock& clock_;

@@ -2,10 +2,35 @@
 // and the administrator's block, unblock, rights and remove requests.
 #include "MainU.h"
 
+#include "DamagedFileCopy.h"
+
 namespace vnt {
 namespace {
 
 const char* Flag(bool value) { return value ? "1" : "0"; }
+
+// Loads one of the client lists. A damaged line costs only itself (every one is logged), and
+// a file that was not read whole is kept beside it before the next save can replace it.
+template <class Load>
+void LoadRegistryFile(ServerLog& log, const Clock& clock, const std::filesystem::path& file,
+                      Load load) {
+    bool readWhole = true;
+    try {
+        for (const int line : load(file)) {
+            log.WriteLog("Skipped damaged line " + std::to_string(line) + " of " + file.string());
+            readWhole = false;
+        }
+    } catch (const std::exception& e) {
+        log.WriteLog(std::string("Error reading the client lists: ") + e.what());
+        readWhole = false;
+    }
+    if (readWhole) return;
+    try {
+        log.WriteLog("Damaged file kept as " + KeepDamagedCopy(file, clock.Now()).string());
+    } catch (const std::exception& e) {
+        log.WriteLog(std::string("Could not keep the damaged file: ") + e.what());
+    }
+}
 
 }  // namespace
 
@@ -13,12 +38,10 @@ void TVantorServerService::LoadRegistry() {
     const auto folder = paths_.DataFolder();
     std::unique_lock guard(serverLock_);
     clients_.SetSameUsers(sameUsers_);
-    try {
-        clients_.LoadKnownClients(folder / "clients.txt");
-        clients_.LoadBlockList(folder / "block.txt");
-    } catch (const std::exception& e) {
-        WriteLog(std::string("Error reading the client lists: ") + e.what());
-    }
+    LoadRegistryFile(log_, *clock_, folder / "clients.txt",
+                     [this](const auto& file) { return clients_.LoadKnownClients(file); });
+    LoadRegistryFile(log_, *clock_, folder / "block.txt",
+                     [this](const auto& file) { return clients_.LoadBlockList(file); });
 }
 
 void TVantorServerService::SaveRegistry() {

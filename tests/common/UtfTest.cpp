@@ -61,5 +61,27 @@ TEST(Utf, Utf16BytesInBothByteOrders) {
     EXPECT_EQ(Utf16BytesToUnits(std::string("\0A\x20", 3), true), u"A\uFFFD");
 }
 
+TEST(Utf, Utf8ValidityIsTheSameRuleAsTheDecoder) {
+    const struct {
+        const char* name;
+        std::string text;
+        bool valid;
+    } cases[] = {
+        {"empty", "", true},
+        {"ASCII with NUL", std::string("a\0b", 3), true},
+        {"every length", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true},
+        {"lone continuation byte", "a\x80", false},
+        {"cut sequence at the end", "\xE2\x82", false},
+        {"overlong form", "\xC0\xAF", false},
+        {"surrogate", "\xED\xA0\x80", false},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"Latin-1 byte", "J\xFCrgen", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsValidUtf8(c.text), c.valid);
+    }
+}
+
 }  // namespace
 }  // namespace vnt

@@ -46,8 +46,9 @@ int FreeUdpPort() { return FreePort(SOCK_DGRAM); }
 std::filesystem::path ServerProcess::Binary() { return VNTSERVER_PATH; }
 
 ServerProcess::ServerProcess(ServerOptions options)
-    : dataDir_(temp_.Path() / "data"),
-      documentsDir_(temp_.Path() / "documents"),
+    : dataDir_(options.dataDir.empty() ? temp_.Path() / "data" : options.dataDir),
+      documentsDir_(options.documentsDir.empty() ? temp_.Path() / "documents"
+                                                 : options.documentsDir),
       pipePath_(temp_.Path() / "pipe/VantorPipe"),
       notifyPath_(temp_.Path() / "notify.sock") {
     std::filesystem::create_directories(dataDir_);

@@ -27,6 +27,8 @@ struct ServerOptions {
     std::vector<std::string> extraArguments;
     // Wait until the service reports READY=1.
     bool waitUntilReady = true;
+    // Folders to run on instead of fresh ones, e.g. those of an earlier run that was killed.
+    std::filesystem::path dataDir, documentsDir;
 };
 
 // A free port number on loopback (bound and released; good enough for a test).

@@ -48,9 +48,13 @@ WorkstationClient::WorkstationClient(const std::string& host, int port,
 }
 
 ProtocolReply WorkstationClient::Authenticate(const std::string& password) {
+    return Authenticate([&password] { return password; });
+}
+
+ProtocolReply WorkstationClient::Authenticate(const std::function<std::string()>& password) {
     ProtocolReply mode = connection_.Command("PASSMODE");
     if (mode.code != kPassTyped && mode.code != kPassSupplied) return mode;
-    return connection_.Command("PASS " + PassParameter(password));
+    return connection_.Command("PASS " + PassParameter(password()));
 }
 
 ProtocolReply WorkstationClient::Register(const ClientIdentity& identity) {

@@ -37,6 +37,8 @@ class WorkstationClient {
     // PASSMODE, then PASS when the server asks for a password (240 or 241). The reply of the
     // last command sent: 242 (no password), 200 (accepted) or 500 (refused).
     ProtocolReply Authenticate(const std::string& password);
+    // The same with the password asked for only when the server wants one.
+    ProtocolReply Authenticate(const std::function<std::string()>& password);
     ProtocolReply Register(const ClientIdentity& identity);
 
     // FILESTAT; for 214 the holder's ID follows and is stored in `holder`.

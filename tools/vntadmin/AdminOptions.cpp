@@ -60,6 +60,8 @@ const char* AdminUsage() {
            "  log [--follow]              the server log (--follow: keep printing new lines)\n"
            "  get NAME                    one setting or state value\n"
            "  set NAME VALUE              change a setting\n"
+           "  set pass                    change the password, read from standard input\n"
+           "                              (asked without echo on a terminal)\n"
            "  grant write|config ID       give a client a right\n"
            "  revoke write|config ID      take a right away\n"
            "  block ID | unblock ID       block or unblock a client\n"

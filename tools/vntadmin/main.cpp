@@ -13,8 +13,21 @@
 #include "AdminSession.h"
 #include "EncDecU.h"
 #include "FileVersion.h"
+#include "SecretInput.h"
+#include "SettingTable.h"
 
 namespace {
+
+// "set pass" without a value takes it from standard input, or asks for it on a terminal, so
+// the password never stands on a command line where every user can see it.
+void ReadMissingSecret(std::vector<std::string>& command) {
+    if (command.size() != 2 || command[0] != "set") return;
+    const vnt::Setting* setting = vnt::FindSetting(command[1]);
+    if (!setting || !setting->secret) return;
+    command.push_back(vnt::StdinIsTerminal()
+                          ? vnt::ReadHiddenLine("New value of " + command[1] + ": ")
+                          : vnt::FirstLine(std::cin));
+}
 
 int Run(const std::vector<std::string>& arguments) {
     vnt::AdminOptions options = vnt::ParseAdminOptions(arguments);
@@ -27,6 +40,7 @@ int Run(const std::vector<std::string>& arguments) {
     } catch (const std::invalid_argument& error) {
         throw vnt::AdminError(vnt::AdminFailure::Usage, error.what());
     }
+    ReadMissingSecret(options.command);
     vnt::AdminClient client(vnt::OpenAdminChannel(options));
     client.Connect(options.timeout);
     vnt::AdminSession session(client, options.timeout);

@@ -41,6 +41,8 @@ bool ApplyValueOption(ClientCommandLine& line, const std::string& option,
         line.port = ParseNumber(option, value, 1, 65535);
     } else if (option == "--password") {
         line.password = value;
+    } else if (option == "--password-file") {
+        line.passwordFile = value;
     } else if (option == "--user") {
         line.user = value;
     } else if (option == "--workgroup") {
@@ -74,6 +76,9 @@ void TakePositional(ClientCommandLine& line, const std::string& argument) {
 void Check(const ClientCommandLine& line, bool intervalGiven) {
     if (line.help) return;
     if (line.command == ClientCommand::None) throw UsageError("no command given");
+    if (line.password && line.passwordFile) {
+        throw UsageError("--password and --password-file exclude each other");
+    }
     if (TakesFile(line.command) && line.file.empty()) throw UsageError("no FILE given");
     if (line.reload && line.command != ClientCommand::Get) {
         throw UsageError("--reload belongs to the get command");
@@ -158,7 +163,9 @@ std::string ClientUsage(ClientCommand command) {
            "Options:\n"
            "  --host H             server name or address (default localhost)\n"
            "  --port P             TCP port (default 1026)\n"
-           "  --password PW        server password, when it asks for one\n"
+           "  --password-file FILE server password, when it asks for one: the file's first\n"
+           "                       line (else $VANTOR_PASSWORD, else asked on the terminal)\n"
+           "  --password PW        the same, but visible to every user of this computer\n"
            "  --user U             user name (default: the login name)\n"
            "  --workgroup W        workgroup (default WORKGROUP)\n"
            "  --computer C         computer name (default: the host name)\n"

@@ -1,7 +1,8 @@
 #pragma once
 // vntclient's command line:
-//   vntclient [--host H] [--port P] [--password PW] [--user U] [--workgroup W] [--computer C]
-//             [--client-version V] [--pipe-key KEY] COMMAND [ARGS]
+//   vntclient [--host H] [--port P] [--password-file FILE | --password PW] [--user U]
+//             [--workgroup W] [--computer C] [--client-version V] [--pipe-key KEY]
+//             COMMAND [ARGS]
 // with the commands status, get [--reload] FILE, put FILE, lock, unlock, version and
 // watch FILE [--interval S]; --help anywhere. Options may stand before or after the command.
 // Parsing is pure; the caller fills in defaults that come from the system.
@@ -18,6 +19,7 @@ struct ClientCommandLine {
     std::string host = "localhost";
     int port = 1026;
     std::optional<std::string> password;
+    std::optional<std::string> passwordFile;
     std::optional<std::string> user, workgroup, computer;
     std::optional<std::string> clientVersion;
     std::optional<std::string> pipeKey;

@@ -75,14 +75,17 @@ struct Refusal {
 
 [[noreturn]] void RefusePassword(const ClientSettings& settings) {
     Refuse(ExitCode::WrongPassword, settings.password.empty()
-                                        ? "the server needs a password (--password)"
+                                        ? "the server needs a password (--password-file)"
                                         : "the server refused the password");
 }
 
 std::unique_ptr<WorkstationClient> Login(const ClientSettings& settings) {
     auto client =
         std::make_unique<WorkstationClient>(settings.host, settings.port, settings.timeout);
-    const ProtocolReply auth = client->Authenticate(settings.password);
+    const ProtocolReply auth = client->Authenticate([&settings] {
+        const bool ask = settings.password.empty() && settings.askPassword;
+        return ask ? settings.askPassword() : settings.password;
+    });
     if (auth.code == kFailed) RefusePassword(settings);
     if (auth.code != kNoPassword && auth.code != kOk) Unexpected(auth);
     const ProtocolReply registered = client->Register(settings.identity);

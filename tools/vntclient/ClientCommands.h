@@ -3,6 +3,7 @@
 // and `err` (one line per failure) and returning the exit code. Blocking; `stop` ends the
 // commands that keep running (lock, watch).
 #include <atomic>
+#include <functional>
 #include <ostream>
 
 #include "ClientCommandLine.h"
@@ -15,6 +16,8 @@ struct ClientSettings {
     std::string host;
     int port = 1026;
     std::string password;
+    // Asked when the server wants a password and none was given; may be empty.
+    std::function<std::string()> askPassword;
     ClientIdentity identity;
     std::chrono::milliseconds timeout = std::chrono::seconds(30);
     // How often lock sends a command so the server's idle watchdog keeps the connection.

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "SecretInput.h"
+
 namespace vnt::client {
 
 namespace {
@@ -23,13 +25,28 @@ std::string HostName() {
     return name;
 }
 
+// --password-file, else --password, else $VANTOR_PASSWORD; empty when none gives one.
+std::string GivenPassword(const ClientCommandLine& line) {
+    if (line.passwordFile) {
+        try {
+            return FirstLineOfFile(*line.passwordFile);
+        } catch (const std::exception& e) {
+            throw UsageError(std::string("--password-file: ") + e.what());
+        }
+    }
+    if (line.password) return *line.password;
+    if (const char* password = std::getenv("VANTOR_PASSWORD")) return password;
+    return {};
+}
+
 }  // namespace
 
 ClientSettings SettingsFrom(const ClientCommandLine& line) {
     ClientSettings settings;
     settings.host = line.host;
     settings.port = line.port;
-    settings.password = line.password.value_or("");
+    settings.password = GivenPassword(line);
+    if (StdinIsTerminal()) settings.askPassword = [] { return ReadHiddenLine("Password: "); };
     settings.identity.version = line.clientVersion.value_or(std::string(kDefaultClientVersion));
     settings.identity.user = line.user.value_or(LoginName());
     settings.identity.workgroup = line.workgroup.value_or("WORKGROUP");

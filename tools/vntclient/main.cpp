@@ -33,18 +33,23 @@ void InstallStopHandlers() {
 int main(int argc, char** argv) {
     using namespace vnt::client;
     ClientCommandLine line;
+    ClientSettings settings;
     try {
         line = ParseClientCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+        if (line.help) {
+            std::cout << ClientUsage(line.command);
+            return static_cast<int>(ExitCode::Ok);
+        }
         vnt::ChoosePipeKey(line.pipeKey ? line.pipeKey->c_str() : nullptr);
+        settings = SettingsFrom(line);
     } catch (const std::exception& e) {
         std::cerr << "vntclient: " << e.what() << "\n\n" << ClientUsage(line.command);
         return static_cast<int>(ExitCode::Usage);
     }
-    if (line.help) {
-        std::cout << ClientUsage(line.command);
-        return static_cast<int>(ExitCode::Ok);
+    if (line.password) {
+        std::cerr << "vntclient: warning: a password on the command line can be seen by every "
+                     "user of this computer; use --password-file or $VANTOR_PASSWORD\n";
     }
     InstallStopHandlers();
-    return static_cast<int>(
-        RunClientCommand(line, SettingsFrom(line), std::cout, std::cerr, stopRequested));
+    return static_cast<int>(RunClientCommand(line, settings, std::cout, std::cerr, stopRequested));
 }

@@ -34,7 +34,36 @@ TEST(ParseBlockListTest, ReadsEveryLineEndingAndEncoding) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ParseBlockList(c.bytes), c.expected);
+        const ParsedLines<std::string> parsed = ParseBlockList(c.bytes);
+        EXPECT_EQ(parsed.items, c.expected);
+        EXPECT_TRUE(parsed.damagedLines.empty());
+    }
+}
+
+// A line that is not text in the file's coding is reported; the IDs around it stay blocked.
+TEST(ParseBlockListTest, ReportsLinesThatDoNotDecodeAndKeepsTheOthers) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Ids expected;
+        std::vector<int> damaged;
+    };
+    const Case cases[] = {
+        {"byte that is not UTF-8", "WG\\Anna\r\nWG\\B\xFFob\r\nWG\\Carl\r\n",
+         {"WG\\Anna", "WG\\Carl"}, {2}},
+        {"cut UTF-8 sequence", "J\xC3\r\nBob\r\n", {"Bob"}, {1}},
+        {"overlong form", "\xC0\xAF\nBob\n", {"Bob"}, {1}},
+        {"UTF-8 BOM, bad line", "\xEF\xBB\xBF" "a\r\n\xFE\r\nb\r\n", {"a", "b"}, {2}},
+        {"UTF-16LE lone surrogate",
+         std::string("\xFF\xFE" "a\0\n\0\x00\xD8\n\0b\0", 12), {"a", "b"}, {2}},
+        {"UTF-16BE odd last byte", std::string("\xFE\xFF\0a\0\n\0", 7), {"a"}, {2}},
+        {"empty lines count but are no damage", "\r\n\nx\xFF\r\nb\r\n", {"b"}, {3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ParsedLines<std::string> parsed = ParseBlockList(c.bytes);
+        EXPECT_EQ(parsed.items, c.expected);
+        EXPECT_EQ(parsed.damagedLines, c.damaged);
     }
 }
 
@@ -52,7 +81,7 @@ TEST(BlockListFileTest, RandomListsSurviveFormatAndParse) {
             const size_t length = 1 + random() % 12;
             while (id.size() < length) id += alphabet[random() % (alphabet.size() - 2)];
         }
-        ASSERT_EQ(ParseBlockList(FormatBlockList(ids)), ids);
+        ASSERT_EQ(ParseBlockList(FormatBlockList(ids)).items, ids);
     }
 }
 

@@ -33,34 +33,50 @@ TEST(KnownClientsFileTest, ParsesWhatItFormats) {
             }
         }
         const auto parsed = ParseKnownClients(FormatKnownClients(clients));
-        ASSERT_TRUE(parsed.has_value());
-        ASSERT_EQ(*parsed, clients);
+        ASSERT_TRUE(parsed.damagedLines.empty());
+        ASSERT_EQ(parsed.items, clients);
     }
 }
 
-TEST(KnownClientsFileTest, RefusesDamagedStores) {
-    const std::string good = "VantorKnownClients 1\n1\t0\tPC\tWG\tAnna\n";
-    ASSERT_TRUE(ParseKnownClients(good).has_value());
+// Each damaged line costs only itself: the client on the good line after it keeps its rights.
+TEST(KnownClientsFileTest, SkipsDamagedLinesAndKeepsEveryGoodOne) {
+    const std::string header = "VantorKnownClients 1\n";
+    const std::string anna = "1\t0\tPC\tWG\tAnna\n";
+    const std::string bob = "0\t1\tPC2\tWG\tBob\n";  // write access withdrawn
+    const KnownClient annaClient{true, false, "PC", "WG", "Anna"};
+    const KnownClient bobClient{false, true, "PC2", "WG", "Bob"};
     struct Case {
         const char* name;
         std::string bytes;
+        std::vector<KnownClient> clients;
+        std::vector<int> damaged;
     };
     const Case cases[] = {
-        {"empty", ""},
-        {"cut before the final line end", good.substr(0, good.size() - 1)},
-        {"cut inside a line", good.substr(0, good.size() - 5)},
-        {"other header", "VantorKnownClients 2\n1\t0\tPC\tWG\tAnna\n"},
-        {"garbage", "\x01\x02\x03\n"},
-        {"too few fields", "VantorKnownClients 1\n1\t0\tPC\tWG\n"},
-        {"too many fields", "VantorKnownClients 1\n1\t0\tPC\tWG\tAnna\tx\n"},
-        {"bad flag", "VantorKnownClients 1\nyes\t0\tPC\tWG\tAnna\n"},
-        {"bad escape", "VantorKnownClients 1\n1\t0\tP\\xC\tWG\tAnna\n"},
-        {"dangling backslash", "VantorKnownClients 1\n1\t0\tPC\tWG\tAnna\\\n"},
-        {"empty line", "VantorKnownClients 1\n\n"},
+        {"whole store", header + anna + bob, {annaClient, bobClient}, {}},
+        {"empty file", "", {}, {}},
+        {"header only", header, {}, {}},
+        {"empty lines are no damage", header + "\n" + anna + "\n\n" + bob,
+         {annaClient, bobClient}, {}},
+        {"CR LF line ends", "VantorKnownClients 1\r\n1\t0\tPC\tWG\tAnna\r\n", {annaClient}, {}},
+        {"too few fields", header + "1\t0\tPC\tWG\n" + bob, {bobClient}, {2}},
+        {"too many fields", header + anna + "0\t1\tPC2\tWG\tBob\tx\n", {annaClient}, {3}},
+        {"flag not 0 or 1", header + "yes\t0\tPC\tWG\tAnna\n" + bob, {bobClient}, {2}},
+        {"number as flag", header + "2\t0\tPC\tWG\tAnna\n" + bob, {bobClient}, {2}},
+        {"unknown escape", header + "1\t0\tP\\xC\tWG\tAnna\n" + bob, {bobClient}, {2}},
+        {"dangling backslash", header + "1\t0\tPC\tWG\tAnna\\\n" + bob, {bobClient}, {2}},
+        {"name not UTF-8", header + "1\t0\tPC\tWG\tAnn\xE4\n" + bob, {bobClient}, {2}},
+        {"binary garbage", header + "\x01\x02\x03\n" + bob, {bobClient}, {2}},
+        {"other header", "VantorKnownClients 2\n" + anna, {annaClient}, {1}},
+        {"missing header", anna + bob, {bobClient}, {1}},
+        {"last line cut short", header + anna + bob.substr(0, bob.size() - 2), {annaClient}, {3}},
+        {"several damaged lines", header + "x\n" + anna + "y\n" + bob + "z\n",
+         {annaClient, bobClient}, {2, 4, 6}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(ParseKnownClients(c.bytes).has_value());
+        const ParsedLines<KnownClient> parsed = ParseKnownClients(c.bytes);
+        EXPECT_EQ(parsed.items, c.clients);
+        EXPECT_EQ(parsed.damagedLines, c.damaged);
     }
 }
 

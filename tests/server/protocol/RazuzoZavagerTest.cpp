@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -426,16 +427,47 @@ TEST(RazuzoZavagerTest, KnownClientsAreSortedAndMadeUniqueUnderTheCurrentRule) {
     EXPECT_EQ(registry.IndexOf("wg\\bob"), 1);
 }
 
-TEST(RazuzoZavagerTest, MissingOrDamagedKnownClientsGiveAnEmptyRegistry) {
+TEST(RazuzoZavagerTest, AMissingStoreGivesAnEmptyRegistryAnUnreadableOneChangesNothing) {
     TempFolder folder;
-    const fs::path damaged = folder.Path() / "damaged.txt";
-    WriteBytes(damaged, "VantorKnownClients 1\n1\t1\tPC\tWG\n");
-    for (const fs::path& file : {folder.Path() / "absent.txt", damaged, folder.Path()}) {
-        SCOPED_TRACE(file.string());
-        TRazuzoZavager registry;
-        Add(registry, {"PC", "WG", "Anna"});
-        registry.LoadKnownClients(file);
-        EXPECT_EQ(registry.Count(), 0);
+    TRazuzoZavager registry;
+    Add(registry, {"PC", "WG", "Anna"});
+    EXPECT_THROW(registry.LoadKnownClients(folder.Path()), std::system_error);  // a folder
+    EXPECT_EQ(IDs(registry), std::vector<std::string>{"WG\\PC\\Anna"});
+    EXPECT_TRUE(registry.LoadKnownClients(folder.Path() / "absent.txt").empty());
+    EXPECT_EQ(registry.Count(), 0);
+}
+
+TEST(RazuzoZavagerTest, DamagedLinesAreReportedAndTheirNeighboursKeepTheirRights) {
+    TempFolder folder;
+    const fs::path clients = folder.Path() / "clients.txt";
+    const fs::path blocks = folder.Path() / "block.txt";
+    WriteBytes(clients,
+               "VantorKnownClients 1\n"
+               "1\t1\tPC1\tWG\n"
+               "0\t0\tPC2\tWG\tBob\n"
+               "1\t1\tPC3\tWG\tCarl\n");
+    WriteBytes(blocks, "WG\\PC3\\Carl\r\n\xFF\r\n");
+    TRazuzoZavager registry;
+    EXPECT_EQ(registry.LoadKnownClients(clients), std::vector<int>{2});
+    EXPECT_EQ(registry.LoadBlockList(blocks), std::vector<int>{2});
+    ASSERT_EQ(IDs(registry), std::vector<std::string>{"WG\\PC2\\Bob"});
+    EXPECT_FALSE(registry.Entry(0).CanWrite);
+    EXPECT_TRUE(registry.IsBlocked("WG\\PC3\\Carl"));
+}
+
+TEST(RazuzoZavagerTest, ClientListsAreWrittenForOwnerAndGroupWhateverTheUmask) {
+    TempFolder folder;
+    TRazuzoZavager registry;
+    Add(registry, {"PC", "WG", "Anna"});
+    registry.Block(0, false);
+    const mode_t saved = ::umask(0);
+    registry.SaveKnownClients(folder.Path() / "clients.txt");
+    registry.SaveBlockList(folder.Path() / "block.txt");
+    ::umask(saved);
+    for (const char* name : {"clients.txt", "block.txt"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(fs::status(folder.Path() / name).permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     }
 }
 

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
+#include <csignal>
 #include <fstream>
 
 #include "FakeClock.h"
 #include "ManagerQueue.h"
 #include "ServerLog.h"
+#include "TempFileBeside.h"
 #include "TempFolder.h"
 
 namespace vnt {
@@ -179,6 +183,59 @@ TEST_F(PhraseFileStoreTest, EditingByPushesOnlyOnChange) {
     store.SetEditingBy("WG\\PC\\anna");
     store.SetEditingBy("");
     EXPECT_EQ(queue.TakeAll(), "getfilestats:0;WG\\PC\\anna\rgetfilestats:0;\r");
+}
+
+// A file size limit makes the copy fail the way a full disk does: the backup is reported and
+// leaves nothing in the backup folder, least of all a cut-off ".vtp.bak".
+TEST_F(PhraseFileStoreTest, AFailedBackupIsReportedAndLeavesNoPartialFile) {
+    store.SetFileLocation(phraseFile.string());
+    std::ofstream(phraseFile) << std::string(1500, 'x');
+    store.SetBackupCount(5);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    store.MakeBackup();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    const auto errors = LogLinesContaining("Error making backup: ");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("File too large"), std::string::npos) << errors[0];
+    EXPECT_EQ(BackupCount(), 0);
+}
+
+TEST_F(PhraseFileStoreTest, AMissingPhraseFileLogsThePlatformTextAlone) {
+    store.SetFileLocation(phraseFile.string());
+    store.SetBackupCount(5);
+    store.MakeBackup();
+    EXPECT_EQ(LogLinesContaining("No such file or directory"),
+              std::vector<std::string>{"No such file or directory"});
+    EXPECT_EQ(BackupCount(), 0);
+}
+
+// Left-overs of a killed server are removed: upload files beside the phrase file and partial
+// backups in the backup folder; other files and those a running writer holds stay.
+TEST_F(PhraseFileStoreTest, StaleTemporaryFilesOfUploadsAndBackupsAreRemoved) {
+    store.SetFileLocation(phraseFile.string());
+    const std::vector<fs::path> stale = {folder / ".team.vtp.upload-77-0",
+                                         backups / ".team_1.vtp.bak.partial-77-1"};
+    const std::vector<fs::path> kept = {folder / ".other.vtp.upload-77-0",
+                                        backups / ".team_1.txt.partial-77-1",
+                                        backups / "team_1.vtp.bak"};
+    for (const auto& file : stale) std::ofstream(file) << "x";
+    for (const auto& file : kept) std::ofstream(file) << "x";
+    TempFileBeside running(phraseFile, kUploadTempKind);
+
+    store.RemoveStaleTempFiles();
+    for (const auto& file : stale) {
+        EXPECT_FALSE(fs::exists(file)) << file;
+        EXPECT_EQ(LogLinesContaining(file.string()).size(), 1u) << file;
+    }
+    for (const auto& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
+    EXPECT_TRUE(fs::exists(running.Path()));
 }
 
 }  // namespace
