@@ -39,7 +39,8 @@ bool AllDigits(std::string_view text) {
 std::string_view TargetNameOf(std::string_view name, std::string_view kind) {
     if (!name.starts_with('.')) return {};
     const size_t numbersDash = name.rfind('-');
-    if (numbersDash == std::string_view::npos || !AllDigits(name.substr(numbersDash + 1))) return {};
+    if (numbersDash == std::string_view::npos || !AllDigits(name.substr(numbersDash + 1)))
+        return {};
     const size_t pidDash = name.rfind('-', numbersDash - 1);
     if (pidDash == std::string_view::npos ||
         !AllDigits(name.substr(pidDash + 1, numbersDash - pidDash - 1))) {

@@ -21,8 +21,7 @@ class TempFileBeside {
   public:
     // Creates and locks the file with `mode` less the umask. Throws std::system_error when it
     // cannot be made.
-    TempFileBeside(const std::filesystem::path& target, std::string_view kind,
-                   mode_t mode = 0600);
+    TempFileBeside(const std::filesystem::path& target, std::string_view kind, mode_t mode = 0600);
     // Removes the file unless it was put in place.
     ~TempFileBeside();
     TempFileBeside(const TempFileBeside&) = delete;

@@ -40,7 +40,8 @@ std::optional<bool> ReadOnlyOnDisk(const std::filesystem::path& file, int netMod
 // The source's content into the temporary file, with its permissions and last-write time.
 void CopyInto(int source, const TempFileBeside& copy) {
     const auto fail = [&copy] {
-        throw std::system_error(errno, std::generic_category(), "cannot write " + copy.Path().string());
+        throw std::system_error(errno, std::generic_category(),
+                                "cannot write " + copy.Path().string());
     };
     struct stat info {};
     if (::fstat(source, &info) != 0 || ::fchmod(copy.Fd(), info.st_mode & 07777) != 0) fail();
@@ -305,7 +306,8 @@ void PhraseFileStore::RemoveStaleTempFiles() {
     const std::filesystem::path file = FileLocation();
     const std::string name = file.filename().string();
     const auto report = [this](const std::vector<std::filesystem::path>& removed) {
-        for (const auto& path : removed) log_.WriteLog("Left-over temporary file removed: " + path.string());
+        for (const auto& path : removed)
+            log_.WriteLog("Left-over temporary file removed: " + path.string());
     };
     report(vnt::RemoveStaleTempFiles(file.parent_path(), kUploadTempKind,
                                      [&name](std::string_view target) { return target == name; }));

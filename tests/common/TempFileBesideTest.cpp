@@ -1,13 +1,12 @@
-#include "TempFileBeside.h"
-
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
 
+#include "TempFileBeside.h"
 #include "TempFolder.h"
 
 namespace vnt {
@@ -63,14 +62,14 @@ TEST(TempFileBesideTest, RemovesOnlyStaleFilesOfItsOwnPattern) {
                                             ".phrases.vtp.upload-4194304-12"};
     const std::vector<std::string> kept = {
         "phrases.vtp",
-        ".phrases.vtp.upload-17",           // no counter
-        ".phrases.vtp.upload-17-x",         // counter not a number
-        ".phrases.vtp.upload--0",           // no process id
-        "phrases.vtp.upload-17-0",          // not hidden
-        ".other.vtp.upload-17-0",           // another target
-        ".phrases.vtp.partial-17-0",        // another kind
-        ".phrases.vtp.upload-17-0.keep",    // something after the counter
-        ".phrases.vtp.tmp-17-5-0",          // a settings file's temporary file
+        ".phrases.vtp.upload-17",         // no counter
+        ".phrases.vtp.upload-17-x",       // counter not a number
+        ".phrases.vtp.upload--0",         // no process id
+        "phrases.vtp.upload-17-0",        // not hidden
+        ".other.vtp.upload-17-0",         // another target
+        ".phrases.vtp.partial-17-0",      // another kind
+        ".phrases.vtp.upload-17-0.keep",  // something after the counter
+        ".phrases.vtp.tmp-17-5-0",        // a settings file's temporary file
     };
     for (const auto& name : stale) WriteBytes(folder / name, "x");
     for (const auto& name : kept) WriteBytes(folder / name, "x");

@@ -74,9 +74,10 @@ struct Refusal {
 }
 
 [[noreturn]] void RefusePassword(const ClientSettings& settings) {
-    Refuse(ExitCode::WrongPassword, settings.password.empty()
-                                        ? "the server needs a password (--password-file)"
-                                        : "the server refused the password");
+    Refuse(ExitCode::WrongPassword,
+           settings.password.empty()
+               ? "the server needs a password (--password-file or $VANTOR_PASSWORD)"
+               : "the server refused the password");
 }
 
 std::unique_ptr<WorkstationClient> Login(const ClientSettings& settings) {

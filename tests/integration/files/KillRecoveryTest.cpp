@@ -1,13 +1,12 @@
 // The real vntserver killed (SIGKILL) in the middle of an upload and in the middle of a backup:
 // the phrase file and the whole backups survive, and the next start removes what the killed
 // run left half written.
-#include <gtest/gtest.h>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <arpa/inet.h>
 
 #include <algorithm>
 

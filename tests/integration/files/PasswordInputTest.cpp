@@ -11,9 +11,17 @@ namespace {
 
 ProgramResult Vntclient(const ServerProcess& server, const std::vector<std::string>& arguments,
                         const std::vector<std::string>& environment = {}) {
-    std::vector<std::string> command = {VNTCLIENT_PATH, "--host", "127.0.0.1", "--port",
-                                        std::to_string(server.TcpPort()), "--user", "anna",
-                                        "--computer", "PC", "--workgroup", "WG"};
+    std::vector<std::string> command = {VNTCLIENT_PATH,
+                                        "--host",
+                                        "127.0.0.1",
+                                        "--port",
+                                        std::to_string(server.TcpPort()),
+                                        "--user",
+                                        "anna",
+                                        "--computer",
+                                        "PC",
+                                        "--workgroup",
+                                        "WG"};
     command.insert(command.end(), arguments.begin(), arguments.end());
     return RunProgram(command, environment);
 }
@@ -35,22 +43,35 @@ TEST(PasswordInputTest, VntclientTakesThePasswordFromAFileOrTheEnvironment) {
     };
     const Case cases[] = {
         {"file", {"--password-file", (local / "right.txt").string(), "status"}, {}, 0, false},
-        {"file with CR LF", {"--password-file", (local / "right-crlf.txt").string(), "status"},
-         {}, 0, false},
-        {"file with a wrong password", {"--password-file", (local / "wrong.txt").string(), "status"},
-         {}, 3, false},
+        {"file with CR LF",
+         {"--password-file", (local / "right-crlf.txt").string(), "status"},
+         {},
+         0,
+         false},
+        {"file with a wrong password",
+         {"--password-file", (local / "wrong.txt").string(), "status"},
+         {},
+         3,
+         false},
         {"file wins over the environment",
          {"--password-file", (local / "right.txt").string(), "status"},
-         {"VANTOR_PASSWORD=wrong"}, 0, false},
+         {"VANTOR_PASSWORD=wrong"},
+         0,
+         false},
         {"environment", {"status"}, {"VANTOR_PASSWORD=right one"}, 0, false},
         {"wrong environment", {"status"}, {"VANTOR_PASSWORD=wrong"}, 3, false},
         {"none, and no terminal to ask on", {"status"}, {}, 3, false},
         {"command line, with a warning", {"--password", "right one", "status"}, {}, 0, true},
-        {"missing file", {"--password-file", (local / "absent.txt").string(), "status"}, {}, 1,
+        {"missing file",
+         {"--password-file", (local / "absent.txt").string(), "status"},
+         {},
+         1,
          false},
         {"file and command line",
          {"--password-file", (local / "right.txt").string(), "--password", "x", "status"},
-         {}, 1, false},
+         {},
+         1,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

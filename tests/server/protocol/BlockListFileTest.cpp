@@ -49,13 +49,23 @@ TEST(ParseBlockListTest, ReportsLinesThatDoNotDecodeAndKeepsTheOthers) {
         std::vector<int> damaged;
     };
     const Case cases[] = {
-        {"byte that is not UTF-8", "WG\\Anna\r\nWG\\B\xFFob\r\nWG\\Carl\r\n",
-         {"WG\\Anna", "WG\\Carl"}, {2}},
+        {"byte that is not UTF-8",
+         "WG\\Anna\r\nWG\\B\xFFob\r\nWG\\Carl\r\n",
+         {"WG\\Anna", "WG\\Carl"},
+         {2}},
         {"cut UTF-8 sequence", "J\xC3\r\nBob\r\n", {"Bob"}, {1}},
         {"overlong form", "\xC0\xAF\nBob\n", {"Bob"}, {1}},
-        {"UTF-8 BOM, bad line", "\xEF\xBB\xBF" "a\r\n\xFE\r\nb\r\n", {"a", "b"}, {2}},
+        {"UTF-8 BOM, bad line",
+         "\xEF\xBB\xBF"
+         "a\r\n\xFE\r\nb\r\n",
+         {"a", "b"},
+         {2}},
         {"UTF-16LE lone surrogate",
-         std::string("\xFF\xFE" "a\0\n\0\x00\xD8\n\0b\0", 12), {"a", "b"}, {2}},
+         std::string("\xFF\xFE"
+                     "a\0\n\0\x00\xD8\n\0b\0",
+                     12),
+         {"a", "b"},
+         {2}},
         {"UTF-16BE odd last byte", std::string("\xFE\xFF\0a\0\n\0", 7), {"a"}, {2}},
         {"empty lines count but are no damage", "\r\n\nx\xFF\r\nb\r\n", {"b"}, {3}},
     };

@@ -21,7 +21,9 @@ TEST(KnownClientsFileTest, FormatsOneEscapedLinePerClient) {
 
 TEST(KnownClientsFileTest, ParsesWhatItFormats) {
     std::mt19937 random(7);
-    const std::string alphabet = "aZ9 \\\t\r\n\xC3\xA4%";
+    // Whole characters, so that every name is text.
+    const std::vector<std::string> alphabet = {"a",  "Z",  "9",  " ",        "\\",
+                                               "\t", "\r", "\n", "\xC3\xA4", "%"};
     for (int round = 0; round < 300; ++round) {
         std::vector<KnownClient> clients(random() % 5);
         for (KnownClient& client : clients) {
@@ -29,7 +31,7 @@ TEST(KnownClientsFileTest, ParsesWhatItFormats) {
             client.canConfig = random() % 2;
             for (std::string* text : {&client.compName, &client.workGroup, &client.userName}) {
                 const size_t length = random() % 8;
-                while (text->size() < length) *text += alphabet[random() % alphabet.size()];
+                for (size_t i = 0; i < length; ++i) *text += alphabet[random() % alphabet.size()];
             }
         }
         const auto parsed = ParseKnownClients(FormatKnownClients(clients));
@@ -55,8 +57,10 @@ TEST(KnownClientsFileTest, SkipsDamagedLinesAndKeepsEveryGoodOne) {
         {"whole store", header + anna + bob, {annaClient, bobClient}, {}},
         {"empty file", "", {}, {}},
         {"header only", header, {}, {}},
-        {"empty lines are no damage", header + "\n" + anna + "\n\n" + bob,
-         {annaClient, bobClient}, {}},
+        {"empty lines are no damage",
+         header + "\n" + anna + "\n\n" + bob,
+         {annaClient, bobClient},
+         {}},
         {"CR LF line ends", "VantorKnownClients 1\r\n1\t0\tPC\tWG\tAnna\r\n", {annaClient}, {}},
         {"too few fields", header + "1\t0\tPC\tWG\n" + bob, {bobClient}, {2}},
         {"too many fields", header + anna + "0\t1\tPC2\tWG\tBob\tx\n", {annaClient}, {3}},
@@ -69,8 +73,10 @@ TEST(KnownClientsFileTest, SkipsDamagedLinesAndKeepsEveryGoodOne) {
         {"other header", "VantorKnownClients 2\n" + anna, {annaClient}, {1}},
         {"missing header", anna + bob, {bobClient}, {1}},
         {"last line cut short", header + anna + bob.substr(0, bob.size() - 2), {annaClient}, {3}},
-        {"several damaged lines", header + "x\n" + anna + "y\n" + bob + "z\n",
-         {annaClient, bobClient}, {2, 4, 6}},
+        {"several damaged lines",
+         header + "x\n" + anna + "y\n" + bob + "z\n",
+         {annaClient, bobClient},
+         {2, 4, 6}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,9 +1,8 @@
-#include "DamagedFileCopy.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 
+#include "DamagedFileCopy.h"
 #include "TempFolder.h"
 
 namespace vnt {
@@ -21,8 +20,8 @@ std::vector<std::string> Names(const fs::path& folder) {
     return names;
 }
 
-std::chrono::system_clock::time_point LocalTime(int year, int month, int day, int hour,
-                                                int minute, int second) {
+std::chrono::system_clock::time_point LocalTime(int year, int month, int day, int hour, int minute,
+                                                int second) {
     std::tm local{};
     local.tm_year = year - 1900;
     local.tm_mon = month - 1;

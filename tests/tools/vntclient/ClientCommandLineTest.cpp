@@ -55,7 +55,10 @@ TEST(ClientCommandLineTest, ReadsTheConnectionAndIdentityOptions) {
     EXPECT_EQ(defaults.host, "localhost");
     EXPECT_EQ(defaults.port, 1026);
     EXPECT_FALSE(defaults.password.has_value());
+    EXPECT_FALSE(defaults.passwordFile.has_value());
     EXPECT_FALSE(defaults.user.has_value());
+    EXPECT_EQ(ParseClientCommandLine({"--password-file", "/run/pw", "status"}).passwordFile,
+              "/run/pw");
 }
 
 TEST(ClientCommandLineTest, HelpNeedsNothingElse) {
@@ -95,6 +98,7 @@ TEST(ClientCommandLineTest, RefusesUnusableCommandLines) {
         {"watch", "f", "--interval", "0"},
         {"--bogus", "x", "status"},
         {"status", "--host"},
+        {"--password", "a", "--password-file", "f", "status"},
     };
     for (const Args& args : cases) {
         std::string joined;
