@@ -177,9 +177,10 @@ TEST(TcpLimitsTest, TheKnownClientsListIsBoundedForNewIDsOnly) {
 // while they register nor when the connection drops and every one of them is released.
 TEST(TcpLimitsTest, FiveThousandIDsOnOneConnectionComeAndGoWithoutStallingOthers) {
     constexpr int kIDs = 5000;
-    // Far above what the lookups cost (well under a millisecond each), far below the stall of
-    // walking every ID of the connection for each one.
-    constexpr auto kWorstAllowed = 100ms;
+    // A stall from walking every ID of the connection for each one lasts seconds and grows with
+    // the square of the IDs; releasing one batch of IDs takes about 10 ms in a debug build. The
+    // margin above that absorbs a reply delayed by a busy machine or a sanitizer.
+    constexpr auto kWorstAllowed = 250ms;
     ServerProcess server;
     auto watcher = Registered(server, "watcher");
     std::atomic<bool> polling{true};
