@@ -80,6 +80,8 @@ class TcpConnection final : public TClientContext,
     bool peerClosed_ = false;      // on the executor only
     bool heardLine_ = false;       // on the executor only: a line since CloseIfQuiet last ran
     uint32_t quietSince_;          // on the executor only
+    // Tick when file data last moved; before any transfer, when the connection was opened
+    // (earlier than its registration, so it extends no client's time).
     std::atomic<uint32_t> lastTransfer_;
 };
 
