@@ -4,7 +4,10 @@
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
 #include <asio/signal_set.hpp>
+#include <algorithm>
+#include <climits>
 #include <clocale>
+#include <mutex>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +45,17 @@ void ApplySharedCoding(const vnt::ServiceCommandLine& line) {
     }
 }
 
+int AsInt(uint32_t value) {
+    return static_cast<int>(std::min<uint32_t>(value, INT_MAX));
+}
+
+vnt::ConnectionLimits LimitsOf(const vnt::ServiceCommandLine& line) {
+    vnt::ConnectionLimits limits;
+    limits.unregisteredSilence = std::chrono::seconds(line.unregisteredLimitS);
+    limits.maxUnregisteredPerAddress = AsInt(line.maxUnregisteredPerAddress);
+    return limits;
+}
+
 int RunService(const vnt::ServiceCommandLine& line) {
     vnt::RaiseOpenFileLimit();
     asio::io_context mainLoop;
@@ -52,11 +66,15 @@ int RunService(const vnt::ServiceCommandLine& line) {
                                                   line.documentsDir ? line.documentsDir->c_str()
                                                                     : nullptr);
     environment.startArguments = line.loggedArguments;
-    environment.commandServerFactory = [&service](int port) {
-        return vnt::MakeTcpCommandServer(*service, port);
+    environment.commandServerFactory = [&service, limits = LimitsOf(line)](int port) {
+        return vnt::MakeTcpCommandServer(*service, port, limits);
     };
     if (line.firewall) environment.admitThroughFirewall = vnt::AdmitThroughFirewall;
     service = std::make_unique<vnt::TVantorServerService>(mainLoop, std::move(environment));
+    {
+        std::unique_lock guard(service->ServerLock());
+        service->Clients().SetMaxCount(AsInt(line.maxKnownClients));
+    }
 
     vnt::TCheckDisconnectThread watchdog(*service,
                                          std::chrono::milliseconds(line.watchdogIntervalMs),

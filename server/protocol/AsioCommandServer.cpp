@@ -8,6 +8,7 @@
 #include <asio/redirect_error.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/use_awaitable.hpp>
+#include <cerrno>
 #include <future>
 #include <stdexcept>
 
@@ -26,8 +27,12 @@ using Tcp = asio::ip::tcp;
 // than cores keep the copying going while some lanes wait: on two cores, four lanes carried
 // 10-25% more than two at 16 concurrent downloads.
 constexpr unsigned kMinimumLanes = 4;
-// After a failed accept (out of descriptors), finished connections get a moment to free some.
+// After a failed accept that could not be resolved at once, a moment before the next try.
 constexpr std::chrono::milliseconds kAcceptRetryDelay{100};
+// Quiet unregistered connections are looked for this often: a quarter of their limit, so they
+// are closed within a quarter of it too late at most, but no more often than this.
+constexpr std::chrono::milliseconds kShortestSweep{100};
+constexpr std::chrono::milliseconds kLongestSweep{5000};
 
 unsigned LaneCount() {
     return std::max(kMinimumLanes, std::thread::hardware_concurrency());
@@ -40,6 +45,8 @@ void Listen(Tcp::acceptor& acceptor, const Tcp::endpoint& endpoint) {
     if (endpoint.protocol() == Tcp::v6()) acceptor.set_option(asio::ip::v6_only(true));
     acceptor.bind(endpoint);
     acceptor.listen(asio::socket_base::max_listen_connections);
+    // So that a waiting connection can be taken outside Asio without ever blocking.
+    acceptor.non_blocking(true);
 }
 
 bool MeansNoIpv6(const std::error_code& error) {
@@ -47,14 +54,41 @@ bool MeansNoIpv6(const std::error_code& error) {
            error == std::errc::address_not_available || error == std::errc::protocol_not_supported;
 }
 
-}  // namespace
-
-std::unique_ptr<ICommandServer> MakeTcpCommandServer(TVantorServerService& service, int port) {
-    return std::make_unique<AsioCommandServer>(service, port);
+// Asio reports socket errors in its own category, which does not compare equal to std::errc.
+bool MeansOutOfDescriptors(const std::error_code& error) {
+    return error.category() == asio::error::get_system_category() &&
+           (error.value() == EMFILE || error.value() == ENFILE);
 }
 
-AsioCommandServer::AsioCommandServer(TVantorServerService& service, int port)
-    : service_(service), processor_(service) {
+std::string PeerAddress(const Tcp::socket& socket) {
+    std::error_code error;
+    const auto peer = socket.remote_endpoint(error);
+    return error ? std::string() : peer.address().to_string();
+}
+
+std::chrono::milliseconds SweepInterval(std::chrono::milliseconds limit) {
+    return std::clamp(limit / 4, kShortestSweep, kLongestSweep);
+}
+
+}  // namespace
+
+std::unique_ptr<ICommandServer> MakeTcpCommandServer(TVantorServerService& service, int port,
+                                                     const ConnectionLimits& limits) {
+    return std::make_unique<AsioCommandServer>(service, port, limits);
+}
+
+AsioCommandServer::AsioCommandServer(TVantorServerService& service, int port,
+                                     const ConnectionLimits& limits)
+    : service_(service),
+      processor_(service),
+      limits_(limits),
+      connections_(limits.maxUnregisteredPerAddress),
+      outOfDescriptorsLog_(
+          service.GetClock(), [&service](auto line) { service.WriteLog(line); },
+          std::string(tcp::kLogOutOfDescriptors)),
+      crowdedAddressLog_(
+          service.GetClock(), [&service](auto line) { service.WriteLog(line); },
+          std::string(tcp::kLogCrowdedAddress)) {
     if (port < 0 || port > 65535) throw std::out_of_range("Range check error");
     std::vector<asio::io_context*> lanes;
     for (unsigned i = 0; i <= LaneCount(); ++i) {
@@ -68,6 +102,7 @@ AsioCommandServer::AsioCommandServer(TVantorServerService& service, int port)
     for (auto& acceptor : acceptors_) {
         asio::co_spawn(acceptor->get_executor(), AcceptLoop(*acceptor), asio::detached);
     }
+    asio::co_spawn(*contexts_.front(), SweepLoop(), asio::detached);
     for (auto& context : contexts_) {
         workers_.emplace_back([this, &context = *context] { RunWorker(context); });
     }
@@ -125,17 +160,55 @@ asio::awaitable<void> AsioCommandServer::AcceptLoop(Tcp::acceptor& acceptor) {
         Tcp::socket socket =
             co_await acceptor.async_accept(asio::redirect_error(asio::use_awaitable, error));
         if (error == asio::error::operation_aborted || !acceptor.is_open()) co_return;
-        if (error) {
-            service_.WriteLog(std::string(tcp::kLogListenError) + error.message());
+        if (!error) {
+            Serve(std::move(socket));
+        } else if (!Recover(error, acceptor)) {
             pause.expires_after(kAcceptRetryDelay);
             co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, error));
-            continue;
         }
-        const auto executor = socket.get_executor();
-        auto connection =
-            std::make_shared<TcpConnection>(std::move(socket), processor_, connections_, *lanes_);
-        if (!connections_.Add(connection)) continue;  // stopping: closed unserved
-        asio::co_spawn(executor, connection->Run(), asio::detached);
+    }
+}
+
+bool AsioCommandServer::Recover(const std::error_code& error, Tcp::acceptor& acceptor) {
+    if (!MeansOutOfDescriptors(error)) {
+        service_.WriteLog(std::string(tcp::kLogListenError) + error.message());
+        return false;
+    }
+    // The connections already open go on being served; the waiting one is closed rather
+    // than left to time out, and the next one is taken as soon as a descriptor is free.
+    outOfDescriptorsLog_.Count();
+    return spare_.CloseWaitingConnection(acceptor.native_handle());
+}
+
+void AsioCommandServer::Serve(Tcp::socket socket) {
+    const auto executor = socket.get_executor();
+    std::string address = PeerAddress(socket);
+    auto connection = std::make_shared<TcpConnection>(std::move(socket), address, processor_,
+                                                      connections_, *lanes_);
+    switch (connections_.Add(connection, address)) {
+        case ConnectionSet::Admission::Served:
+            asio::co_spawn(executor, connection->Run(), asio::detached);
+            return;
+        case ConnectionSet::Admission::Crowded:
+            crowdedAddressLog_.Count();
+            return;  // closed unserved with the connection object
+        case ConnectionSet::Admission::Stopping:
+            return;
+    }
+}
+
+asio::awaitable<void> AsioCommandServer::SweepLoop() {
+    asio::steady_timer timer(*contexts_.front());
+    const auto limitMs = static_cast<uint32_t>(limits_.unregisteredSilence.count());
+    while (listening_) {
+        timer.expires_after(SweepInterval(limits_.unregisteredSilence));
+        std::error_code error;
+        co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, error));
+        if (error) co_return;
+        connections_.CloseQuietUnregistered(service_.GetClock().TickCount(), limitMs);
+        outOfDescriptorsLog_.Flush();
+        crowdedAddressLog_.Flush();
+        processor_.RegistryFullLog().Flush();
     }
 }
 

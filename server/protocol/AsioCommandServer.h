@@ -18,13 +18,16 @@
 #include "CommandProcessor.h"
 #include "ConnectionSet.h"
 #include "ICommandServer.h"
+#include "RateLimitedLog.h"
+#include "SpareDescriptor.h"
+#include "TcpCommandServer.h"
 #include "TransferLanes.h"
 
 namespace vnt {
 
 class AsioCommandServer final : public ICommandServer {
   public:
-    AsioCommandServer(TVantorServerService& service, int port);
+    AsioCommandServer(TVantorServerService& service, int port, const ConnectionLimits& limits = {});
     ~AsioCommandServer() override;
 
     void Stop() override;
@@ -39,11 +42,21 @@ class AsioCommandServer final : public ICommandServer {
     void BindIpv6(bool portWasChosen);
     void RunWorker(asio::io_context& context);
     asio::awaitable<void> AcceptLoop(asio::ip::tcp::acceptor& acceptor);
+    // After a failed accept: true to accept again at once, false to pause first.
+    bool Recover(const std::error_code& error, asio::ip::tcp::acceptor& acceptor);
+    void Serve(asio::ip::tcp::socket socket);
+    // Closes quiet unregistered connections and writes the counts the rate-limited log lines
+    // hold back; runs on the command loop.
+    asio::awaitable<void> SweepLoop();
     void CloseAcceptors();
 
     TVantorServerService& service_;
     TCommandProcessor processor_;
+    const ConnectionLimits limits_;
     ConnectionSet connections_;
+    SpareDescriptor spare_;
+    RateLimitedLog outOfDescriptorsLog_;
+    RateLimitedLog crowdedAddressLog_;
     // Declared after what the coroutines use, so they are destroyed first. The first is the
     // command loop, the others are the transfer lanes.
     std::vector<std::unique_ptr<asio::io_context>> contexts_;

@@ -32,6 +32,8 @@ struct CommandResult {
     std::filesystem::path file;  // the phrase file for the follow-up
     std::string clientID;        // the uploader, for FinishUpload
     bool close = false;
+    // REGISTER entered the connection in the registry.
+    bool registered = false;
 };
 
 }  // namespace vnt

@@ -61,7 +61,11 @@ std::string Peer(const TClientSession& session) {
 }  // namespace
 
 TCommandProcessor::TCommandProcessor(TVantorServerService& service)
-    : service_(service), versionText_(FileVersionText(service.Paths().programFile)) {}
+    : service_(service),
+      versionText_(FileVersionText(service.Paths().programFile)),
+      registryFull_(
+          service.GetClock(), [&service](std::string_view line) { service.WriteLog(line); },
+          std::string(tcp::kLogRegistryFull)) {}
 
 std::string TCommandProcessor::OnConnect(const TClientSession& session) {
     service_.WriteLog(std::string(tcp::kLogConnect) + Peer(session));
@@ -69,22 +73,34 @@ std::string TCommandProcessor::OnConnect(const TClientSession& session) {
 }
 
 void TCommandProcessor::OnDisconnect(const TClientSession& session) {
+    LogDisconnect(session);
+    while (!ReleaseEntries(session)) {
+    }
+}
+
+void TCommandProcessor::LogDisconnect(const TClientSession& session) {
     service_.WriteLog(std::string(tcp::kLogDisconnect) + Peer(session));
-    if (!session.context) return;
+}
+
+bool TCommandProcessor::ReleaseEntries(const TClientSession& session) {
+    if (!session.context) return true;
     try {
         std::unique_lock guard(service_.ServerLock());
         TRazuzoZavager& clients = service_.Clients();
         PhraseFileStore& phrases = service_.Phrases();
-        // A connection that registered under two IDs left an entry for each.
-        for (int index; (index = clients.IndexOf(session.context, session.registryHint)) >= 0;) {
+        for (size_t released = 0; released < kReleaseBatch; ++released) {
+            const int index = clients.IndexOf(session.context, session.registryHint);
+            if (index < 0) return true;
             const std::string id = clients.IDOf(index);
             if (phrases.EditingBy() == id) phrases.SetEditingBy("");
             if (phrases.LastEditor() == id) phrases.SetLastEditor("");
             service_.NotifyManager(std::string(tcp::kNotifyClientGone) + id);
             clients.MarkDisconnected(index);
         }
+        return false;
     } catch (const std::exception& e) {
         service_.WriteLog(std::string(tcp::kLogDisconnectError) + e.what());
+        return true;
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "ClientSession.h"
 #include "CommandTable.h"
+#include "RateLimitedLog.h"
 
 namespace vnt {
 
@@ -21,8 +22,15 @@ class TCommandProcessor {
 
     // The greeting, after "TCP CONNECT (ip)" is logged.
     std::string OnConnect(const TClientSession& session);
-    // Releases the client's edit lock, tells the manager and marks its entry not connected.
+    // Releases the client's edit lock, tells the manager and marks its entry not connected:
+    // LogDisconnect, then ReleaseEntries until it is done.
     void OnDisconnect(const TClientSession& session);
+    // "TCP DISCONNECT (ip)".
+    void LogDisconnect(const TClientSession& session);
+    // A connection that registered under many IDs left an entry for each: this releases a
+    // batch of them under one hold of ServerLock, so that a caller serving other connections
+    // too can answer them in between. True once none is left.
+    bool ReleaseEntries(const TClientSession& session);
     // One received line (decoded, without its line end).
     CommandResult Execute(TClientSession& session, std::string_view line);
     // After a FollowUp::ReceiveFile: the reply to send (nothing on success, 256 on failure).
@@ -33,13 +41,18 @@ class TCommandProcessor {
     void SendFailed();
 
     TVantorServerService& Service() { return service_; }
+    // Registrations refused because the registry is at its maximum.
+    RateLimitedLog& RegistryFullLog() { return registryFull_; }
     const std::string& VersionText() const { return versionText_; }
 
   private:
+    static constexpr size_t kReleaseBatch = 256;
+
     void BeforeCommand(const TClientSession& session);
 
     TVantorServerService& service_;
     std::string versionText_;
+    RateLimitedLog registryFull_;
 };
 
 }  // namespace vnt

@@ -4,12 +4,32 @@
 
 namespace vnt {
 
-bool ConnectionSet::Add(std::shared_ptr<TcpConnection> connection) {
+ConnectionSet::ConnectionSet(int maxUnregisteredPerAddress)
+    : maxUnregisteredPerAddress_(maxUnregisteredPerAddress) {}
+
+ConnectionSet::Admission ConnectionSet::Add(std::shared_ptr<TcpConnection> connection,
+                                            const std::string& address) {
     std::lock_guard guard(lock_);
-    if (closed_) return false;
+    if (closed_) return Admission::Stopping;
+    int& count = unregistered_[address];
+    if (count >= maxUnregisteredPerAddress_) return Admission::Crowded;
+    ++count;
     const TcpConnection* key = connection.get();
-    open_.emplace(key, std::move(connection));
-    return true;
+    open_.emplace(key, Member{std::move(connection), address});
+    return Admission::Served;
+}
+
+void ConnectionSet::Registered(const TcpConnection* connection) {
+    std::lock_guard guard(lock_);
+    const auto found = open_.find(connection);
+    if (found != open_.end()) Uncount(found->second);
+}
+
+void ConnectionSet::Uncount(Member& member) {
+    if (!member.unregistered) return;
+    member.unregistered = false;
+    const auto count = unregistered_.find(member.address);
+    if (count != unregistered_.end() && --count->second <= 0) unregistered_.erase(count);
 }
 
 void ConnectionSet::Remove(const TcpConnection* connection) {
@@ -17,9 +37,17 @@ void ConnectionSet::Remove(const TcpConnection* connection) {
     std::lock_guard guard(lock_);
     const auto found = open_.find(connection);
     if (found == open_.end()) return;
-    removed = std::move(found->second);
+    Uncount(found->second);
+    removed = std::move(found->second.connection);
     open_.erase(found);
     if (open_.empty()) emptied_.notify_all();
+}
+
+void ConnectionSet::CloseQuietUnregistered(uint32_t now, uint32_t limitMs) {
+    std::lock_guard guard(lock_);
+    for (auto& [key, member] : open_) {
+        if (member.unregistered) member.connection->CloseIfQuiet(now, limitMs);
+    }
 }
 
 void ConnectionSet::CloseAll() {
@@ -27,7 +55,7 @@ void ConnectionSet::CloseAll() {
     {
         std::lock_guard guard(lock_);
         closed_ = true;
-        for (const auto& [key, connection] : open_) open.push_back(connection);
+        for (const auto& [key, member] : open_) open.push_back(member.connection);
     }
     for (const auto& connection : open) connection->Disconnect();
 }
@@ -40,8 +68,9 @@ bool ConnectionSet::WaitEmpty(std::chrono::milliseconds timeout) {
 std::vector<std::shared_ptr<TcpConnection>> ConnectionSet::TakeRemaining() {
     std::lock_guard guard(lock_);
     std::vector<std::shared_ptr<TcpConnection>> remaining;
-    for (auto& [key, connection] : open_) remaining.push_back(std::move(connection));
+    for (auto& [key, member] : open_) remaining.push_back(std::move(member.connection));
     open_.clear();
+    unregistered_.clear();
     return remaining;
 }
 

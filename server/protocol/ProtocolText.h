@@ -85,6 +85,14 @@ constexpr std::string_view kLogReceiveError = "Error recieving file: ";
 constexpr std::string_view kLogTimeout = "Timeout waiting for ";
 constexpr std::string_view kLogTimeoutDisconnecting = " -> Disconnecting";
 constexpr std::string_view kLogTimeoutError = "(Timeout disconnect) Error disconnecting client: ";
+// Written at most once a minute, each followed by the number of times since the last line.
+constexpr std::string_view kLogOutOfDescriptors =
+    "TCP Server Listen Error: Too many open files, new connection closed";
+constexpr std::string_view kLogCrowdedAddress =
+    "TCP Server Message: too many unregistered connections from one address, new connection "
+    "closed";
+constexpr std::string_view kLogRegistryFull =
+    "The list of known clients is full, registration of a new client refused";
 
 // Messages for the manager.
 constexpr std::string_view kNotifyClientGone = "cldel:";

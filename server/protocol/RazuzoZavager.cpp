@@ -67,14 +67,10 @@ int TRazuzoZavager::IndexOf(const TClientContext* context, TRegistryHint& hint) 
 
 int TRazuzoZavager::IndexOf(const TClientContext* context) const {
     if (context) {
-        const auto [first, end] = contexts_.equal_range(context);
-        if (first == end) return -1;
-        int last = -1;
-        for (auto it = first; it != end; ++it) {
-            const int index = IndexOf(it->second);
-            if (index > last && list_[index].Context == context) last = index;
-        }
-        if (last >= 0) return last;
+        const auto found = contexts_.find(context);
+        if (found == contexts_.end()) return -1;
+        const int index = IndexOf(*found->second.rbegin());
+        if (index >= 0 && list_[index].Context == context) return index;
     }
     // No connection (the entries not connected), or a list out of order under a rule changed
     // moments ago: the slow way.
@@ -84,24 +80,24 @@ int TRazuzoZavager::IndexOf(const TClientContext* context) const {
     return -1;
 }
 
+bool TRazuzoZavager::IDLess::operator()(const std::string& a, const std::string& b) const {
+    return CompareIDs(a, b) < 0;
+}
+
+void TRazuzoZavager::RememberContext(const TClientContext* context, std::string id) {
+    if (context) contexts_[context].insert(std::move(id));
+}
+
 void TRazuzoZavager::ForgetContext(int index) {
-    const TClientContext* context = list_[index].Context;
-    if (!context) return;
-    const std::string id = IDOf(index);
-    const auto [first, end] = contexts_.equal_range(context);
-    for (auto it = first; it != end; ++it) {
-        if (it->second == id) {
-            contexts_.erase(it);
-            return;
-        }
-    }
+    const auto found = contexts_.find(list_[index].Context);
+    if (found == contexts_.end()) return;
+    found->second.erase(IDOf(index));
+    if (found->second.empty()) contexts_.erase(found);
 }
 
 void TRazuzoZavager::RebuildContextIndex() {
     contexts_.clear();
-    for (int i = 0; i < Count(); ++i) {
-        if (list_[i].Context) contexts_.emplace(list_[i].Context, IDOf(i));
-    }
+    for (int i = 0; i < Count(); ++i) RememberContext(list_[i].Context, IDOf(i));
 }
 
 int TRazuzoZavager::LowerBound(std::string_view id) const {
@@ -138,11 +134,12 @@ int TRazuzoZavager::AddClient(std::string_view ip, std::string_view version,
         entry.CompName = CutToChars(compName, TClientEntry::kNameLimit);
         entry.Connected = connected;
         entry.Context = context;
-        if (context) contexts_.emplace(context, id);
+        RememberContext(context, id);
         entry.IP = CutIp(ip);
         entry.Version = CutToChars(version, TClientEntry::kVersionLimit);
         return found;
     }
+    if (connected && Count() >= maxCount_) return kFull;
     TClientEntry entry;
     entry.CanWrite = canWrite;
     entry.CanConfig = canConfig;
@@ -155,7 +152,7 @@ int TRazuzoZavager::AddClient(std::string_view ip, std::string_view version,
     entry.Version = CutToChars(version, TClientEntry::kVersionLimit);
     const int position = LowerBound(id);
     list_.insert(list_.begin() + position, std::move(entry));
-    if (context) contexts_.emplace(context, id);
+    RememberContext(context, id);
     return position;
 }
 

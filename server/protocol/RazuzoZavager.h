@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <istream>
 #include <ostream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -25,10 +26,19 @@ class TRazuzoZavager {
   public:
     static constexpr int kAlreadyConnected = -2;
     static constexpr int kBlocked = -3;
+    // A registration of a new ID while the registry holds MaxCount entries.
+    static constexpr int kFull = -4;
+    static constexpr int kDefaultMaxCount = 100000;
 
     // The SameUsers rule used for every ID; the service sets it before any other call.
     void SetSameUsers(int rule);
     int SameUsers() const { return sameUsers_; }
+
+    // Registrations of new IDs stop at this many entries, so that a flood of made-up IDs cannot
+    // grow the registry (and the known-clients file) without end. Entries that are there
+    // already, loaded ones and unblocked ones are kept whatever the count.
+    void SetMaxCount(int count) { maxCount_ = count; }
+    int MaxCount() const { return maxCount_; }
 
     int Count() const { return static_cast<int>(list_.size()); }
     const TClientEntry& Entry(int index) const { return list_.at(index); }
@@ -36,13 +46,16 @@ class TRazuzoZavager {
     std::string IDOf(int index) const;
 
     // -1 when none; of several entries of one connection, the last. Every command line asks
-    // this, so it looks the connection up by ID rather than walking the list.
+    // this, so it looks the connection up by ID rather than walking the list: O(log n) however
+    // many IDs the connection registered.
     int IndexOf(const TClientContext* context) const;
     // The same, answered from the hint while the registry is as it was when the hint was taken;
     // the hint is renewed otherwise.
     int IndexOf(const TClientContext* context, TRegistryHint& hint) const;
     int IndexOf(std::string_view id) const;  // -1 when none; ignores case
 
+    // Index of the entry; kBlocked, kAlreadyConnected, or kFull for a new ID registered
+    // (`connected`) while the registry is at MaxCount.
     int AddClient(std::string_view ip, std::string_view version, std::string_view compName,
                   std::string_view workGroup, std::string_view userName, TClientContext* context,
                   bool canConfig, bool canWrite, bool connected);
@@ -78,6 +91,7 @@ class TRazuzoZavager {
 
   private:
     void TakeStoredClients(const std::vector<KnownClient>& stored);
+    void RememberContext(const TClientContext* context, std::string id);
     void ForgetContext(int index);
     void RebuildContextIndex();
     void KeepConnected(std::vector<TClientEntry>& connected);
@@ -85,10 +99,15 @@ class TRazuzoZavager {
     int LowerBound(std::string_view id) const;
 
     std::vector<TClientEntry> list_;
-    // Open connection -> the IDs of its entries (usually one).
-    std::unordered_multimap<const TClientContext*, std::string> contexts_;
+    struct IDLess {
+        bool operator()(const std::string& a, const std::string& b) const;
+    };
+    // Open connection -> the IDs of its entries (usually one), in registry order, so its last
+    // entry is the greatest ID and one ID is dropped without a walk.
+    std::unordered_map<const TClientContext*, std::set<std::string, IDLess>> contexts_;
     std::vector<std::string> blockList_;
     int sameUsers_ = 2;
+    int maxCount_ = kDefaultMaxCount;
     // Counts every change that can move an entry or change which connection it belongs to.
     uint64_t generation_ = 1;
 };

@@ -5,6 +5,7 @@
 
 #include "ClientText.h"
 #include "CommandHandlers.h"
+#include "CommandProcessor.h"
 #include "GenFuncU.h"
 #include "MainU.h"
 #include "ProtocolText.h"
@@ -53,15 +54,19 @@ void HandleRegister(CommandCall& call) {
         service.Clients().Entry(index).LastTick = service.GetClock().TickCount();
         call.code = tcp::kRegistered;
         call.SendReplyNow();
+        call.result.registered = true;
         service.ClientToCM_Locked(index);
     } else if (index == TRazuzoZavager::kAlreadyConnected) {
         service.WriteLog(std::string(tcp::kLogClientPrefix) + call.session.ip +
                          std::string(tcp::kLogAlreadyConnected));
         call.Refuse(tcp::kAlreadyConnected);
-    } else {
+    } else if (index == TRazuzoZavager::kBlocked) {
         service.WriteLog(std::string(tcp::kLogClientPrefix) + call.session.ip +
                          std::string(tcp::kLogIsBlocked));
         call.Refuse(tcp::kBlocked);
+    } else {
+        call.processor.RegistryFullLog().Count();
+        call.Refuse(tcp::kFailed);
     }
 }
 

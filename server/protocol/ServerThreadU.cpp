@@ -45,6 +45,7 @@ void TCheckDisconnectThread::Check() {
             if (!entry.Connected) continue;
             const uint32_t silence = now - LoadLastTick(entry);  // modulo 2^32
             if (silence < silenceLimitMs_) continue;
+            if (entry.Context && entry.Context->TransferredWithin(now, silenceLimitMs_)) continue;
             service_.WriteLog(std::string(tcp::kLogTimeout) + entry.IP +
                               std::string(tcp::kLogTimeoutDisconnecting));
             try {

@@ -2,7 +2,8 @@
 // TCheckDisconnectThread: the idle watchdog. A timer on the service's main loop runs a check
 // every interval; the check closes the connection of every registered, connected client whose
 // last command line is at least the silence limit ago (tick counter differences modulo 2^32,
-// so a wrap of the counter does not disturb it). It holds ServerLock shared while it walks the
+// so a wrap of the counter does not disturb it) and whose connection moved no file data in
+// that time either. It holds ServerLock shared while it walks the
 // registry and changes nothing itself: the closed connection's disconnect handling releases the
 // edit lock and marks the entry afterwards. Failures never stop the timer.
 #include <asio/steady_timer.hpp>

@@ -15,6 +15,10 @@ class TClientContext {
     virtual ~TClientContext() = default;
     // Ends the connection without sending anything; safe from any thread, never blocks.
     virtual void Disconnect() = 0;
+    // True when phrase file data moved on the connection within `limitMs` before `now` (tick
+    // counter, modulo 2^32): a long download or upload on a slow link is activity even though
+    // no command line arrives meanwhile. Safe from any thread.
+    virtual bool TransferredWithin(uint32_t /*now*/, uint32_t /*limitMs*/) const { return false; }
 };
 
 struct TClientEntry {

@@ -2,18 +2,30 @@
 // The TCP command server for the workstation clients: listens on every local IPv4 address and,
 // where the host has IPv6, every IPv6 address, with address reuse; serves each connection as
 // one coroutine on a small pool of worker threads (no thread per connection).
+#include <chrono>
 #include <memory>
 
+#include "ConnectionSet.h"
 #include "ICommandServer.h"
 
 namespace vnt {
 
 class TVantorServerService;
 
+// What the command server allows connections that have not registered yet, so that a flood of
+// them cannot take every descriptor of the process.
+struct ConnectionLimits {
+    // Closed after this long without a line.
+    std::chrono::milliseconds unregisteredSilence{60000};
+    // Further connections from the same peer address are closed at once.
+    int maxUnregisteredPerAddress = ConnectionSet::kDefaultMaxUnregisteredPerAddress;
+};
+
 // Binds the port and starts serving. Throws std::out_of_range("Range check error") for a port
 // outside 0..65535 and std::runtime_error with the system's reason when it cannot listen.
 // Port 0 takes a free port (the same one on both address families).
-std::unique_ptr<ICommandServer> MakeTcpCommandServer(TVantorServerService& service, int port);
+std::unique_ptr<ICommandServer> MakeTcpCommandServer(TVantorServerService& service, int port,
+                                                     const ConnectionLimits& limits = {});
 
 // Raises the limit of open files to the hard maximum, so many clients can be connected at
 // once. Called once at program start; a failure leaves the limit as it was.

@@ -45,10 +45,14 @@ asio::posix::stream_descriptor SecondDescriptor(asio::io_context& lane, int sock
 
 // Writes the whole file into the socket behind `out` (non-blocking), waiting for room on the
 // descriptor's own executor. Owns the descriptor, so it closes with this coroutine wherever that
-// ends.
+// ends. `progressed` is called before each wait that follows sent data and at the end of a
+// download that had to wait: a file that goes out at once costs no call, a slow client's
+// download is seen to move.
 asio::awaitable<void> SendFileThrough(asio::posix::stream_descriptor out,
-                                      const FileForSending& file) {
+                                      const FileForSending& file,
+                                      std::function<void()> progressed) {
     off_t offset = 0;
+    off_t reported = 0;
     while (offset < file.Length()) {
         const ssize_t sent = ::sendfile(out.native_handle(), file.Descriptor(), &offset,
                                         static_cast<size_t>(file.Length() - offset));
@@ -58,8 +62,11 @@ asio::awaitable<void> SendFileThrough(asio::posix::stream_descriptor out,
             throw std::runtime_error("The phrase file became shorter while it was sent.");
         if (error == EINTR) continue;
         if (error != EAGAIN) throw std::system_error(error, std::generic_category());
+        if (offset > reported) progressed();
+        reported = offset;
         co_await out.async_wait(asio::posix::descriptor_base::wait_write, asio::use_awaitable);
     }
+    if (reported > 0) progressed();  // a slow download's end is its latest activity
 }
 
 // Ends the connection; the message is what the log shows as the reason.
@@ -69,18 +76,18 @@ class ConnectionEnd : public std::runtime_error {
     explicit ConnectionEnd(std::string_view reason) : std::runtime_error(std::string(reason)) {}
 };
 
-std::string PeerAddress(const asio::ip::tcp::socket& socket) {
-    std::error_code error;
-    const auto peer = socket.remote_endpoint(error);
-    return error ? std::string() : peer.address().to_string();
-}
-
 }  // namespace
 
-TcpConnection::TcpConnection(asio::ip::tcp::socket socket, TCommandProcessor& processor,
-                             ConnectionSet& owner, TransferLanes& lanes)
-    : socket_(std::move(socket)), processor_(processor), owner_(owner), lanes_(lanes) {
-    session_.ip = PeerAddress(socket_);
+TcpConnection::TcpConnection(asio::ip::tcp::socket socket, std::string peerAddress,
+                             TCommandProcessor& processor, ConnectionSet& owner,
+                             TransferLanes& lanes)
+    : socket_(std::move(socket)),
+      processor_(processor),
+      owner_(owner),
+      lanes_(lanes),
+      quietSince_(processor.Service().GetClock().TickCount()),
+      lastTransfer_(quietSince_) {
+    session_.ip = std::move(peerAddress);
     session_.context = this;
     // Replies and sendfile(2) are tried at once on the non-blocking socket and wait through the
     // executor only when the socket's send buffer is full.
@@ -105,7 +112,7 @@ asio::awaitable<void> TcpConnection::Run() {
     std::error_code ignored;
     socket_.shutdown(asio::socket_base::shutdown_both, ignored);
     socket_.close(ignored);
-    RunDisconnectHook();
+    co_await RunDisconnectHook();
     owner_.Remove(this);
 }
 
@@ -122,11 +129,39 @@ void TcpConnection::Disconnect() {
 }
 
 void TcpConnection::FinishAbandoned() {
-    RunDisconnectHook();
+    if (!hookDone_.exchange(true)) processor_.LogDisconnect(session_);
+    while (!processor_.ReleaseEntries(session_)) {
+    }
 }
 
-void TcpConnection::RunDisconnectHook() {
-    if (!hookDone_.exchange(true)) processor_.OnDisconnect(session_);
+bool TcpConnection::TransferredWithin(uint32_t now, uint32_t limitMs) const {
+    return now - lastTransfer_.load(std::memory_order_relaxed) < limitMs;  // modulo 2^32
+}
+
+void TcpConnection::NoteTransfer() {
+    lastTransfer_.store(processor_.Service().GetClock().TickCount(), std::memory_order_relaxed);
+}
+
+void TcpConnection::CloseIfQuiet(uint32_t now, uint32_t limitMs) {
+    if (heardLine_) {
+        heardLine_ = false;
+        quietSince_ = now;
+        return;
+    }
+    if (now - quietSince_ < limitMs || closedByServer_) return;
+    processor_.Service().WriteLog(std::string(tcp::kLogTimeout) + session_.ip +
+                                  std::string(tcp::kLogTimeoutDisconnecting));
+    Disconnect();
+}
+
+asio::awaitable<void> TcpConnection::RunDisconnectHook() {
+    if (hookDone_.exchange(true)) co_return;
+    processor_.LogDisconnect(session_);
+    // The command loop serves every connection: the other ones' lines are answered between
+    // the batches of a connection that registered many IDs.
+    while (!processor_.ReleaseEntries(session_)) {
+        co_await asio::post(socket_.get_executor(), asio::use_awaitable);
+    }
 }
 
 asio::awaitable<void> TcpConnection::Serve() {
@@ -140,7 +175,9 @@ asio::awaitable<void> TcpConnection::Serve() {
             reader_.Append(*bytes);
             continue;
         }
+        heardLine_ = true;
         CommandResult result = processor_.Execute(session_, line);
+        if (result.registered) owner_.Registered(this);
         if (!result.output.empty()) co_await Write(std::move(result.output));
         if (result.followUp == FollowUp::SendFile) co_await SendPhraseFile(result);
         if (result.followUp == FollowUp::ReceiveFile) co_await ReceiveUpload(result);
@@ -205,7 +242,8 @@ asio::awaitable<void> TcpConnection::SendContent(const FileForSending& file) {
     // coroutine waits for it and goes on here.
     asio::io_context& lane = lanes_.Next();
     co_await asio::co_spawn(lane,
-                            SendFileThrough(SecondDescriptor(lane, socket_.native_handle()), file),
+                            SendFileThrough(SecondDescriptor(lane, socket_.native_handle()), file,
+                                            [this] { NoteTransfer(); }),
                             asio::use_awaitable);
 }
 
@@ -238,6 +276,7 @@ asio::awaitable<std::optional<std::string>> TcpConnection::ReceivePayload(
     const auto buffer = std::make_unique<std::array<char, kUploadChunk>>();
     while (!framing.Complete()) {
         const std::optional<std::string_view> bytes = co_await ReadSome(*buffer);
+        NoteTransfer();
         if (!bytes) {
             peerClosed_ = true;
             if (!framing.EndOfStreamCompletes()) {

@@ -10,6 +10,8 @@
 #include <asio/awaitable.hpp>
 #include <asio/ip/tcp.hpp>
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -30,8 +32,9 @@ class TcpConnection final : public TClientContext,
                             public std::enable_shared_from_this<TcpConnection> {
   public:
     // The socket's executor must run on one thread at a time (a strand or a one-thread context).
-    TcpConnection(asio::ip::tcp::socket socket, TCommandProcessor& processor, ConnectionSet& owner,
-                  TransferLanes& lanes);
+    // `peerAddress` is the client's IP address as the log and the registry show it.
+    TcpConnection(asio::ip::tcp::socket socket, std::string peerAddress,
+                  TCommandProcessor& processor, ConnectionSet& owner, TransferLanes& lanes);
 
     // Serves the connection until it ends, then runs the disconnect handling and leaves the
     // set. Never throws.
@@ -39,8 +42,13 @@ class TcpConnection final : public TClientContext,
     // Ends the connection without sending anything; safe from any thread, never blocks.
     void Disconnect() override;
     // For a connection whose coroutine was abandoned when the server was torn down: runs the
-    // disconnect handling if it has not run.
+    // disconnect handling, or what is left of it.
     void FinishAbandoned();
+    bool TransferredWithin(uint32_t now, uint32_t limitMs) const override;
+    // Closes the connection when it sent no line for `limitMs` before `now` (tick counter). A
+    // line seen since the previous call restarts the measure, so the limit is kept to within
+    // the interval of the calls. On the connection's executor only.
+    void CloseIfQuiet(uint32_t now, uint32_t limitMs);
 
   private:
     asio::awaitable<void> Serve();
@@ -53,8 +61,10 @@ class TcpConnection final : public TClientContext,
     asio::awaitable<void> ReceiveUpload(const CommandResult& upload);
     // Reads one payload into the upload; the failure's text, if any.
     asio::awaitable<std::optional<std::string>> ReceivePayload(const CommandResult& upload);
+    // Stamps the tick counter as the time file data last moved; safe from any thread.
+    void NoteTransfer();
     std::string EndReason(const std::exception& failure) const;
-    void RunDisconnectHook();
+    asio::awaitable<void> RunDisconnectHook();
     void LogWithPeer(std::string_view text) const;
 
     asio::ip::tcp::socket socket_;
@@ -68,6 +78,11 @@ class TcpConnection final : public TClientContext,
     std::atomic<bool> hookDone_{false};
     bool closedByServer_ = false;  // on the executor only
     bool peerClosed_ = false;      // on the executor only
+    bool heardLine_ = false;       // on the executor only: a line since CloseIfQuiet last ran
+    uint32_t quietSince_;          // on the executor only
+    // Tick when file data last moved; before any transfer, when the connection was opened
+    // (earlier than its registration, so it extends no client's time).
+    std::atomic<uint32_t> lastTransfer_;
 };
 
 }  // namespace vnt

@@ -21,14 +21,18 @@ std::string ServiceSwitch(const std::string& argument) {
     return (word == "INSTALL" || word == "UNINSTALL" || word == "SILENT") ? word : "";
 }
 
-uint32_t Milliseconds(const std::string& option, const std::string& text) {
+uint32_t Positive(const std::string& option, const std::string& text, const char* unit) {
     uint32_t value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || value == 0) {
-        throw std::invalid_argument(option + " needs a positive number of milliseconds, not \"" +
+        throw std::invalid_argument(option + " needs a positive number of " + unit + ", not \"" +
                                     text + "\"");
     }
     return value;
+}
+
+uint32_t Milliseconds(const std::string& option, const std::string& text) {
+    return Positive(option, text, "milliseconds");
 }
 
 }  // namespace
@@ -54,6 +58,9 @@ ServiceCommandLine ParseServiceCommandLine(const std::vector<std::string>& argum
         else if (argument == "--admin-group") line.adminGroup = value(i);
         else if (argument == "--watchdog-interval") line.watchdogIntervalMs = Milliseconds(argument, value(i));
         else if (argument == "--silence-limit") line.silenceLimitMs = Milliseconds(argument, value(i));
+        else if (argument == "--unregistered-limit") line.unregisteredLimitS = Positive(argument, value(i), "seconds");
+        else if (argument == "--max-unregistered-per-address") line.maxUnregisteredPerAddress = Positive(argument, value(i), "connections");
+        else if (argument == "--max-known-clients") line.maxKnownClients = Positive(argument, value(i), "clients");
         else if (argument == "--no-firewall") line.firewall = false;
         else if (argument == "--version") line.action = ServiceCommandLine::Action::Version;
         else if (argument == "--help" || argument == "-h") line.action = ServiceCommandLine::Action::Help;
@@ -82,6 +89,13 @@ const char* ServiceUsage() {
            "  --admin-group NAME        group allowed on the admin socket, default vantor ($VANTOR_ADMIN_GROUP)\n"
            "  --watchdog-interval MS    how often silent clients are checked (default 60000)\n"
            "  --silence-limit MS        silence after which a client is dropped (default 900000)\n"
+           "  --unregistered-limit S    silence after which a connection that has not registered\n"
+           "                            is closed (default 60)\n"
+           "  --max-unregistered-per-address N\n"
+           "                            connections from one address that have not registered;\n"
+           "                            further ones are closed at once (default 64)\n"
+           "  --max-known-clients N     known clients kept; registering a new one beyond is\n"
+           "                            refused (default 100000)\n"
            "  --no-firewall             do not ask the host firewall to admit the ports\n"
            "  --version                 print the version and exit\n"
            "  --help                    print this text and exit\n"

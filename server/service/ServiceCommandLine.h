@@ -15,6 +15,9 @@ struct ServiceCommandLine {
     std::optional<std::string> dataDir, documentsDir, pipePath, pipeKey, codePage, adminGroup;
     uint32_t watchdogIntervalMs = 60000;
     uint32_t silenceLimitMs = 900000;
+    uint32_t unregisteredLimitS = 60;
+    uint32_t maxUnregisteredPerAddress = 64;
+    uint32_t maxKnownClients = 100000;
     bool firewall = true;
     // Every argument after the program name, as the log shows it (a pipe key masked).
     std::vector<std::string> loggedArguments;

@@ -183,6 +183,9 @@ TEST_F(AsioCommandServerTest, StopClosesEveryConnectionAfterItsDisconnectHandlin
 }
 
 TEST_F(AsioCommandServerTest, ASlowReaderDoesNotHoldUpOtherClients) {
+    // Stopping the server at the end ends the stalled download: sendfile(2) into the closed
+    // socket raises SIGPIPE, which vntserver ignores.
+    std::signal(SIGPIPE, SIG_IGN);
     StartService();
     MakeLargePhraseFile();
     AsioCommandServer server(*service_, 0);

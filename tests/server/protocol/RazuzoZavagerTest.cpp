@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "ClientText.h"
@@ -371,6 +372,81 @@ TEST(RazuzoZavagerTest, ConnectionsAreFoundThroughAddRemoveDisconnectAndRuleChan
     EXPECT_EQ(registry.IDOf(registry.IndexOf(&a)), "Anna");
     registry.MarkDisconnected(registry.IndexOf(&a));
     EXPECT_EQ(registry.IndexOf(&a), -1);
+}
+
+// One connection may register many IDs (each REGISTER adds one); every command and the
+// disconnect find its last entry through the connection's own index, whatever the order the
+// IDs came in and whoever else registers in between.
+TEST(RazuzoZavagerTest, ManyIDsOnOneConnectionAreFoundGreatestFirstUntilAllAreDisconnected) {
+    TRazuzoZavager registry;
+    NullContext many, other;
+    std::vector<std::string> users;
+    for (int i = 0; i < 500; ++i) users.push_back("user" + std::to_string(1000 + i));
+    std::shuffle(users.begin(), users.end(), std::mt19937(7));
+    for (size_t i = 0; i < users.size(); ++i) {
+        // Letter case differs from the sort order's: the index ignores it as the list does.
+        const std::string user = i % 2 ? users[i] : "USER" + users[i].substr(4);
+        ASSERT_GE(Add(registry, {"PC", "WG", user}, &many, true), 0);
+        if (i % 50 == 0) Add(registry, {"PC", "WG", "other" + std::to_string(i)}, &other, true);
+    }
+    std::vector<std::string> released;
+    for (int index; (index = registry.IndexOf(&many)) >= 0;) {
+        released.push_back(registry.IDOf(index));
+        registry.MarkDisconnected(index);
+    }
+    ASSERT_EQ(released.size(), users.size());
+    EXPECT_TRUE(std::is_sorted(
+        released.rbegin(), released.rend(),
+        [](const std::string& a, const std::string& b) { return CompareIDs(a, b) < 0; }))
+        << "the last entry (the greatest ID) first, as a walk from the end would find them";
+    EXPECT_EQ(registry.IDOf(registry.IndexOf(&other)), "WG\\PC\\other50")
+        << "the other connection's greatest ID, untouched";
+    EXPECT_EQ(registry.ConnectedCount(), 10);
+}
+
+TEST(RazuzoZavagerTest, RegistrationsOfNewIDsStopAtTheMaximumOthersGoOn) {
+    TRazuzoZavager registry;
+    registry.SetMaxCount(2);
+    NullContext a, b, c;
+    ASSERT_GE(Add(registry, {"PC", "WG", "Anna"}, &a, true), 0);
+    ASSERT_GE(Add(registry, {"PC", "WG", "Bob"}, nullptr, false), 0);  // known, not connected
+    struct Case {
+        const char* name;
+        std::function<int()> add;
+        bool added;
+    };
+    const Case cases[] = {
+        {"a new ID registering",
+         [&] {
+             return Add(registry, {"PC", "WG", "Carl"}, &c, true);
+         },
+         false},
+        {"a known ID registering",
+         [&] {
+             return Add(registry, {"PC", "WG", "BOB"}, &b, true);
+         },
+         true},
+        {"a connected ID again",
+         [&] {
+             return Add(registry, {"PC", "WG", "Anna"}, &c, true);
+         },
+         false},
+    };
+    for (const Case& step : cases) {
+        SCOPED_TRACE(step.name);
+        const int before = registry.Count();
+        const int result = step.add();
+        EXPECT_EQ(result >= 0, step.added) << result;
+        EXPECT_EQ(registry.Count(), before);
+    }
+    EXPECT_EQ(Add(registry, {"PC", "WG", "Dora"}, &c, true), TRazuzoZavager::kFull);
+    EXPECT_EQ(registry.IndexOf(&c), -1);
+    // An administrator's unblock is not a registration: it re-adds the entry however full.
+    registry.Block(registry.IndexOf("WG\\PC\\Anna"), true);
+    registry.Remove(registry.IndexOf("WG\\PC\\Anna"), true);
+    ASSERT_GE(Add(registry, {"PC", "WG", "Eve"}, nullptr, false), 0);
+    EXPECT_GE(registry.UnBlock("WG\\PC\\Anna", true, false), 0);
+    EXPECT_EQ(registry.Count(), 3);
 }
 
 // A connection keeps a hint to its entry; every change that moves entries or reassigns them

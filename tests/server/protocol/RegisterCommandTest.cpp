@@ -1,4 +1,6 @@
 // REGISTER through the processor: every refusal, the ID rules and what the manager is told.
+#include <algorithm>
+
 #include "EncDecU.h"
 #include "ServiceFixture.h"
 
@@ -109,6 +111,45 @@ TEST_F(RegisterCommandTest, BlockedIDsAreRefusedWith255AndCanBeUnblocked) {
     service_->UnBlockClient(IDOf("anna"));
     EXPECT_FALSE(EntryOf(IDOf("anna")).Connected);
     EXPECT_EQ(Register(again, "anna"), "232 Ok\r\n");
+}
+
+TEST_F(RegisterCommandTest, AFullRegistryRefusesNewIDsWithOneLogLineAMinute) {
+    StartService();
+    service_->Clients().SetMaxCount(1);
+    TestClient anna;
+    ASSERT_EQ(Register(anna, "anna"), "232 Ok\r\n");
+    const std::string full =
+        "The list of known clients is full, registration of a new client refused";
+    struct Case {
+        uint32_t tick;
+        const char* user;
+        const char* reply;
+        size_t linesAfter;  // of the rate-limited kind
+    };
+    const Case cases[] = {
+        {1000, "bob", "500 Unknown Internal Error\r\n", 1},
+        {2000, "carl", "500 Unknown Internal Error\r\n", 1},
+        {61000, "dora", "500 Unknown Internal Error\r\n", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user);
+        clock_->tick = c.tick;
+        TestClient newcomer;
+        const CommandResult result =
+            Run(newcomer, std::string("REGISTER 8.1.0 PC-") + c.user + " WG " + c.user);
+        EXPECT_EQ(result.output, c.reply);
+        EXPECT_TRUE(result.close);
+        const std::vector<std::string> messages = LogMessages();
+        EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                                [&](const std::string& m) { return m.starts_with(full); }),
+                  static_cast<long>(c.linesAfter));
+    }
+    EXPECT_TRUE(Logged(full + " (1 time)"));
+    EXPECT_TRUE(Logged(full + " (2 times)"));
+    EXPECT_EQ(service_->Clients().Count(), 1);
+    processor_->OnDisconnect(anna.session);
+    TestClient annaAgain;
+    EXPECT_EQ(Register(annaAgain, "anna"), "232 Ok\r\n") << "a known ID still registers";
 }
 
 TEST_F(RegisterCommandTest, PasswordModesRequirePassBeforeRegister) {

@@ -7,6 +7,7 @@
 #include <asio/io_context.hpp>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,11 @@ namespace vnt::test {
 class FakeConnection : public TClientContext {
   public:
     void Disconnect() override { ++disconnects; }
+    bool TransferredWithin(uint32_t now, uint32_t limitMs) const override {
+        return lastTransfer && now - *lastTransfer < limitMs;
+    }
     int disconnects = 0;
+    std::optional<uint32_t> lastTransfer;  // tick when file data last moved
 };
 
 class StandInCommandServer : public ICommandServer {

@@ -85,6 +85,36 @@ TEST_F(WatchdogTest, AClientSilentSinceItsRegistrationGetsTheWholeLimit) {
     EXPECT_EQ(client.connection.disconnects, 1);
 }
 
+// A download or upload on a slow link sends no command line for as long as it lasts; its data
+// moving keeps the client connected, and only silence in both counts.
+TEST_F(WatchdogTest, FileDataMovingCountsAsActivity) {
+    struct Case {
+        const char* name;
+        std::optional<uint32_t> lastTransfer;  // ticks before the check
+        bool closed;
+    };
+    const Case cases[] = {
+        {"no transfer", std::nullopt, true},
+        {"data moved a moment ago", 1000, false},
+        {"data moved just within the limit", kLimit - 1, false},
+        {"the transfer stalled for the limit", kLimit, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartService();
+        TCheckDisconnectThread watchdog(*service_);
+        TestClient client;
+        RegisterAt(client, "anna", 5000);
+        const uint32_t now = 5000 + 2 * kLimit;
+        if (c.lastTransfer) client.connection.lastTransfer = now - *c.lastTransfer;
+        clock_->tick = now;
+        watchdog.Check();
+        EXPECT_EQ(client.connection.disconnects, c.closed ? 1 : 0);
+        service_->ServiceStop();
+        service_.reset();
+    }
+}
+
 TEST_F(WatchdogTest, DoesNothingWhileNoCommandServerListens) {
     StartService("", /*listening=*/false);
     TCheckDisconnectThread watchdog(*service_);

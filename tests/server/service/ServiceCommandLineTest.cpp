@@ -39,10 +39,35 @@ TEST(ServiceCommandLineTest, EveryArgumentIsLoggedButThePipeKey) {
     EXPECT_EQ(line.watchdogIntervalMs, 50u);
 }
 
+TEST(ServiceCommandLineTest, ConnectionLimitsHaveDefaultsAndTakeOptions) {
+    struct Case {
+        std::vector<std::string> arguments;
+        uint32_t unregisteredLimitS, maxUnregisteredPerAddress, maxKnownClients;
+    };
+    const Case cases[] = {
+        {{}, 60, 64, 100000},
+        {{"--unregistered-limit", "2"}, 2, 64, 100000},
+        {{"--max-unregistered-per-address", "3", "--max-known-clients", "7"}, 60, 3, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const auto line = ParseServiceCommandLine(c.arguments);
+        EXPECT_EQ(line.unregisteredLimitS, c.unregisteredLimitS);
+        EXPECT_EQ(line.maxUnregisteredPerAddress, c.maxUnregisteredPerAddress);
+        EXPECT_EQ(line.maxKnownClients, c.maxKnownClients);
+    }
+    const std::string usage = ServiceUsage();
+    for (const char* option :
+         {"--unregistered-limit", "--max-unregistered-per-address", "--max-known-clients"}) {
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    }
+}
+
 TEST(ServiceCommandLineTest, BadArgumentsAreRefusedWithAReason) {
     for (const auto& arguments : std::vector<std::vector<std::string>>{
              {"--bogus"}, {"--data-dir"}, {"--silence-limit", "soon"}, {"--watchdog-interval", "0"},
-             {"pipe-bridge2"}, {"/INSTAL"}}) {
+             {"pipe-bridge2"}, {"/INSTAL"}, {"--unregistered-limit", "0"},
+             {"--max-unregistered-per-address", "-1"}, {"--max-known-clients", "1e5"}}) {
         SCOPED_TRACE(testing::PrintToString(arguments));
         EXPECT_THROW(ParseServiceCommandLine(arguments), std::invalid_argument);
     }
