@@ -13,6 +13,7 @@
 
 #include "MainU.h"
 #include "ProtocolText.h"
+#include "RangeCheck.h"
 #include "TcpCommandServer.h"
 #include "TcpConnection.h"
 
@@ -55,7 +56,7 @@ std::unique_ptr<ICommandServer> MakeTcpCommandServer(TVantorServerService& servi
 
 AsioCommandServer::AsioCommandServer(TVantorServerService& service, int port)
     : service_(service), processor_(service) {
-    if (port < 0 || port > 65535) throw std::out_of_range("Range check error");
+    CheckRange(port, 0, 65535);
     std::vector<asio::io_context*> lanes;
     for (unsigned i = 0; i <= LaneCount(); ++i) {
         contexts_.push_back(std::make_unique<asio::io_context>(1));  // one thread each
