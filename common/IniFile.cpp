@@ -12,28 +12,11 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-// Works for the const and the mutable section list alike.
-template <typename Sections>
-auto* FindSectionIn(Sections& sections, std::string_view name) {
-    for (auto& section : sections) {
-        if (EqualsIgnoreAsciiCase(section.name, name)) return &section;
-    }
-    return static_cast<decltype(&sections.front())>(nullptr);
-}
-
-template <typename Section>
-auto* FindEntryIn(Section& section, std::string_view key) {
-    for (auto& entry : section.entries) {
-        if (EqualsIgnoreAsciiCase(entry.key, key)) return &entry;
-    }
-    return static_cast<decltype(&section.entries.front())>(nullptr);
-}
-
-template <typename Sections>
-auto& SectionNamed(Sections& sections, std::string_view name) {
-    if (auto* found = FindSectionIn(sections, name)) return *found;
-    sections.push_back({std::string(name), {}});
-    return sections.back();
+// Lookups ignore ASCII case: names are indexed by their lower-case form.
+std::string LookupName(std::string_view name) {
+    std::string lower(name);
+    for (char& c : lower) c = AsciiLower(c);
+    return lower;
 }
 
 bool IsQuotedPair(std::string_view value) {
@@ -105,24 +88,44 @@ IniFile IniFile::Parse(std::string_view bytes) {
         rest = lineEnd == std::string_view::npos ? std::string_view{} : rest.substr(lineEnd + 1);
         if (line.empty() || line.front() == ';') continue;
         if (line.front() == '[') {
-            current = &SectionNamed(ini.sections_, SectionName(line));
+            current = &ini.SectionNamed(SectionName(line));
             continue;
         }
         const size_t equals = line.find('=');
         const std::string_view key = TrimBlanks(line.substr(0, equals));
         // Keys outside any section are unreachable; of repeated keys the first one counts.
         if (equals == std::string_view::npos || current == nullptr || key.empty() ||
-            FindEntryIn(*current, key) != nullptr) {
+            current->Find(key) != nullptr) {
             continue;
         }
-        current->entries.push_back({std::string(key), std::string(line.substr(equals + 1))});
+        current->Add(key, line.substr(equals + 1));
     }
     return ini;
 }
 
+IniFile::Entry* IniFile::Section::Find(std::string_view key) {
+    const auto found = index.find(LookupName(key));
+    return found == index.end() ? nullptr : &entries[found->second];
+}
+
+const IniFile::Entry* IniFile::Section::Find(std::string_view key) const {
+    return const_cast<Section*>(this)->Find(key);
+}
+
+void IniFile::Section::Add(std::string_view key, std::string_view storedValue) {
+    index.emplace(LookupName(key), entries.size());
+    entries.push_back({std::string(key), std::string(storedValue)});
+}
+
+IniFile::Section& IniFile::SectionNamed(std::string_view name) {
+    const auto [found, added] = sectionIndex_.emplace(LookupName(name), sections_.size());
+    if (added) sections_.push_back({std::string(name), {}, {}});
+    return sections_[found->second];
+}
+
 const IniFile::Entry* IniFile::Find(std::string_view section, std::string_view key) const {
-    const auto* found = FindSectionIn(sections_, section);
-    return found == nullptr ? nullptr : FindEntryIn(*found, key);
+    const auto found = sectionIndex_.find(LookupName(section));
+    return found == sectionIndex_.end() ? nullptr : sections_[found->second].Find(key);
 }
 
 std::optional<std::string> IniFile::ReadString(std::string_view section,
@@ -150,11 +153,11 @@ bool IniFile::ReadBool(std::string_view section, std::string_view key, bool fall
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    Section& target = SectionNamed(sections_, section);
-    if (Entry* entry = FindEntryIn(target, key)) {
+    Section& target = SectionNamed(section);
+    if (Entry* entry = target.Find(key)) {
         entry->value = StoredValue(value);
     } else {
-        target.entries.push_back({std::string(key), StoredValue(value)});
+        target.Add(key, StoredValue(value));
     }
 }
 

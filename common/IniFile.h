@@ -1,14 +1,16 @@
 #pragma once
 // An INI file in memory: sections and keys keep the order of their first appearance, lookups
-// ignore ASCII case. Values read with surrounding blanks and one enclosing pair of quotes
-// dropped. Integers are decimal or "0x" hexadecimal; anything else counts as missing.
-// Booleans are written "1"/"0" and read as any non-zero integer. The file's coding (UTF-8, or
-// UTF-16 when it begins with that byte-order mark) is kept when it is saved.
+// ignore ASCII case and take constant time, so reading a file is linear in its size. Values
+// read with surrounding blanks and one enclosing pair of quotes dropped. Integers are decimal or
+// "0x" hexadecimal; anything else counts as missing. Booleans are written "1"/"0" and read as any
+// non-zero integer. The file's coding (UTF-8, or UTF-16 when it begins with that byte-order mark)
+// is kept when it is saved.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "TextFile.h"
@@ -42,9 +44,15 @@ class IniFile {
     struct Section {
         std::string name;
         std::vector<Entry> entries;
+        std::unordered_map<std::string, size_t> index;  // lower-case key -> entries
+        Entry* Find(std::string_view key);
+        const Entry* Find(std::string_view key) const;
+        void Add(std::string_view key, std::string_view storedValue);
     };
+    Section& SectionNamed(std::string_view name);  // created at the end when missing
     const Entry* Find(std::string_view section, std::string_view key) const;
     std::vector<Section> sections_;
+    std::unordered_map<std::string, size_t> sectionIndex_;  // lower-case name -> sections_
     TextEncoding encoding_ = TextEncoding::Utf8;
 };
 

@@ -65,10 +65,12 @@ std::optional<std::string> ReadKeyFile(const fs::path& keyFile) {
     return key;
 }
 
-// Writes a fresh key completely into a private file first and then links it under the key
-// file's name, which fails if the name exists: two processes starting at once thus never use
-// two different keys, and nobody reads a half-written key file.
-void CreateKeyFile(const fs::path& keyFile) {
+enum class KeyPlacement { KeepExisting, Replace };
+
+// Writes a fresh key completely into a private file first and then puts it under the key
+// file's name. Kept, the link fails if the name exists: two processes starting at once thus
+// never use two different keys. Either way nobody reads a half-written key file.
+void WriteNewKeyFile(const fs::path& keyFile, KeyPlacement placement) {
     std::string key(kKeySize, '\0');
     if (RAND_bytes(Bytes(key), static_cast<int>(key.size())) != 1) {
         throw std::runtime_error("no random bytes for a new key");
@@ -82,12 +84,15 @@ void CreateKeyFile(const fs::path& keyFile) {
         fd >= 0 && ::write(fd, key.data(), key.size()) == ssize_t(kKeySize) && ::fsync(fd) == 0;
     const int error = errno;
     if (fd >= 0) ::close(fd);
-    const bool linked = written && (::link(temp.c_str(), keyFile.c_str()) == 0 || errno == EEXIST);
-    const int linkError = errno;
+    const bool placed =
+        written && (placement == KeyPlacement::Replace
+                        ? ::rename(temp.c_str(), keyFile.c_str()) == 0
+                        : (::link(temp.c_str(), keyFile.c_str()) == 0 || errno == EEXIST));
+    const int placeError = errno;
     ::unlink(temp.c_str());
-    if (!linked) {
+    if (!placed) {
         throw std::runtime_error("cannot create the key file " + keyFile.string() + ": " +
-                                 std::generic_category().message(written ? linkError : error));
+                                 std::generic_category().message(written ? placeError : error));
     }
 }
 
@@ -102,9 +107,14 @@ bool SecretBox::IsProtected(std::string_view stored) {
 std::string SecretBox::LoadOrCreateKey() const {
     if (auto key = ReadKeyFile(keyFile_)) return *key;
     CreatePrivateFolders(keyFile_.parent_path());
-    CreateKeyFile(keyFile_);
+    WriteNewKeyFile(keyFile_, KeyPlacement::KeepExisting);
     if (auto key = ReadKeyFile(keyFile_)) return *key;
     throw std::runtime_error("the key file " + keyFile_.string() + " vanished");
+}
+
+void SecretBox::RenewKey() const {
+    CreatePrivateFolders(keyFile_.parent_path());
+    WriteNewKeyFile(keyFile_, KeyPlacement::Replace);
 }
 
 std::string SecretBox::Protect(std::string_view clearText) const {
@@ -127,17 +137,17 @@ std::string SecretBox::Protect(std::string_view clearText) const {
     return std::string(kPrefix) + EncodeBase64(sealed, false);
 }
 
-std::string SecretBox::Unprotect(std::string_view stored) const {
+std::optional<std::string> SecretBox::Unprotect(std::string_view stored) const {
     if (!IsProtected(stored)) return std::string(stored);
     const auto sealed = DecodeBase64Strict(stored.substr(kPrefix.size()));
-    if (!sealed || sealed->size() < kNonceSize + kTagSize) return {};
+    if (!sealed || sealed->size() < kNonceSize + kTagSize) return std::nullopt;
     std::optional<std::string> key;
     try {
         key = ReadKeyFile(keyFile_);
     } catch (const std::runtime_error&) {
-        return {};
+        return std::nullopt;
     }
-    if (!key) return {};
+    if (!key) return std::nullopt;
 
     const std::string_view all(*sealed);
     const std::string_view nonce = all.substr(0, kNonceSize);
@@ -153,7 +163,8 @@ std::string SecretBox::Unprotect(std::string_view stored) const {
                           static_cast<int>(cipherText.size())) == 1 &&
         EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) == 1 &&
         EVP_DecryptFinal_ex(context.get(), Bytes(clearText) + length, &length) == 1;
-    return ok ? clearText : std::string{};
+    if (!ok) return std::nullopt;
+    return clearText;
 }
 
 }  // namespace vnt

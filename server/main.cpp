@@ -1,6 +1,8 @@
 // vntserver: wires the service object to the TCP command server, the watchdog and the admin
 // socket, runs the main loop until SIGTERM/SIGINT, and handles the install switches and the
 // pipe-bridge subcommand.
+#include <sysexits.h>
+
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
 #include <asio/signal_set.hpp>
@@ -23,6 +25,7 @@
 #include "HostIntegration.h"
 #include "MainU.h"
 #include "PipeBridge.h"
+#include "PipeKeyFile.h"
 #include "PipePath.h"
 #include "ServerThreadU.h"
 #include "ServiceCommandLine.h"
@@ -39,7 +42,8 @@ const char* OptionOrEnv(const std::optional<std::string>& option, const char* en
 
 // Pipe key and code page must agree with every peer, so a bad choice stops the start.
 void ApplySharedCoding(const vnt::ServiceCommandLine& line) {
-    vnt::ChoosePipeKey(line.pipeKey ? line.pipeKey->c_str() : nullptr);
+    const std::optional<std::string> key = vnt::CommandLinePipeKey(line);
+    vnt::ChoosePipeKey(key ? key->c_str() : nullptr);
     if (const char* page = OptionOrEnv(line.codePage, "VANTOR_CODEPAGE")) {
         vnt::CodePage::SetActive(vnt::CodePage::ByName(page));
     }
@@ -62,9 +66,9 @@ int RunService(const vnt::ServiceCommandLine& line) {
     std::unique_ptr<vnt::TVantorServerService> service;
 
     vnt::ServiceEnvironment environment;
-    environment.paths = vnt::ServerPaths::Resolve(line.dataDir ? line.dataDir->c_str() : nullptr,
-                                                  line.documentsDir ? line.documentsDir->c_str()
-                                                                    : nullptr);
+    environment.paths =
+        vnt::ServerPaths::Resolve(line.dataDir ? line.dataDir->c_str() : nullptr,
+                                  line.documentsDir ? line.documentsDir->c_str() : nullptr);
     environment.startArguments = line.loggedArguments;
     environment.commandServerFactory = [&service, limits = LimitsOf(line)](int port) {
         return vnt::MakeTcpCommandServer(*service, port, limits);
@@ -76,39 +80,57 @@ int RunService(const vnt::ServiceCommandLine& line) {
         service->Clients().SetMaxCount(AsInt(line.maxKnownClients));
     }
 
-    vnt::TCheckDisconnectThread watchdog(*service,
-                                         std::chrono::milliseconds(line.watchdogIntervalMs),
-                                         line.silenceLimitMs);
+    vnt::TCheckDisconnectThread watchdog(
+        *service, std::chrono::milliseconds(line.watchdogIntervalMs), line.silenceLimitMs);
     const char* group = OptionOrEnv(line.adminGroup, "VANTOR_ADMIN_GROUP");
-    vnt::AdminPipeServer adminPipe(*service,
-                                   vnt::ServerPipePath(line.pipePath ? line.pipePath->c_str()
-                                                                     : nullptr),
-                                   group ? group : "vantor");
+    vnt::AdminPipeServer adminPipe(
+        *service, vnt::ServerPipePath(line.pipePath ? line.pipePath->c_str() : nullptr),
+        group ? group : "vantor");
     watchdog.Start();
     adminPipe.Start();
 
-    asio::signal_set signals(mainLoop, SIGINT, SIGTERM, SIGHUP);
-    std::function<void(const std::error_code&, int)> onSignal =
-        [&](const std::error_code& error, int signal) {
-            if (error) return;
-            if (signal == SIGHUP) {
-                service->LoadSettings();
-                signals.async_wait(onSignal);
-                return;
-            }
-            vnt::NotifySystemd("STOPPING=1");
-            service->ServiceStop();
-            adminPipe.Stop();
-            watchdog.Stop();
-            mainLoop.stop();
-        };
-    signals.async_wait(onSignal);
+    int exitStatus = 0;
+    const auto shutDown = [&] {
+        adminPipe.Stop();
+        watchdog.Stop();
+        mainLoop.stop();
+    };
+    // Until the service runs, SIGTERM and SIGINT end the process at once: a start held up by a
+    // slow disk or a file that blocks never outlasts a stop request, and there is nothing to
+    // save yet. SIGHUP is ignored meanwhile, since the start reads config.ini anyway.
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGHUP, SIG_IGN);
+    std::optional<asio::signal_set> signals;
+    std::function<void(const std::error_code&, int)> onSignal = [&](const std::error_code& error,
+                                                                    int signal) {
+        if (error) return;
+        if (signal == SIGHUP) {
+            service->LoadSettings();
+            signals->async_wait(onSignal);
+            return;
+        }
+        vnt::NotifySystemd("STOPPING=1");
+        service->ServiceStop();
+        shutDown();
+    };
     asio::post(mainLoop, [&] {
-        service->ServiceStart();
+        if (!service->ServiceStart()) {
+            std::fprintf(stderr,
+                         "vntserver: %s cannot be read; the server does not start with default "
+                         "settings in its place\n",
+                         service->ConfigPath().c_str());
+            service->ServiceStop();
+            exitStatus = EX_CONFIG;
+            shutDown();
+            return;
+        }
+        signals.emplace(mainLoop, SIGINT, SIGTERM, SIGHUP);
+        signals->async_wait(onSignal);
         vnt::NotifySystemd("READY=1");
     });
     mainLoop.run();
-    return 0;
+    return exitStatus;
 }
 
 }  // namespace
@@ -132,8 +154,7 @@ int main(int argc, char** argv) {
             std::fputs(vnt::ServiceUsage(), stdout);
             return 0;
         case Action::Version:
-            std::printf("vntserver %s\n",
-                        vnt::FileVersionText(vnt::RunningProgramFile()).c_str());
+            std::printf("vntserver %s\n", vnt::FileVersionText(vnt::RunningProgramFile()).c_str());
             return 0;
         case Action::Install:
             return vnt::InstallService(vnt::SystemdTarget::FromEnvironment(),

@@ -6,6 +6,7 @@
 
 #include "AsciiText.h"
 #include "DecimalText.h"
+#include "RangeCheck.h"
 
 namespace vnt {
 
@@ -25,7 +26,7 @@ bool ParseBooleanFlag(std::string_view text) {
 }
 
 int32_t CheckedMode(int32_t value) {
-    if (value < 0 || value > 2) throw std::out_of_range("Range check error");
+    CheckRange(value, 0, 2);
     return value;
 }
 

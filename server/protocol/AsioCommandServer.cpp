@@ -14,6 +14,7 @@
 
 #include "MainU.h"
 #include "ProtocolText.h"
+#include "RangeCheck.h"
 #include "TcpCommandServer.h"
 #include "TcpConnection.h"
 
@@ -89,7 +90,7 @@ AsioCommandServer::AsioCommandServer(TVantorServerService& service, int port,
       crowdedAddressLog_(
           service.GetClock(), [&service](auto line) { service.WriteLog(line); },
           std::string(tcp::kLogCrowdedAddress)) {
-    if (port < 0 || port > 65535) throw std::out_of_range("Range check error");
+    CheckRange(port, 0, 65535);
     std::vector<asio::io_context*> lanes;
     for (unsigned i = 0; i <= LaneCount(); ++i) {
         contexts_.push_back(std::make_unique<asio::io_context>(1));  // one thread each

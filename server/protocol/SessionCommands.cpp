@@ -48,8 +48,9 @@ void HandlePass(CommandCall& call) {
     call.LogWithPeer(tcp::kLogPass);
     const auto& params = call.command.params;
     // A parameter that is not a scrambled text throws here: reply 500 with the reason, and the
-    // connection stays open without the password.
-    const bool matches = !params.empty() &&
+    // connection stays open without the password. While the stored password cannot be
+    // decrypted, no password is right.
+    const bool matches = !params.empty() && !call.service.PasswordUnreadable() &&
                          ConstantTimeEquals(UnscrambleText(Base64DecodeText(params[0]), PipeKey()),
                                             call.service.Password());
     if (!matches) {

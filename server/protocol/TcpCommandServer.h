@@ -21,7 +21,7 @@ struct ConnectionLimits {
     int maxUnregisteredPerAddress = ConnectionSet::kDefaultMaxUnregisteredPerAddress;
 };
 
-// Binds the port and starts serving. Throws std::out_of_range("Range check error") for a port
+// Binds the port and starts serving. Throws RangeCheckError() for a port
 // outside 0..65535 and std::runtime_error with the system's reason when it cannot listen.
 // Port 0 takes a free port (the same one on both address families).
 std::unique_ptr<ICommandServer> MakeTcpCommandServer(TVantorServerService& service, int port,

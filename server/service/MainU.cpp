@@ -1,8 +1,10 @@
 #include "MainU.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "FileVersion.h"
+#include "RangeCheck.h"
 #include "SecretBox.h"
 
 namespace vnt {
@@ -15,10 +17,6 @@ std::string Join(const std::vector<std::string>& parts, const char* separator) {
         text += parts[i];
     }
     return text;
-}
-
-void CheckPort(int port) {
-    if (port < 0 || port > 65535) throw std::out_of_range("Range check error");
 }
 
 }  // namespace
@@ -47,19 +45,25 @@ TVantorServerService::~TVantorServerService() {
     log_.Flush();
 }
 
-const SecretBox& TVantorServerService::Secrets() const { return *secrets_; }
+const SecretBox& TVantorServerService::Secrets() const {
+    return *secrets_;
+}
 
-void TVantorServerService::ServiceStart() {
+bool TVantorServerService::ServiceStart() {
     canBind_ = true;
     WriteLog("Vantor Server Version: " + FileVersionText(paths_.programFile));
     WriteLog("Service started");
     for (const auto& argument : startArguments_) WriteLog(argument);
     log_.SetLogToFile(true);
-    StartServers();
+    if (!StartServers()) {
+        log_.Flush();
+        return false;
+    }
     // The host firewall is asked after the settings are loaded, since it admits ports.
     if (admitThroughFirewall_) admitThroughFirewall_(servPort_, udpPort_);
     serviceRunning_ = true;
     log_.Flush();  // whoever waits for the start finds its lines in log.txt
+    return true;
 }
 
 void TVantorServerService::ServiceStop() {
@@ -69,14 +73,14 @@ void TVantorServerService::ServiceStop() {
     log_.Flush();
 }
 
-void TVantorServerService::StartServers() {
-    LoadSettings();
+bool TVantorServerService::StartServers() {
+    if (!LoadSettings() && !settingsInForce_) return false;
     phrases_.RemoveStaleTempFiles();
     LoadRegistry();
-    if (tcpServer_) return;
+    if (tcpServer_) return true;
     WriteLog("Starting TCP Server.");
     try {
-        CheckPort(servPort_);
+        CheckRange(servPort_, 0, 65535);
         if (!commandServerFactory_) throw std::runtime_error("no TCP command server available");
         tcpServer_ = commandServerFactory_(servPort_);
         SetCouldBind(true);
@@ -92,6 +96,7 @@ void TVantorServerService::StartServers() {
                  " Port: " + std::to_string(servPort_));
     }
     phrases_.SetLastFileUpdateNow();
+    return true;
 }
 
 void TVantorServerService::ActivateUdp() {
@@ -154,17 +159,37 @@ std::string TVantorServerService::Password() const {
 }
 
 void TVantorServerService::SetPassword(std::string password) {
+    bool wasUnreadable = false;
+    {
+        std::lock_guard guard(passwordLock_);
+        password_ = std::move(password);
+        storedPassword_.clear();
+        wasUnreadable = std::exchange(passwordUnreadable_, false);
+    }
+    if (!wasUnreadable) return;
+    // The key that could not decrypt the old password may be damaged; the new one gets a
+    // fresh key so that it can be stored.
+    try {
+        secrets_->RenewKey();
+    } catch (const std::exception& e) {
+        WriteLog(std::string("Failed to renew the key file: ") + e.what());
+    }
+}
+
+bool TVantorServerService::PasswordUnreadable() const {
     std::lock_guard guard(passwordLock_);
-    password_ = std::move(password);
+    return passwordUnreadable_;
 }
 
 int TVantorServerService::PassMode() const {
-    if (Password().empty()) return 0;
+    if (Password().empty() && !PasswordUnreadable()) return 0;
     int stored = passMode_;
     return stored == 0 ? 1 : stored;
 }
 
-void TVantorServerService::SetPassMode(int mode) { passMode_ = mode; }
+void TVantorServerService::SetPassMode(int mode) {
+    passMode_ = mode;
+}
 
 void TVantorServerService::SetDefaultWriteAccess(bool value) {
     if (value == defaultWrite_) return;
@@ -197,7 +222,7 @@ void TVantorServerService::SetSameUsersRule(int rule) {
 }
 
 void TVantorServerService::ChangeSameUsers(int rule) {
-    if (rule < 0 || rule > 2) throw std::out_of_range("Range check error");
+    CheckRange(rule, 0, 2);
     if (rule == sameUsers_) return;
     {
         std::unique_lock guard(serverLock_);

@@ -43,16 +43,19 @@ struct ServiceEnvironment {
 };
 
 class TVantorServerService {
-public:
+  public:
     TVantorServerService(asio::io_context& mainLoop, ServiceEnvironment env);
     ~TVantorServerService();
     TVantorServerService(const TVantorServerService&) = delete;
     TVantorServerService& operator=(const TVantorServerService&) = delete;
 
-    // Lifecycle (main loop).
-    void ServiceStart();
+    // Lifecycle (main loop). ServiceStart and StartServers return false when config.ini exists
+    // but cannot be read and no settings are in force yet: nothing was started then, since
+    // workstations are never served with defaults in place of the administrator's settings.
+    // Later starts keep the settings in force.
+    bool ServiceStart();
     void ServiceStop();
-    void StartServers();
+    bool StartServers();
     void StopServers();
     void RestartServers();
     bool ServiceRunning() const { return serviceRunning_; }
@@ -62,7 +65,10 @@ public:
     bool TcpServerListening() const;
 
     // Settings (main loop for setters; getters from any thread).
-    void LoadSettings();
+    // False when config.ini exists but cannot be read; the settings in force stay unchanged.
+    // A key whose text cannot be used takes its default and keeps its text in the file until
+    // the setting is changed; every other key is read.
+    bool LoadSettings();
     void SaveSettings();
     std::filesystem::path ConfigPath() const { return paths_.DataFolder() / "config.ini"; }
     int ServerPort() const { return servPort_; }
@@ -70,8 +76,13 @@ public:
     int UDPPort() const { return udpPort_; }
     void SetUDPPort(int port);
     std::string Password() const;
+    // The administrator's new password; it also ends a password that cannot be decrypted.
     void SetPassword(std::string password);
-    int PassMode() const;  // effective: 0 when the password is empty, stored 0 reads as 1
+    // The stored password could not be decrypted (key file missing, damaged or replaced): no
+    // password given by a workstation is right until the administrator sets a new one.
+    bool PasswordUnreadable() const;
+    // Effective: 0 when there is no password, stored 0 reads as 1.
+    int PassMode() const;
     void SetPassMode(int mode);
     bool DefaultWriteAccess() const { return defaultWrite_; }
     void SetDefaultWriteAccess(bool value);
@@ -113,10 +124,23 @@ public:
     void RemoveClient(const std::string& id);
 
     struct SettingKey;  // one config.ini key: where it lives, how it loads and saves
+    struct SettingValue {
+        int number = 0;
+        std::string text;
+        bool operator==(const SettingValue&) const = default;
+    };
 
-private:
+  private:
+    // A key whose text a load could not use, and the value that was put in force instead.
+    struct UnreadKey {
+        const SettingKey* key;
+        SettingValue inForce;
+    };
     static const std::vector<SettingKey>& SettingsTable();
     const SecretBox& Secrets() const;
+    void ApplyStoredPassword(const std::string& stored);
+    std::string StoredPassword() const;  // the text config.ini gets for the password
+    bool KeepsFileText(const SettingKey& key, const SettingValue& value) const;
     void SetSameUsersRule(int rule);
     void LoadRegistry();
     void SaveRegistry();
@@ -139,12 +163,18 @@ private:
     std::atomic<int> udpPort_{1037};
     mutable std::mutex passwordLock_;
     std::string password_;
+    // The password's text in config.ini as the last load found it, while the password is
+    // unchanged since; a save writes it back as it was.
+    std::string storedPassword_;
+    bool passwordUnreadable_ = false;  // storedPassword_ could not be decrypted
     std::atomic<int> passMode_{0};
     std::atomic<bool> doStats_{true};
     std::atomic<bool> defaultWrite_{true};
     std::atomic<bool> defaultConfig_{true};
     std::atomic<int> sameUsers_{2};
     std::atomic<bool> canBind_{true};
+    bool settingsInForce_ = false;       // config.ini has been read once
+    std::vector<UnreadKey> unreadKeys_;  // of the last load
 
     PhraseFileStore phrases_;
     std::shared_mutex serverLock_;

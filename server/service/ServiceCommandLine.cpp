@@ -43,7 +43,8 @@ ServiceCommandLine ParseServiceCommandLine(const std::vector<std::string>& argum
         if (i + 1 >= arguments.size()) {
             throw std::invalid_argument(arguments[i] + " needs a value");
         }
-        line.loggedArguments.push_back(arguments[i] == "--pipe-key" ? "***" : arguments[i + 1]);
+        const bool secret = arguments[i] == "--pipe-key" || arguments[i] == "--pipe-key-file";
+        line.loggedArguments.push_back(secret ? "***" : arguments[i + 1]);
         return arguments[++i];
     };
     for (size_t i = 0; i < arguments.size(); ++i) {
@@ -54,6 +55,7 @@ ServiceCommandLine ParseServiceCommandLine(const std::vector<std::string>& argum
         else if (argument == "--documents-dir") line.documentsDir = value(i);
         else if (argument == "--pipe") line.pipePath = value(i);
         else if (argument == "--pipe-key") line.pipeKey = value(i);
+        else if (argument == "--pipe-key-file") line.pipeKeyFile = value(i);
         else if (argument == "--codepage") line.codePage = value(i);
         else if (argument == "--admin-group") line.adminGroup = value(i);
         else if (argument == "--watchdog-interval") line.watchdogIntervalMs = Milliseconds(argument, value(i));
@@ -85,6 +87,7 @@ const char* ServiceUsage() {
            "  --documents-dir DIR       folder of the default phrase file ($VANTOR_DOCUMENTS_DIR)\n"
            "  --pipe PATH               admin socket ($VANTOR_PIPE)\n"
            "  --pipe-key KEY            shared 18-character key ($VANTOR_PIPE_KEY)\n"
+           "  --pipe-key-file FILE      the shared key from the first line of FILE\n"
            "  --codepage NAME           code page of peers' text, default windows-1252 ($VANTOR_CODEPAGE)\n"
            "  --admin-group NAME        group allowed on the admin socket, default vantor ($VANTOR_ADMIN_GROUP)\n"
            "  --watchdog-interval MS    how often silent clients are checked (default 60000)\n"

@@ -13,13 +13,15 @@ struct ServiceCommandLine {
     Action action = Action::Run;
     bool silent = false;
     std::optional<std::string> dataDir, documentsDir, pipePath, pipeKey, codePage, adminGroup;
+    std::optional<std::string> pipeKeyFile;
     uint32_t watchdogIntervalMs = 60000;
     uint32_t silenceLimitMs = 900000;
     uint32_t unregisteredLimitS = 60;
     uint32_t maxUnregisteredPerAddress = 64;
     uint32_t maxKnownClients = 100000;
     bool firewall = true;
-    // Every argument after the program name, as the log shows it (a pipe key masked).
+    // Every argument after the program name, as the log shows it (a pipe key and its file
+    // masked).
     std::vector<std::string> loggedArguments;
 };
 

@@ -1,18 +1,22 @@
 // config.ini of the service: one table of keys drives both loading and saving, in file order.
+// What cannot be read is never weakened into a default that a save then writes: a key whose
+// text is unusable keeps that text in the file, a password that cannot be decrypted keeps its
+// stored form and admits nobody.
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
 
+#include "ConfigFile.h"
 #include "IniFile.h"
 #include "MainU.h"
+#include "RangeCheck.h"
 #include "SecretBox.h"
 
 namespace vnt {
 
 enum class SettingKind { Integer, Boolean, Text };
 
-struct SettingValue {
-    int number = 0;
-    std::string text;
-};
+using SettingValue = TVantorServerService::SettingValue;
 
 struct TVantorServerService::SettingKey {
     const char* section;
@@ -27,8 +31,12 @@ struct TVantorServerService::SettingKey {
 
 namespace {
 
-SettingValue Number(int value) { return {value, {}}; }
-SettingValue Text(std::string value) { return {0, std::move(value)}; }
+SettingValue Number(int value) {
+    return {value, {}};
+}
+SettingValue Text(std::string value) {
+    return {0, std::move(value)};
+}
 
 }  // namespace
 
@@ -57,11 +65,8 @@ const std::vector<TVantorServerService::SettingKey>& TVantorServerService::Setti
          [](S& s, const V& v) { s.udpPort_ = v.number; },
          [](const S& s) { return Number(s.udpPort_); }},
         {"Network", "Password", SettingKind::Text, 0, false,
-         [](S& s, const V& v) { s.SetPassword(s.Secrets().Unprotect(v.text)); },
-         [](const S& s) {
-             auto password = s.Password();
-             return Text(password.empty() ? "" : s.Secrets().Protect(password));
-         }},
+         [](S& s, const V& v) { s.ApplyStoredPassword(v.text); },
+         [](const S& s) { return Text(s.StoredPassword()); }},
         {"Network", "PassMode", SettingKind::Integer, 0, true,
          [](S& s, const V& v) { s.SetPassMode(v.number); },
          [](const S& s) { return Number(s.PassMode()); }},
@@ -92,57 +97,129 @@ const std::vector<TVantorServerService::SettingKey>& TVantorServerService::Setti
 
 namespace {
 
-SettingValue ReadValue(const IniFile& ini, const TVantorServerService::SettingKey& key) {
+constexpr std::string_view kReadError = "Error reading configuration file: ";
+
+// One key as a load found it. `problem` says why text that is there cannot be used; the value
+// is then the key's default.
+struct ReadResult {
     SettingValue value;
-    switch (key.kind) {
-        case SettingKind::Integer:
-            value.number = ini.ReadInteger(key.section, key.key, key.fallback);
-            break;
-        case SettingKind::Boolean:
-            value.number = ini.ReadBool(key.section, key.key, key.fallback != 0) ? 1 : 0;
-            break;
-        case SettingKind::Text:
-            value.text = ini.ReadString(key.section, key.key, "");
-            break;
+    std::optional<std::string> problem;
+};
+
+ReadResult ReadValue(const IniFile& ini, const TVantorServerService::SettingKey& key) {
+    ReadResult read;
+    const auto text = ini.ReadString(key.section, key.key);
+    if (key.kind == SettingKind::Text) {
+        read.value.text = text.value_or("");
+        return read;
     }
-    if (key.zeroToTwo && (value.number < 0 || value.number > 2)) {
-        throw std::out_of_range("Range check error");
+    read.value.number = key.fallback;
+    if (!text) return read;
+    const auto number = ParseIniInteger(*text);
+    if (!number) {
+        read.problem = "\"" + *text + "\" is not a number";
+    } else if (key.zeroToTwo && (*number < 0 || *number > 2)) {
+        read.problem = RangeCheckError().what();
+    } else {
+        read.value.number = key.kind == SettingKind::Boolean ? *number != 0 : *number;
     }
-    return value;
+    return read;
 }
 
 void WriteValue(IniFile& ini, const TVantorServerService::SettingKey& key,
                 const SettingValue& value) {
     switch (key.kind) {
-        case SettingKind::Integer: ini.WriteInteger(key.section, key.key, value.number); break;
-        case SettingKind::Boolean: ini.WriteBool(key.section, key.key, value.number != 0); break;
-        case SettingKind::Text: ini.WriteString(key.section, key.key, value.text); break;
+        case SettingKind::Integer:
+            ini.WriteInteger(key.section, key.key, value.number);
+            break;
+        case SettingKind::Boolean:
+            ini.WriteBool(key.section, key.key, value.number != 0);
+            break;
+        case SettingKind::Text:
+            ini.WriteString(key.section, key.key, value.text);
+            break;
     }
 }
 
 }  // namespace
 
-void TVantorServerService::LoadSettings() {
+bool TVantorServerService::LoadSettings() {
     const auto path = ConfigPath();
     WriteLog("Loading Settings: " + path.string());
+    IniFile ini;
     try {
-        const IniFile ini = IniFile::Load(path);
-        for (const auto& key : SettingsTable()) key.apply(*this, ReadValue(ini, key));
+        ini = ReadConfigFile(path);
+    } catch (const std::exception& e) {
+        WriteLog(std::string(kReadError) + e.what());
+        return false;
+    }
+    settingsInForce_ = true;
+    unreadKeys_.clear();
+    try {
+        for (const auto& key : SettingsTable()) {
+            const ReadResult read = ReadValue(ini, key);
+            key.apply(*this, read.value);
+            if (!read.problem) continue;
+            WriteLog(std::string(kReadError) + key.key + ": " + *read.problem);
+            unreadKeys_.push_back({&key, key.current(*this)});
+        }
         WriteLog("Settings loaded.");
     } catch (const std::exception& e) {
-        WriteLog(std::string("Error reading configuration file: ") + e.what());
+        WriteLog(std::string(kReadError) + e.what());
     }
+    return true;
+}
+
+void TVantorServerService::ApplyStoredPassword(const std::string& stored) {
+    const std::optional<std::string> password = Secrets().Unprotect(stored);
+    {
+        std::lock_guard guard(passwordLock_);
+        password_ = password.value_or("");
+        storedPassword_ = stored;
+        passwordUnreadable_ = !password;
+    }
+    if (password) return;
+    WriteLog(std::string(kReadError) + "the password cannot be decrypted");
+    WriteLog(
+        "Workstations cannot log in until a new password is set with the Client Manager "
+        "or with \"vntadmin set pass\"");
+}
+
+// A protected password that nobody changed is written back as it was read (whether or not it
+// could be decrypted); a new or clear-text one is protected afresh.
+std::string TVantorServerService::StoredPassword() const {
+    std::string password;
+    {
+        std::lock_guard guard(passwordLock_);
+        if (SecretBox::IsProtected(storedPassword_)) return storedPassword_;
+        password = password_;
+    }
+    return password.empty() ? "" : Secrets().Protect(password);
+}
+
+// An unreadable key whose value nobody has changed since the load keeps its text in the file.
+bool TVantorServerService::KeepsFileText(const SettingKey& key, const SettingValue& value) const {
+    return std::ranges::any_of(unreadKeys_, [&](const UnreadKey& unread) {
+        return unread.key == &key && unread.inForce == value;
+    });
 }
 
 void TVantorServerService::SaveSettings() {
     const auto path = ConfigPath();
     WriteLog("Saving settings: " + path.string());
     try {
-        // Starting from the file as it is keeps keys of other programs, and refuses to replace
-        // a file that exists but cannot be read.
-        IniFile ini = IniFile::Load(path);
-        for (const auto& key : SettingsTable()) WriteValue(ini, key, key.current(*this));
+        // Starting from the file as it is keeps keys of other programs and the text of keys
+        // that could not be read, and refuses to replace a file that exists but cannot be read.
+        IniFile ini = ReadConfigFile(path);
+        for (const auto& key : SettingsTable()) {
+            const SettingValue value = key.current(*this);
+            if (!KeepsFileText(key, value)) WriteValue(ini, key, value);
+        }
         ini.Save(path);
+        // A changed key now holds its new value in the file.
+        std::erase_if(unreadKeys_, [this](const UnreadKey& unread) {
+            return unread.key->current(*this) != unread.inForce;
+        });
         WriteLog("Settings saved");
     } catch (const std::exception& e) {
         WriteLog(std::string("Failed to save settings: ") + e.what());

@@ -2,6 +2,7 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <sysexits.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,9 +51,15 @@ std::string ServiceUnitText(const std::filesystem::path& program) {
            "\n"
            "[Service]\n"
            "Type=notify\n"
-           "ExecStart=" + program.string() + "\n"
+           "ExecStart=" +
+           program.string() +
+           "\n"
            "ExecReload=/bin/kill -HUP $MAINPID\n"
            "Restart=on-failure\n"
+           // A config.ini that cannot be read stays unreadable until an administrator acts.
+           "RestartPreventExitStatus=" +
+           std::to_string(EX_CONFIG) +
+           "\n"
            "\n"
            "[Install]\n"
            "WantedBy=multi-user.target\n";

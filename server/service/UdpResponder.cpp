@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "CodePage.h"
+#include "RangeCheck.h"
 #include "ServerLog.h"
 
 namespace vnt {
@@ -35,7 +36,7 @@ UdpResponder::UdpResponder(asio::io_context& loop, ServerLog& log,
 
 void UdpResponder::Activate(int port) {
     if (socket_.is_open()) return;
-    if (port < 0 || port > 65535) throw std::out_of_range("Range check error");
+    CheckRange(port, 0, 65535);
     asio::ip::udp::socket socket(socket_.get_executor());
     socket.open(asio::ip::udp::v4());
     socket.set_option(asio::socket_base::reuse_address(true));

@@ -1,8 +1,10 @@
 // Protected secrets: round trips, clear text passing through, other keys and damaged values
-// giving nothing, and a private key file that concurrent first uses agree on.
+// giving nothing (not an empty text), a private key file that concurrent first uses agree on,
+// and a renewed key.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -58,7 +60,7 @@ TEST(SecretBox, ClearTextPassesThrough) {
     EXPECT_FALSE(fs::exists(folder / "key"));  // reading clear text needs no key
 }
 
-TEST(SecretBox, OtherKeysAndDamagedValuesGiveEmpty) {
+TEST(SecretBox, OtherKeysAndDamagedValuesGiveNothing) {
     test::TempFolder folder;
     const SecretBox box(folder / "key");
     const std::string stored = box.Protect("secret");
@@ -72,12 +74,12 @@ TEST(SecretBox, OtherKeysAndDamagedValuesGiveEmpty) {
                                  "vntenc1:" + EncodeBase64(std::string(40, 'x'), false)};
     for (const auto& damaged : cases) {
         SCOPED_TRACE(damaged);
-        EXPECT_EQ(box.Unprotect(damaged), "");
+        EXPECT_EQ(box.Unprotect(damaged), std::nullopt);
     }
     const SecretBox other(folder / "other-key");
     other.Protect("x");  // creates a key of its own
-    EXPECT_EQ(other.Unprotect(stored), "");
-    EXPECT_EQ(SecretBox(folder / "never-created").Unprotect(stored), "");
+    EXPECT_EQ(other.Unprotect(stored), std::nullopt);
+    EXPECT_EQ(SecretBox(folder / "never-created").Unprotect(stored), std::nullopt);
     EXPECT_FALSE(fs::exists(folder / "never-created"));
 }
 
@@ -92,12 +94,38 @@ TEST(SecretBox, KeyFileIsPrivateAndItsFoldersAreCreated) {
     EXPECT_EQ(std::distance(fs::directory_iterator(keyFile.parent_path()), {}), 1);
 }
 
-TEST(SecretBox, DamagedKeyFileFailsProtectAndGivesEmptyOnUnprotect) {
+TEST(SecretBox, DamagedKeyFileFailsProtectAndGivesNothingOnUnprotect) {
     test::TempFolder folder;
     const std::string stored = SecretBox(folder / "key").Protect("secret");
     fs::resize_file(folder / "key", 16);
     EXPECT_THROW(SecretBox(folder / "key").Protect("x"), std::runtime_error);
-    EXPECT_EQ(SecretBox(folder / "key").Unprotect(stored), "");
+    EXPECT_EQ(SecretBox(folder / "key").Unprotect(stored), std::nullopt);
+}
+
+TEST(SecretBox, RenewedKeyIsPrivateProtectsAgainAndNoLongerOpensOldValues) {
+    struct Case {
+        const char* name;
+        void (*damage)(const fs::path& keyFile);
+    };
+    const Case cases[] = {
+        {"intact", [](const fs::path&) {}},
+        {"damaged", [](const fs::path& keyFile) { fs::resize_file(keyFile, 16); }},
+        {"missing", [](const fs::path& keyFile) { fs::remove(keyFile); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder folder;
+        const fs::path keyFile = folder / "secret.key";
+        const SecretBox box(keyFile);
+        const std::string old = box.Protect("old secret");
+        c.damage(keyFile);
+        box.RenewKey();
+        EXPECT_EQ(fs::file_size(keyFile), 32u);
+        EXPECT_EQ(ModeOf(keyFile), 0600u);
+        EXPECT_EQ(box.Unprotect(old), std::nullopt);
+        EXPECT_EQ(box.Unprotect(box.Protect("new secret")), "new secret");
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), {}), 1);
+    }
 }
 
 TEST(SecretBox, ConcurrentFirstUsesAgreeOnOneKey) {

@@ -30,6 +30,40 @@ TEST(CommandLineTest, UnknownOptionsAndBadKeysExitWithUsage) {
     }
 }
 
+TEST(CommandLineTest, PipeKeyFileNeedsOneGoodKeyLine) {
+    TempFolder folder;
+    struct Case {
+        const char* name;
+        const char* content;  // nullptr: no file at all
+    };
+    const Case cases[] = {{"missing", nullptr},
+                          {"empty", ""},
+                          {"short", "abcdefghijklmnopq\n"},
+                          {"key after a blank line", "\nabcdefghijklmnopqr\n"},
+                          {"blank inside", "abcdefghi jklmnopqr\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = folder / c.name;
+        if (c.content) std::ofstream(file, std::ios::binary) << c.content;
+        auto result = RunProgram({ServerProcess::Binary().string(), "--pipe-key-file",
+                                  file.string(), "--version"});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_NE(result.err.find("Usage: vntserver"), std::string::npos) << result.err;
+    }
+    const auto both = folder / "good";
+    std::ofstream(both, std::ios::binary) << "abcdefghijklmnopqr\r\n";
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {"--pipe-key-file", both.string(), "--version"},
+             {"--pipe-key-file", both.string(), "--pipe-key", "abcdefghijklmnopqr", "--version"}}) {
+        std::vector<std::string> command = {ServerProcess::Binary().string()};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        auto result = RunProgram(command);
+        EXPECT_EQ(result.exitCode, arguments.size() == 3 ? 0 : 2) << result.err;
+    }
+    const auto help = RunProgram({ServerProcess::Binary().string(), "--help"});
+    EXPECT_NE(help.out.find("--pipe-key-file FILE"), std::string::npos) << help.out;
+}
+
 TEST(CommandLineTest, InstallWritesTheUnitAndUninstallRemovesIt) {
     TempFolder folder;
     const auto units = folder / "units";
@@ -47,7 +81,7 @@ TEST(CommandLineTest, InstallWritesTheUnitAndUninstallRemovesIt) {
     const std::string unit = ReadFile(units / "vantor-server.service");
     for (const char* line : {"Description=Vantor Server\n", "Type=notify\n",
                              "Restart=on-failure\n", "WantedBy=multi-user.target\n",
-                             "After=network-online.target\n"}) {
+                             "After=network-online.target\n", "RestartPreventExitStatus=78\n"}) {
         EXPECT_NE(unit.find(line), std::string::npos) << line;
     }
     EXPECT_NE(unit.find("ExecStart=" + ServerProcess::Binary().string()), std::string::npos);

@@ -145,26 +145,25 @@ TEST(ServiceLifecycleTest, ClearTextPasswordIsStoredProtectedWithItsEffectiveMod
     }
 }
 
-TEST(ServiceLifecycleTest, OutOfRangeFileModeStopsReadingAndKeepsDefaultPorts) {
+TEST(ServiceLifecycleTest, OutOfRangeFileModeCostsOnlyThatKey) {
+    TempFolder elsewhere;
+    const std::string location = (elsewhere / "elsewhere.vtp").string();
     ServerOptions options;
-    options.rawConfig = "[File]\r\nFileMode=3\r\nLocation=/tmp/elsewhere.vtp\r\n";
+    options.config = {{"File", "FileMode", "3"}, {"File", "Location", location}};
     ServerProcess server(options);
     const std::string log = server.ReadLog();
-    EXPECT_NE(log.find(": Error reading configuration file: Range check error\r\n"),
+    EXPECT_NE(log.find(": Error reading configuration file: FileMode: Range check error\r\n"),
               std::string::npos)
         << log;
-    EXPECT_EQ(log.find("Settings loaded."), std::string::npos);
-    EXPECT_EQ(log.find("Checking backups"), std::string::npos);
-    const bool started = log.find("TCP Server started") != std::string::npos;
-    if (started) {
-        EXPECT_NE(log.find(" Port: 1026\r\n"), std::string::npos) << log;
-    }
-    server.Stop();
-    if (!started) GTEST_SKIP() << "port 1026 is taken on this machine";
+    EXPECT_NE(log.find(": Settings loaded.\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" Port: " + std::to_string(server.TcpPort()) + "\r\n"), std::string::npos)
+        << log;
+    EXPECT_EQ(server.Stop(), 0);
     const std::string config = server.ReadConfig();
-    EXPECT_NE(config.find("Location=\r\n"), std::string::npos) << config;
-    EXPECT_NE(config.find("Port=1026\r\n"), std::string::npos) << config;
-    EXPECT_NE(config.find("UDPPort=1037\r\n"), std::string::npos) << config;
+    EXPECT_NE(config.find("FileMode=3\r\n"), std::string::npos) << config;
+    EXPECT_NE(config.find("Location=" + location + "\r\n"), std::string::npos) << config;
+    EXPECT_NE(config.find("Port=" + std::to_string(server.TcpPort()) + "\r\n"), std::string::npos)
+        << config;
 }
 
 TEST(ServiceLifecycleTest, BusyPortIsReportedAndTheServiceKeepsRunning) {

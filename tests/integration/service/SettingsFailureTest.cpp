@@ -18,23 +18,6 @@ std::string PortsConfig(int tcp, int udp) {
            "\r\n";
 }
 
-TEST(SettingsFailureTest, UnreadableConfigIsReportedAndNeverReplaced) {
-    TempFolder data;
-    std::filesystem::create_directories(data / "config.ini");  // exists, cannot be read as a file
-    std::ofstream(data / "config.ini" / "keep") << "keep";
-    ServerOptions options;
-    options.writeConfig = false;
-    options.extraArguments = {"--data-dir", data.Path().string()};
-    ServerProcess server(options);
-    EXPECT_EQ(server.Stop(), 0);
-    const std::string log = ReadFile(data / "log.txt");
-    EXPECT_NE(log.find(": Error reading configuration file: "), std::string::npos) << log;
-    if (log.find("TCP Server started") != std::string::npos) {
-        EXPECT_NE(log.find(": Failed to save settings: "), std::string::npos) << log;
-    }
-    EXPECT_EQ(ReadFile(data / "config.ini" / "keep"), "keep");
-}
-
 TEST(SettingsFailureTest, DataFolderThatCannotBeCreatedStillRunsAndReportsTheSave) {
     TempFolder parent;
     std::ofstream(parent / "plain") << "not a folder";

@@ -37,6 +37,11 @@ TEST(ServiceCommandLineTest, EveryArgumentIsLoggedButThePipeKey) {
                                                                 "***", "--watchdog-interval", "50"}));
     EXPECT_EQ(line.pipeKey, "SECRETSECRETSECRET");
     EXPECT_EQ(line.watchdogIntervalMs, 50u);
+
+    line = ParseServiceCommandLine({"--pipe-key-file", "/run/keys/pipe", "--no-firewall"});
+    EXPECT_EQ(line.loggedArguments,
+              (std::vector<std::string>{"--pipe-key-file", "***", "--no-firewall"}));
+    EXPECT_EQ(line.pipeKeyFile, "/run/keys/pipe");
 }
 
 TEST(ServiceCommandLineTest, ConnectionLimitsHaveDefaultsAndTakeOptions) {
