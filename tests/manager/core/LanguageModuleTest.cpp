@@ -2,6 +2,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "manager/core/LanguageFile.h"
 #include "manager/core/LanguageModule.h"
 #include "manager/core/TextFormat.h"
 #include "manager/core/TextIds.h"
@@ -292,6 +293,20 @@ class LanguageModuleTest : public QObject {
             QVERIFY2(marks.first() == marks.last(),
                      qPrintable(QString("text %1 has different arguments").arg(number)));
         }
+    }
+
+    void shippedModuleHoldsNoUnknownNumber() {
+        QFile file(VANTOR_LANGUAGE_MODULE);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const LanguageFileContent content = ParseLanguageFile(file.readAll());
+        QVERIFY(!content.damaged);
+        const QSet<int> known(AllLanguageNumbers.begin(), AllLanguageNumbers.end());
+        for (int id : content.strings.keys()) {
+            if (id == 0) continue;
+            const int base = id >= 3000 ? 3000 : 1000;
+            QVERIFY2(known.contains(id - base), qPrintable(QString("unknown text %1").arg(id)));
+        }
+        QCOMPARE(content.strings.size(), 1 + 2 * int(AllLanguageNumbers.size()));
     }
 
     void formatTextFillsArgumentsInOrder_data() {
