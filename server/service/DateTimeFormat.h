@@ -6,21 +6,13 @@
 #include <chrono>
 #include <string>
 
+#include "DateLayout.h"
+
 namespace vnt {
 
-struct DateTimeLayout {
-    enum class Order { YMD, DMY, MDY };
-    Order order = Order::YMD;
-    bool twoDigitYear = false;
-    char dateSeparator = '-';
-    char timeSeparator = ':';
-};
-
-// Reads the layout from the current LC_TIME locale.
-DateTimeLayout LayoutFromLocale();
-
 // Short date + " " + long time of the local time; the time is left out at exactly midnight.
-std::string FormatDateTime(std::chrono::system_clock::time_point when, const DateTimeLayout& layout);
+std::string FormatDateTime(std::chrono::system_clock::time_point when,
+                           const DateTimeLayout& layout);
 
 // The process-wide layout.
 DateTimeLayout ProcessDateTimeLayout();

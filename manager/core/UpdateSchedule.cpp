@@ -1,0 +1,73 @@
+#include "manager/core/UpdateSchedule.h"
+
+#include <QRandomGenerator>
+#include <QUrlQuery>
+#include <chrono>
+
+#include "common/GenFuncU.h"
+#include "manager/core/WebAddresses.h"
+
+namespace {
+
+std::chrono::year_month_day Ymd(QDate date) {
+    return std::chrono::year_month_day{std::chrono::year(date.year()),
+                                       std::chrono::month(static_cast<unsigned>(date.month())),
+                                       std::chrono::day(static_cast<unsigned>(date.day()))};
+}
+
+int32_t VersionNumber(const QString& text) {
+    return vnt::VersionToInt(3, text.toStdString());
+}
+
+}  // namespace
+
+UpdateSchedule::UpdateSchedule(QDate lastUpdate, int updateInc, Today today)
+    : lastUpdate_(lastUpdate), updateInc_(updateInc), today_(std::move(today)) {}
+
+int UpdateSchedule::DrawUpdateInc() {
+    return QRandomGenerator::global()->bounded(3);
+}
+
+std::optional<UpdateCheckOptions> UpdateSchedule::StartUpdateCheck(bool silent,
+                                                                   const UpdateInputs& inputs) {
+    lastUpdate_ = today_();
+    if (inputs.updateMode == 0 && silent) return std::nullopt;
+    UpdateCheckOptions options;
+    options.request =
+        UpdateRequest(inputs.workstationVersion, inputs.languageId, inputs.updateMode);
+    options.silent = silent;
+    options.highestLevel = inputs.updateMode == 0 ? 1 : inputs.updateMode;
+    options.installed = {VersionNumber(inputs.workstationVersion),
+                         VersionNumber(inputs.serverVersion), VersionNumber(inputs.managerVersion)};
+    options.proxy = inputs.proxy;
+    options.systemProxy = inputs.systemProxy;
+    return options;
+}
+
+std::optional<UpdateCheckOptions> UpdateSchedule::AutoUpdateCheck(bool connected,
+                                                                  const UpdateInputs& inputs) {
+    if (!connected || inputs.updateMode == 0) return std::nullopt;
+    const bool valid = lastUpdate_.isValid();
+    if (valid && vnt::DaysBetween(Ymd(lastUpdate_), Ymd(today_())) < MinimumDays + updateInc_) {
+        return std::nullopt;
+    }
+    return StartUpdateCheck(true, inputs);
+}
+
+QString LowestVersionText(const QStringList& versions) {
+    QString lowest;
+    for (qsizetype i = 0; i < versions.size(); ++i) {
+        if (i == 0 || VersionNumber(versions[i]) < VersionNumber(lowest)) lowest = versions[i];
+    }
+    return lowest;
+}
+
+QUrl UpdateRequest(const QString& workstationVersion, const QString& languageId, int priority) {
+    QUrl url(WebAddresses::UpdateScript());
+    QUrlQuery query;
+    query.addQueryItem("version", workstationVersion);
+    query.addQueryItem("langid", languageId);
+    query.addQueryItem("priority", QString::number(priority));
+    url.setQuery(query);
+    return url;
+}
