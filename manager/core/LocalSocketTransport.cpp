@@ -11,6 +11,8 @@
 namespace vnt::manager {
 namespace {
 
+constexpr int kMessagesPerWakeUp = 64;
+
 QString SystemText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
@@ -44,7 +46,9 @@ void LocalSocketTransport::Connect() {
 }
 
 void LocalSocketTransport::ReadAvailable() {
-    while (!closed_) {
+    // A bounded number per wake-up: the notifier fires again while messages wait, and the
+    // event loop serves everything else in between.
+    for (int read = 0; read < kMessagesPerWakeUp && !closed_; ++read) {
         ssize_t length = ::recv(fd_.Get(), nullptr, 0, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
         if (length < 0 && errno == EINTR) continue;
         if (length < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
