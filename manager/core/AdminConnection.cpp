@@ -3,6 +3,7 @@
 #include "manager/core/BridgeProcessTransport.h"
 #include "manager/core/LocalSocketTransport.h"
 #include "manager/core/ManagerState.h"
+#include "manager/core/ServerLocation.h"
 #include "tools/adminlib/ProcessChannel.h"
 
 namespace vnt::manager {
@@ -42,7 +43,11 @@ void AdminConnection::ConnectPipe(const QString& server) {
     Disconnect();
     server_ = StripBackslashes(server);
     emit DebugLine(QStringLiteral("Connect"));
-    StartAttempt();
+    if (IsServerLocation(server_)) return StartAttempt();
+    const QString why = tr("not a server location: %1").arg(server_);
+    server_.clear();
+    emit DebugLine(why);
+    emit ConnectFailed(AdminFailure::Usage, why);
 }
 
 void AdminConnection::Reconnect() {

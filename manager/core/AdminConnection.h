@@ -37,8 +37,9 @@ class AdminConnection : public QObject {
     ~AdminConnection() override;
 
     // Starts connecting to the server location (backslashes removed), after ending any
-    // connection or reconnection. A failure is reported by ConnectFailed; when the server is
-    // busy the connection keeps retrying in the background.
+    // connection or reconnection. A failure is reported by ConnectFailed (Usage for a text that
+    // is no server location); when the server is busy the connection keeps retrying in the
+    // background.
     void ConnectPipe(const QString& server);
     // Retries the last server in the background until connected; ConnectFailed is not sent.
     void Reconnect();

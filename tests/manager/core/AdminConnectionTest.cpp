@@ -4,7 +4,9 @@
 #include <QtTest>
 #include <memory>
 
+#include "common/EncDecU.h"
 #include "manager/core/ManagerSession.h"
+#include "manager/core/ServerLocation.h"
 #include "tests/manager/core/FakePrompts.h"
 #include "tests/manager/core/FakeTransport.h"
 #include "tools/adminlib/ServerState.h"
@@ -212,6 +214,48 @@ class AdminConnectionTest : public QObject {
         }
         QTest::qWait(30);
         QCOMPARE(transports->made.size(), 1);  // no retries after a failed connect
+    }
+
+    void serverLocations_data() {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("this computer") << "." << true;
+        QTest::newRow("host") << "srv-1.office_lan" << true;
+        QTest::newRow("user at host") << "admin@10.0.0.5" << true;
+        QTest::newRow("an ssh option") << "-oProxyCommand=touch" << false;
+        QTest::newRow("user that is an option") << "-l@host" << false;
+        QTest::newRow("blank inside") << "srv 1" << false;
+        QTest::newRow("shell text") << "srv;reboot" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("two at signs") << "a@b@c" << false;
+    }
+    void serverLocations() {
+        QFETCH(QString, location);
+        QFETCH(bool, valid);
+        QCOMPARE(IsServerLocation(location), valid);
+        QSignalSpy failed(connection.get(), &AdminConnection::ConnectFailed);
+        session->ConnectPipe(location, true);
+        QCOMPARE(transports->made.size(), valid ? 1 : 0);
+        QCOMPARE(failed.count(), valid ? 0 : 1);
+        if (!valid) QCOMPARE(failed[0][0].value<AdminFailure>(), AdminFailure::Usage);
+    }
+
+    void connectionOptionsAsTheOtherProgramsTakeThem() {
+        qputenv("VANTOR_PIPE", "/tmp/from-env");
+        qunsetenv("VANTOR_PIPE_KEY");
+        QCOMPARE(ApplyConnectionOptions({"vntmanager", "--pipe", "/tmp/given"}),
+                 std::filesystem::path("/tmp/given"));
+        QCOMPARE(PipeKey(), std::string(BuiltInPipeKey()));
+        QCOMPARE(ApplyConnectionOptions({"vntmanager", "-debug"}),
+                 std::filesystem::path("/tmp/from-env"));
+        qunsetenv("VANTOR_PIPE");
+        ApplyConnectionOptions({"vntmanager", "--pipe-key", "ABCDEFGHIJKLMNOPQR"});
+        QCOMPARE(PipeKey(), std::string("ABCDEFGHIJKLMNOPQR"));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 ApplyConnectionOptions({"vntmanager", "--pipe-key", "short"}));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 ApplyConnectionOptions({"vntmanager", "--pipe"}));
+        SetPipeKey(std::string(BuiltInPipeKey()));
     }
 
     void sendingChangedSettingsWithARestartClearsTheList() {
