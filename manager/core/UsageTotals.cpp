@@ -3,6 +3,9 @@
 #include <QLocale>
 #include <QStringList>
 #include <charconv>
+#include <optional>
+
+#include "tools/adminlib/DecimalText.h"
 
 namespace vnt::manager {
 namespace {
@@ -38,17 +41,8 @@ QString FormatDuration(int64_t seconds) {
     return parts.isEmpty() ? QStringLiteral("0") : parts.join(u' ');
 }
 
-std::optional<int64_t> ParseWholeNumber(std::string_view text) {
-    if (text.starts_with('+')) text.remove_prefix(1);
-    if (text.empty() || text.front() == '+') return std::nullopt;
-    int64_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 int64_t SecondsSaved(const ClientRecord& client) {
-    return ParseWholeNumber(client.TimeSaved).value_or(0);
+    return ParseDecimal64(client.TimeSaved).value_or(0);
 }
 
 QString SumTimeSaved(const std::vector<ClientRecord>& clients) {

@@ -3,8 +3,6 @@
 // hours and minutes, and the totals of time and money saved over every client. Pure functions.
 #include <QString>
 #include <cstdint>
-#include <optional>
-#include <string_view>
 #include <vector>
 
 #include "tools/adminlib/ClientRecord.h"
@@ -13,8 +11,6 @@ namespace vnt::manager {
 
 // "1d 1h 1m" for 90061 seconds: each part above zero, seconds dropped; "0" when all are zero.
 QString FormatDuration(int64_t seconds);
-// The value of text when it is a whole decimal integer (optional sign), else nothing.
-std::optional<int64_t> ParseWholeNumber(std::string_view text);
 // The time saved of a client in seconds; 0 when its text is not a whole number.
 int64_t SecondsSaved(const ClientRecord& client);
 // The sum of every client's time saved, formatted with FormatDuration.
