@@ -1,8 +1,9 @@
 #pragma once
 // The state of the manager's window that is not a widget: what the server last reported, what
 // the administrator has edited on the settings pages, and the flags of the connection. The
-// reply processor and the setting commands change it; the window shows it. Owned by the
-// session, used on the main thread only.
+// reply processor and the setting commands change it; the window shows it. The client list,
+// its header defaults and the client that holds the edit lock live in ClientListModel. Owned
+// by the session, used on the main thread only.
 #include <QString>
 #include <QStringList>
 #include <optional>

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
 
 #include "common/GenFuncU.h"
 #include "tools/adminlib/ClientRecord.h"
@@ -103,7 +104,9 @@ bool ReplyProcessor::Handle(ReplyCode code, const QString& payload) {
             SetClCount(state_, NumberOr(payload, 0));
             break;
         case ReplyCode::ClAdd:
-            state_.clCount += clients_.AddOrUpdateClient(ParseClientRecord(payload.toStdString()));
+            state_.clCount = std::max(
+                0, state_.clCount +
+                       clients_.AddOrUpdateClient(ParseClientRecord(payload.toStdString())));
             break;
         case ReplyCode::ClDel:
             clients_.SetClientDisconnected(payload);

@@ -63,6 +63,7 @@ class AdminConnectionTest : public QObject {
 
     void theInitialBatchFollowsTheHandshake() {
         QSignalSpy connected(connection.get(), &AdminConnection::Connected);
+        QSignalSpy logCleared(session.get(), &ManagerSession::ServerLogCleared);
         session->ConnectPipe("\\\\.", true);
         QCOMPARE(transports->servers, QStringList{"."});
         FakeTransport* transport = transports->Last();
@@ -70,6 +71,7 @@ class AdminConnectionTest : public QObject {
         QCOMPARE(connected.count(), 0);
         transport->Deliver(kOk + "");
         QCOMPARE(connected.count(), 1);
+        QCOMPARE(logCleared.count(), 1);
         QVERIFY(connection->IsConnected());
         QCOMPARE(transport->written, InitialBatch());
         QCOMPARE(session->State().curServer, QString("."));
