@@ -260,6 +260,46 @@ class AdminConnectionTest : public QObject {
         SetPipeKey(std::string(BuiltInPipeKey()));
     }
 
+    void whyTheBridgeEndedBeforeItsHandshake_data() {
+        QTest::addColumn<QByteArray>("script");  // the stand-in for ssh; empty: no program at all
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("host unreachable")
+            << QByteArray("echo 'ssh: Could not resolve hostname far' >&2; exit 255")
+            << int(AdminFailure::ConnectionLost) << "Could not resolve hostname far";
+        QTest::newRow("no server there")
+            << QByteArray("exit 3") << int(AdminFailure::NoServer) << "no server";
+        QTest::newRow("not allowed")
+            << QByteArray("exit 5") << int(AdminFailure::NotAllowed) << "not allowed";
+        QTest::newRow("busy line") << QByteArray("echo 'VNTPIPE 1 BUSY'; exit 4")
+                                   << int(AdminFailure::Busy) << "another manager";
+        QTest::newRow("no ssh program")
+            << QByteArray() << int(AdminFailure::NoServer) << "cannot start";
+    }
+    void whyTheBridgeEndedBeforeItsHandshake() {
+        QFETCH(QByteArray, script);
+        QFETCH(int, failure);
+        QFETCH(QString, told);
+        QTemporaryDir folder;
+        const QString program = folder.filePath("fake-ssh");
+        if (!script.isEmpty()) {
+            QFile file(program);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("#!/bin/sh\n" + script + "\n");
+            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        qputenv("VANTOR_SSH", program.toUtf8());
+        AdminConnection bridge(AdminConnection::DefaultTransports("/nonexistent"));
+        QSignalSpy failed(&bridge, &AdminConnection::ConnectFailed);
+        bridge.ConnectPipe("far");
+        const bool ended = failed.wait(5000);
+        bridge.Disconnect();  // no retry (a busy server is retried) may reach a real ssh
+        qunsetenv("VANTOR_SSH");
+        QVERIFY(ended);
+        QCOMPARE(failed[0][0].value<AdminFailure>(), static_cast<AdminFailure>(failure));
+        QVERIFY2(failed[0][1].toString().contains(told), qPrintable(failed[0][1].toString()));
+    }
+
     void sendingChangedSettingsWithARestartClearsTheList() {
         FakeTransport* transport = ConnectedTransport();
         transport->Deliver(
