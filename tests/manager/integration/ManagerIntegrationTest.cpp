@@ -47,6 +47,15 @@ struct Manager {
     ManagerSession session;
 };
 
+// Sets an environment variable and removes it again when the scope ends.
+struct ScopedEnvironment {
+    ScopedEnvironment(const char* name, const QByteArray& value) : name(name) {
+        qputenv(name, value);
+    }
+    ~ScopedEnvironment() { qunsetenv(name); }
+    const char* name;
+};
+
 ServerOptions Configured() {
     ServerOptions options;
     options.config = {{"File", "BackupCount", "4"},
@@ -103,8 +112,8 @@ class ManagerIntegrationTest : public QObject {
         QCOMPARE(manager.session.Clients().rowCount(), 0);
 
         QProcess client;
-        const QString copy = QDir::temp().filePath(
-            "vnt-manager-it-" + QString::number(QCoreApplication::applicationPid()));
+        QTemporaryDir folder;
+        const QString copy = folder.filePath("phrases.vtp");
         client.start(
             VNTCLIENT_PATH,
             {"--host", "127.0.0.1", "--port", QString::number(server.TcpPort()), "--user", "anna",
@@ -123,7 +132,6 @@ class ManagerIntegrationTest : public QObject {
         QVERIFY(client.waitForFinished());
         QTRY_VERIFY_WITH_TIMEOUT(!manager.session.Clients().Client(row).Connected, kStartTimeout);
         QCOMPARE(manager.session.Clients().rowCount(), 1);  // gone clients stay, shown grey
-        QFile::remove(copy);
     }
 
     void aRestartedServerIsReconnectedWithTheInitialBatch() {
@@ -178,8 +186,8 @@ class ManagerIntegrationTest : public QObject {
 
     void theBridgeReachesTheServerOfAnotherLocation() {
         ServerProcess server;
-        const QString script = QDir::temp().filePath(
-            "vnt-fake-ssh-" + QString::number(QCoreApplication::applicationPid()));
+        QTemporaryDir folder;
+        const QString script = folder.filePath("fake-ssh");
         {
             QFile file(script);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -188,13 +196,11 @@ class ManagerIntegrationTest : public QObject {
                        QByteArray(server.PipePath().c_str()) + "'\n");
             file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
-        qputenv("VANTOR_SSH", script.toUtf8());
+        // Set for the manager's whole life, so that no attempt reaches a real ssh.
+        ScopedEnvironment ssh("VANTOR_SSH", script.toUtf8());
         Manager manager("/nonexistent/socket");
         manager.session.ConnectPipe("\\\\serverhost", false);
-        const bool started = manager.WaitUntilStarted();
-        qunsetenv("VANTOR_SSH");
-        QFile::remove(script);
-        QVERIFY(started);
+        QVERIFY(manager.WaitUntilStarted());
         QCOMPARE(manager.session.State().curServer, QString("serverhost"));
         QCOMPARE(manager.session.State().oldSettings.tcpPort, server.TcpPort());
 
