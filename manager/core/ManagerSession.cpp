@@ -31,6 +31,7 @@ ManagerSession::ManagerSession(AdminConnection& connection, UserPrompts& prompts
 }
 
 void ManagerSession::ConnectPipe(const QString& server, bool silent) {
+    if (connection_.IsConnected()) Disconnect();  // the old server's clients go with it
     silent_ = silent;
     connection_.ConnectPipe(server);
     emit StateChanged();

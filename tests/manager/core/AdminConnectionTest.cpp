@@ -218,6 +218,17 @@ class AdminConnectionTest : public QObject {
         QCOMPARE(transports->made.size(), 1);  // no retries after a failed connect
     }
 
+    void connectingElsewhereForgetsTheOldServersClients() {
+        FakeTransport* first = ConnectedTransport();
+        first->Deliver(ServerFrames({"cladd:1.1.1.1;1;1;WG\\a;;8.1.0;0;0;1;0;"}));
+        session->Replies().HandlePending();
+        QCOMPARE(session->Clients().rowCount(), 1);
+        session->ConnectPipe("other", true);
+        QVERIFY(first->closed);
+        QCOMPARE(session->Clients().rowCount(), 0);
+        QCOMPARE(transports->servers, (QStringList{".", "other"}));
+    }
+
     void serverLocations_data() {
         QTest::addColumn<QString>("location");
         QTest::addColumn<bool>("valid");
