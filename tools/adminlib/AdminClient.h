@@ -1,8 +1,7 @@
 #pragma once
-// A manager's end of the admin channel: the handshake, then messages as frames. Outgoing
-// messages become one frame each, sent in UTF-16LE with a U+0000 terminator; incoming bytes are
-// reassembled into frames (split or joined arbitrarily) and decoded into messages in order.
-// Not thread-safe: one thread uses a client. Failures throw AdminError.
+// A manager's end of the admin channel with blocking reads: the handshake, then messages as
+// frames. The framing, reassembly and decoding are AdminCodec's; this class only drives a
+// channel with time-outs. Not thread-safe: one thread uses a client. Failures throw AdminError.
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -11,14 +10,13 @@
 #include <vector>
 
 #include "AdminChannel.h"
-#include "PipeFrame.h"
+#include "AdminCodec.h"
 
 namespace vnt {
 
 class AdminClient {
   public:
-    // The largest manager-to-server message the server accepts, terminator included.
-    static constexpr size_t kMaxMessageBytes = 1000;
+    static constexpr size_t kMaxMessageBytes = AdminCodec::kMaxMessageBytes;
 
     explicit AdminClient(std::unique_ptr<AdminChannel> channel) : channel_(std::move(channel)) {}
 
@@ -32,11 +30,12 @@ class AdminClient {
     std::optional<std::vector<std::string>> Receive(std::chrono::milliseconds timeout);
 
     // The wire form of one manager-to-server message.
-    static std::string WireMessage(std::string_view message);
+    static std::string WireMessage(std::string_view message) { return AdminCodec::Wire(message); }
 
   private:
     std::unique_ptr<AdminChannel> channel_;
-    PipeCarry carry_;
+    // Channels hand over the handshake as one text whatever their transport.
+    AdminCodec codec_{AdminCodec::HandshakeForm::Message};
 };
 
 }  // namespace vnt

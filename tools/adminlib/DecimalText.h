@@ -9,5 +9,7 @@ namespace vnt {
 // The value of text when it is a whole 32-bit decimal integer; nothing otherwise (also for
 // blanks, other characters and values out of range).
 std::optional<int32_t> ParseDecimal(std::string_view text);
+// The same for 64-bit values (figures clients report, such as the seconds they saved).
+std::optional<int64_t> ParseDecimal64(std::string_view text);
 
 }  // namespace vnt

@@ -85,11 +85,16 @@ std::optional<int> ProcessChannel::Reap(std::chrono::milliseconds grace) {
 }
 
 AdminError ProcessChannel::ExplainEarlyEnd() {
-    std::string name = command_[0];
     std::optional<int> status = Reap(std::chrono::seconds(5));
-    if (!status || !WIFEXITED(*status))
-        return AdminError(AdminFailure::ConnectionLost, name + " ended without a handshake");
-    int code = WEXITSTATUS(*status);
+    std::optional<int> exitCode;
+    if (status && WIFEXITED(*status)) exitCode = WEXITSTATUS(*status);
+    return BridgeEndError(command_[0], exitCode);
+}
+
+AdminError BridgeEndError(const std::string& program, std::optional<int> exitCode) {
+    if (!exitCode)
+        return AdminError(AdminFailure::ConnectionLost, program + " ended without a handshake");
+    int code = *exitCode;
     if (std::optional<AdminFailure> failure = FailureOfExitCode(code)) {
         switch (*failure) {
             case AdminFailure::NoServer:
@@ -97,12 +102,14 @@ AdminError ProcessChannel::ExplainEarlyEnd() {
             case AdminFailure::NotAllowed:
                 return AdminError(*failure, "this user is not allowed to administer the server");
             default:
-                return AdminError(*failure, name + " ended with exit code " + std::to_string(code));
+                return AdminError(*failure,
+                                  program + " ended with exit code " + std::to_string(code));
         }
     }
-    if (code == 255) return AdminError(AdminFailure::NoServer, name + " could not reach the host");
+    if (code == 255)
+        return AdminError(AdminFailure::NoServer, program + " could not reach the host");
     return AdminError(AdminFailure::ConnectionLost,
-                      name + " ended with exit code " + std::to_string(code));
+                      program + " ended with exit code " + std::to_string(code));
 }
 
 std::vector<std::string> SshBridgeCommand(const std::string& host) {

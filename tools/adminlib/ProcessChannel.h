@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@ class ProcessChannel final : public AdminChannel {
     pid_t pid_ = -1;
     std::unique_ptr<StreamChannel> stream_;
 };
+
+// Why a bridge process ended before its handshake, from its exit code (the admin tools' exit
+// codes; 255 is ssh's own failure to reach the host); no exit code: it did not exit normally.
+AdminError BridgeEndError(const std::string& program, std::optional<int> exitCode);
 
 // $VANTOR_SSH (default "ssh") -T -o BatchMode=yes HOST vntserver pipe-bridge
 std::vector<std::string> SshBridgeCommand(const std::string& host);

@@ -22,6 +22,9 @@ AdminError ConnectFailure(const std::filesystem::path& path, int error) {
         case EPERM:
             return AdminError(AdminFailure::NotAllowed,
                               "not allowed to open " + where + ": " + Reason(error));
+        case EAGAIN:
+            return AdminError(AdminFailure::Busy,
+                              "the server accepts no more connections at " + path.string());
         case ENOENT:
         case ECONNREFUSED:
         case ENOTDIR:
@@ -34,7 +37,7 @@ AdminError ConnectFailure(const std::filesystem::path& path, int error) {
 
 }  // namespace
 
-UniqueFd ConnectAdminSocket(const std::filesystem::path& path) {
+UniqueFd ConnectAdminSocket(const std::filesystem::path& path, bool nonBlocking) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const std::string& text = path.native();
@@ -42,7 +45,8 @@ UniqueFd ConnectAdminSocket(const std::filesystem::path& path) {
         throw AdminError(AdminFailure::Usage, "socket path too long: " + text);
     std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
 
-    UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+    UniqueFd fd(
+        ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0), 0));
     if (!fd.Valid())
         throw AdminError(AdminFailure::NoServer, "cannot create a socket: " + Reason(errno));
     int result;

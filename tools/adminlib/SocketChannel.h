@@ -27,7 +27,8 @@ class SocketChannel final : public AdminChannel {
 };
 
 // Connects a SOCK_SEQPACKET socket to path. Throws AdminError: NoServer when nothing listens
-// there, NotAllowed when the file's permissions keep this user out.
-UniqueFd ConnectAdminSocket(const std::filesystem::path& path);
+// there, NotAllowed when the file's permissions keep this user out. A non-blocking socket (for
+// an event loop) fails with Busy instead of waiting when the server's backlog is full.
+UniqueFd ConnectAdminSocket(const std::filesystem::path& path, bool nonBlocking = false);
 
 }  // namespace vnt

@@ -11,6 +11,7 @@
 #include "ReplyDispatcher.h"
 #include "ServerState.h"
 #include "SettingTable.h"
+#include "StatusReport.h"
 
 namespace vnt {
 namespace {

@@ -61,6 +61,15 @@ TEST(DecimalTextTest, AcceptsOnlyWholeDecimalIntegers) {
     }
 }
 
+TEST(DecimalTextTest, SixtyFourBitValuesFollowTheSameRules) {
+    EXPECT_EQ(ParseDecimal64("99999999999"), 99999999999);
+    EXPECT_EQ(ParseDecimal64("+9223372036854775807"), INT64_MAX);
+    for (const char* bad : {"", "+-1", "1a", " 1", "9223372036854775808"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(ParseDecimal64(bad));
+    }
+}
+
 TEST(ReplyDispatcherTest, SplitsAtTheFirstColonAndMatchesKeywordsInAnyCase) {
     EXPECT_EQ(SplitReply("getport:1026").keyword, "getport");
     EXPECT_EQ(SplitReply("getport:1026").payload, "1026");

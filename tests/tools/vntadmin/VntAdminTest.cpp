@@ -14,6 +14,7 @@
 #include "LogFollower.h"
 #include "ServerState.h"
 #include "SettingTable.h"
+#include "StatusReport.h"
 
 namespace vnt {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // The server's state as its replies describe it, collected by keyword from the messages of a
-// status query (the same batch a desktop manager sends when it connects), and its readable
-// summary. The password itself is never kept: only whether one is set.
+// status query (the batch a manager sends when it connects, and a little more). The password
+// itself is never kept: only whether one is set.
 #include <map>
 #include <string>
 #include <string_view>
@@ -21,11 +21,13 @@ struct ServerState {
     std::string Value(const std::string& keyword) const;
 };
 
-// The queries of a status report: those a manager sends when it connects, in that order, and
-// the two values that batch leaves out (the ID rule and the backup switch).
+// The queries a manager sends at the start of every connection, in this order; the first tells
+// the server the manager's own version.
+std::vector<std::string> InitialQueries(std::string_view ownVersion);
+// The queries of a status report: the initial ones and the two values they leave out (the ID
+// rule and the backup switch).
 std::vector<std::string> StatusQueries(std::string_view ownVersion);
 ServerState CollectServerState(const std::vector<std::string>& messages);
-std::string FormatStatus(const ServerState& state);
 // The client records of messages; a later record of the same ID (any case) replaces the earlier.
 std::vector<ClientRecord> CollectClients(const std::vector<std::string>& messages);
 

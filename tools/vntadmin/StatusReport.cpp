@@ -1,19 +1,9 @@
-#include "ServerState.h"
+#include "StatusReport.h"
 
-#include <algorithm>
 #include <sstream>
-
-#include "AsciiText.h"
-#include "ReplyDispatcher.h"
 
 namespace vnt {
 namespace {
-
-const char* const kQueriedValues[] = {
-    "getfilemode",  "getfile",       "getbackupcount", "getport",      "getudpport",
-    "getfilestats", "getdolog",      "getlogsize",     "getdefwrite",  "getdefconfig",
-    "getpassmode",  "getfileupdate", "getdostats",     "gettcpok",     "getver",
-    "getip",        "getlogpath",    "getconfigpath",  "getsameusers", "getdobackup"};
 
 const char* YesNo(const std::string& flag) {
     return flag == "1" ? "yes" : "no";
@@ -52,74 +42,6 @@ std::string FileStatusText(const std::string& status) {
 }
 
 }  // namespace
-
-std::string ServerState::Value(const std::string& keyword) const {
-    auto found = values.find(keyword);
-    return found == values.end() ? "" : found->second;
-}
-
-std::vector<std::string> StatusQueries(std::string_view ownVersion) {
-    return {"getcompatible:" + std::string(ownVersion),
-            "cllist",
-            "getfilemode",
-            "getfile",
-            "getbackupcount",
-            "getport",
-            "getudpport",
-            "getfilestats",
-            "getdolog",
-            "getlogsize",
-            "getdefwrite",
-            "getdefconfig",
-            "getpass",
-            "getpassmode",
-            "getfileupdate",
-            "getdostats",
-            "getrunning",
-            "gettcpok",
-            "getver",
-            "getip",
-            "getlogpath",
-            "getconfigpath",
-            "getsameusers",
-            "getdobackup"};
-}
-
-ServerState CollectServerState(const std::vector<std::string>& messages) {
-    ServerState state;
-    ReplyDispatcher dispatcher;
-    for (const char* keyword : kQueriedValues) {
-        dispatcher.On(keyword, [&state, keyword](std::string_view payload) {
-            state.values[keyword] = std::string(payload);
-        });
-    }
-    dispatcher.On("getpass",
-                  [&state](std::string_view payload) { state.passwordSet = !payload.empty(); });
-    for (const char* word : {"start", "stop"})
-        dispatcher.On(word, [&state, word](std::string_view) { state.running = word; });
-    for (const char* word : {"compatible", "notcompatible"})
-        dispatcher.On(word, [&state, word](std::string_view) { state.compatibility = word; });
-    for (const std::string& message : messages) dispatcher.Dispatch(message);
-    state.clients = CollectClients(messages);
-    return state;
-}
-
-std::vector<ClientRecord> CollectClients(const std::vector<std::string>& messages) {
-    std::vector<ClientRecord> clients;
-    ReplyDispatcher dispatcher;
-    dispatcher.On("cladd", [&clients](std::string_view payload) {
-        ClientRecord record = ParseClientRecord(payload);
-        auto same = std::find_if(clients.begin(), clients.end(), [&](const ClientRecord& known) {
-            return EqualsIgnoreAsciiCase(known.ID, record.ID);
-        });
-        if (same != clients.end())
-            *same = std::move(record);
-        else
-            clients.push_back(std::move(record));
-    });
-    for (const std::string& message : messages) dispatcher.Dispatch(message);
-    return clients;
-}
 
 std::string FormatStatus(const ServerState& state) {
     size_t connected = 0, blocked = 0;

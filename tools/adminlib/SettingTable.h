@@ -1,7 +1,8 @@
 #pragma once
-// The server values vntadmin reads and changes by name: the admin messages that get and set
-// each one, how its value is written, and whether a change restarts the servers (which saves
-// the settings) or is followed by "reloadsettings" (which saves them).
+// The server values the admin tools read and change, by name: the admin messages that get and
+// set each one, how its value is written, and whether a change restarts the servers (which
+// saves the settings) or is followed by "reloadsettings" (which saves them). vntadmin looks
+// them up by the names it offers; the desktop manager builds its setting commands from them.
 #include <optional>
 #include <string>
 #include <string_view>

@@ -1,0 +1,94 @@
+#include "manager/core/BridgeProcessTransport.h"
+
+#include <QTimer>
+
+#include "tools/adminlib/ProcessChannel.h"
+
+namespace vnt::manager {
+namespace {
+
+constexpr qsizetype kKeptErrorBytes = 4096;
+constexpr int kSshFailed = 255;
+
+}  // namespace
+
+BridgeProcessTransport::BridgeProcessTransport(std::vector<std::string> command, QObject* parent)
+    : AdminTransport(parent), process_(this) {
+    program_ = QString::fromStdString(command.front());
+    for (size_t at = 1; at < command.size(); ++at)
+        arguments_ << QString::fromStdString(command[at]);
+    connect(&process_, &QProcess::readyReadStandardOutput, this,
+            &BridgeProcessTransport::ReadOutput);
+    connect(&process_, &QProcess::readyReadStandardError, this,
+            &BridgeProcessTransport::ReadErrors);
+    connect(&process_, &QProcess::finished, this, &BridgeProcessTransport::Ended);
+    connect(&process_, &QProcess::errorOccurred, this, &BridgeProcessTransport::StartFailed);
+}
+
+BridgeProcessTransport::~BridgeProcessTransport() {
+    Close();
+}
+
+void BridgeProcessTransport::Open() {
+    QTimer::singleShot(0, this, &BridgeProcessTransport::Start);
+}
+
+void BridgeProcessTransport::Start() {
+    if (!closed_) process_.start(program_, arguments_);
+}
+
+void BridgeProcessTransport::ReadOutput() {
+    QByteArray bytes = process_.readAllStandardOutput();
+    if (closed_ || bytes.isEmpty()) return;
+    receivedAny_ = true;
+    emit Received(bytes);
+}
+
+void BridgeProcessTransport::ReadErrors() {
+    errors_ += process_.readAllStandardError();
+    if (errors_.size() > kKeptErrorBytes) errors_ = errors_.right(kKeptErrorBytes);
+}
+
+void BridgeProcessTransport::Ended(int exitCode, QProcess::ExitStatus status) {
+    ReadOutput();
+    ReadErrors();
+    if (receivedAny_)
+        return Fail(AdminFailure::ConnectionLost, tr("the connection to the server ended"));
+    std::optional<int> code;
+    if (status == QProcess::NormalExit) code = exitCode;
+    AdminError why = BridgeEndError(program_.toStdString(), code);
+    QString description = QString::fromStdString(why.what());
+    const QString lastError = QString::fromLocal8Bit(errors_).trimmed().section(u'\n', -1);
+    if (!lastError.isEmpty()) description += QStringLiteral(" (") + lastError + u')';
+    // ssh's own failure (255: host unknown or unreachable) is shown with ssh's description,
+    // not as "no server found".
+    Fail(code == kSshFailed ? AdminFailure::ConnectionLost : why.Failure(), description);
+}
+
+void BridgeProcessTransport::StartFailed(QProcess::ProcessError error) {
+    if (error == QProcess::FailedToStart)
+        Fail(AdminFailure::NoServer,
+             tr("cannot start %1: %2").arg(program_, process_.errorString()));
+}
+
+void BridgeProcessTransport::Write(const QByteArray& bytes) {
+    if (!closed_ && process_.state() != QProcess::NotRunning) process_.write(bytes);
+}
+
+void BridgeProcessTransport::Close() {
+    if (closed_) return;
+    closed_ = true;
+    process_.disconnect(this);
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.closeWriteChannel();
+    process_.kill();
+    process_.waitForFinished(1000);
+}
+
+void BridgeProcessTransport::Fail(AdminFailure failure, const QString& description) {
+    if (closed_) return;
+    Close();
+    emit Failed(failure, description);
+}
+
+}  // namespace vnt::manager

@@ -1,0 +1,113 @@
+#include "manager/core/ClientCommands.h"
+
+#include <algorithm>
+
+namespace vnt::manager {
+namespace {
+
+constexpr int kQuestionCaption = 626;
+constexpr int kRemoveEditorsWriteText = 636;
+constexpr int kBlockConnectedText = 656;
+
+QString Flag(bool on) {
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QString IdOf(const ClientListModel& clients, int row) {
+    return QString::fromStdString(clients.Client(row).ID);
+}
+
+QStringList WriteCommands(ClientListModel& clients, int row, bool checked, UserPrompts& prompts) {
+    const QString id = IdOf(clients, row);
+    if (checked) {
+        clients.SetCanWrite(row, true);
+        return {QStringLiteral("setwrite:") + id};
+    }
+    if (id == clients.EditingBy() && !prompts.AskYesNo(kQuestionCaption, kRemoveEditorsWriteText)) {
+        clients.SetCanWrite(row, true);
+        return {};
+    }
+    clients.SetCanWrite(row, false);
+    return {QStringLiteral("removewrite:") + id};
+}
+
+QStringList ConfigCommands(ClientListModel& clients, int row, bool checked) {
+    clients.SetCanConfig(row, checked);
+    return {(checked ? QStringLiteral("setconfig:") : QStringLiteral("removeconfig:")) +
+            IdOf(clients, row)};
+}
+
+// The selected rows from the last to the first.
+QList<int> LastFirst(QList<int> rows) {
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+}  // namespace
+
+QString HeaderCheckCommand(int columnType, bool checked) {
+    return (columnType == ClientListModel::kWriteColumn ? QStringLiteral("setdefwrite:")
+                                                        : QStringLiteral("setdefconfig:")) +
+           Flag(checked);
+}
+
+QStringList CheckBoxCommands(ClientListModel& clients, int row, int columnType, bool checked,
+                             UserPrompts& prompts) {
+    if (clients.Client(row).Blocked) return {};
+    if (columnType == ClientListModel::kWriteColumn)
+        return WriteCommands(clients, row, checked, prompts);
+    if (columnType == ClientListModel::kConfigColumn) return ConfigCommands(clients, row, checked);
+    return {};
+}
+
+QStringList ApplyWriteToAll(ClientListModel& clients, bool checked, UserPrompts& prompts) {
+    QStringList commands;
+    for (int row = clients.rowCount() - 1; row >= 0; --row)
+        commands += WriteCommands(clients, row, checked, prompts);
+    return commands;
+}
+
+QStringList ApplyConfigToAll(ClientListModel& clients, bool checked) {
+    QStringList commands;
+    for (int row = clients.rowCount() - 1; row >= 0; --row)
+        commands += ConfigCommands(clients, row, checked);
+    return commands;
+}
+
+QStringList BlockCommands(const ClientListModel& clients, QList<int> selectedRows,
+                          UserPrompts& prompts) {
+    QStringList commands;
+    bool asked = false, blockConnected = false;
+    for (int row : LastFirst(std::move(selectedRows))) {
+        const ClientRecord& client = clients.Client(row);
+        if (client.Blocked) continue;
+        if (client.Connected && !asked) {
+            asked = true;
+            blockConnected = prompts.AskYesNo(kQuestionCaption, kBlockConnectedText);
+        }
+        if (!client.Connected || blockConnected)
+            commands << QStringLiteral("block:") + IdOf(clients, row);
+    }
+    return commands;
+}
+
+QStringList UnblockCommands(const ClientListModel& clients, QList<int> selectedRows) {
+    QStringList commands;
+    for (int row : LastFirst(std::move(selectedRows)))
+        if (clients.Client(row).Blocked)
+            commands << QStringLiteral("block:") + IdOf(clients, row) + QStringLiteral(";0");
+    return commands;
+}
+
+bool CanBlock(const ClientListModel& clients, const QList<int>& selectedRows) {
+    return std::any_of(selectedRows.begin(), selectedRows.end(),
+                       [&](int row) { return !clients.Client(row).Blocked; });
+}
+
+bool CanUnblock(const ClientListModel& clients, const QList<int>& selectedRows) {
+    return std::any_of(selectedRows.begin(), selectedRows.end(),
+                       [&](int row) { return clients.Client(row).Blocked; });
+}
+
+}  // namespace vnt::manager

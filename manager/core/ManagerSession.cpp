@@ -1,0 +1,94 @@
+#include "manager/core/ManagerSession.h"
+
+#include "manager/core/SettingsCommands.h"
+
+namespace vnt::manager {
+namespace {
+
+constexpr int kConnectErrorCaption = 601;
+constexpr int kNoServerText = 600;
+
+}  // namespace
+
+ManagerSession::ManagerSession(AdminConnection& connection, UserPrompts& prompts,
+                               QString ownVersion, QObject* parent)
+    : QObject(parent),
+      connection_(connection),
+      prompts_(prompts),
+      ownVersion_(std::move(ownVersion)),
+      replies_(state_, clients_, prompts) {
+    connect(&connection_, &AdminConnection::Connected, this, &ManagerSession::SetUpConnection);
+    connect(&connection_, &AdminConnection::MessagesReceived, &replies_,
+            &ReplyProcessor::ProcReply);
+    connect(&connection_, &AdminConnection::ConnectionLost, this, &ManagerSession::ConnectionLost);
+    connect(&connection_, &AdminConnection::ConnectFailed, this,
+            &ManagerSession::ShowConnectFailure);
+    connect(&replies_, &ReplyProcessor::CommandReady, this, &ManagerSession::SendCommand);
+    connect(&replies_, &ReplyProcessor::DisconnectRequested, this, &ManagerSession::Disconnect);
+    connect(&replies_, &ReplyProcessor::RepliesHandled, this, &ManagerSession::StateChanged);
+    connect(&connection_, &AdminConnection::DebugLine, this, &ManagerSession::DebugLine);
+    connect(&replies_, &ReplyProcessor::DebugLine, this, &ManagerSession::DebugLine);
+}
+
+void ManagerSession::ConnectPipe(const QString& server, bool silent) {
+    if (connection_.IsConnected()) Disconnect();  // the old server's clients go with it
+    silent_ = silent;
+    connection_.ConnectPipe(server);
+    emit StateChanged();
+}
+
+void ManagerSession::Disconnect() {
+    emit DebugLine(QStringLiteral("DisConnect"));
+    connection_.Disconnect();
+    replies_.DropPending();
+    state_.serverIP.clear();
+    ClearClients();
+    emit StateChanged();
+}
+
+bool ManagerSession::SendCommand(const QString& command) {
+    return connection_.SendCommand(command);
+}
+
+void ManagerSession::SendCommands(const QStringList& commands) {
+    for (const QString& command : commands) SendCommand(command);
+}
+
+void ManagerSession::SendChangedSettings() {
+    SettingsChange change = vnt::manager::SendChangedSettings(state_, ownVersion_);
+    emit ServerLogCleared();
+    SendCommands(change.commands);
+    if (change.restarts) ClearClients();
+    emit StateChanged();
+}
+
+void ManagerSession::ClearClients() {
+    clients_.ClearClients();
+    SetClCount(state_, 0);
+}
+
+void ManagerSession::SetUpConnection() {
+    state_.curServer = connection_.CurrentServer();
+    state_.isStartFinished = false;
+    state_.isCompatible = true;
+    emit ServerLogCleared();
+    SendCommands(RequestServerState(state_, ownVersion_));
+    emit StateChanged();
+}
+
+void ManagerSession::ConnectionLost() {
+    Disconnect();
+    if (state_.isCompatible) connection_.Reconnect();
+}
+
+void ManagerSession::ShowConnectFailure(AdminFailure failure, const QString& description) {
+    if (!silent_) {
+        if (failure == AdminFailure::NoServer)
+            prompts_.ShowMessage(kConnectErrorCaption, kNoServerText);
+        else
+            prompts_.ShowError(kConnectErrorCaption, description);
+    }
+    emit StateChanged();
+}
+
+}  // namespace vnt::manager

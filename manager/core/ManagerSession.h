@@ -1,0 +1,64 @@
+#pragma once
+// Ties the manager's core together as its window does: the connection, the reply processor,
+// the state and the client list. It sends the initial queries at every connection, ends the
+// connection when the server is incompatible, clears the client list on every disconnect,
+// reconnects in the background after a lost connection (unless the server was found
+// incompatible), and sends the edited settings. The window shows what StateChanged announces
+// and passes the administrator's actions in. Main thread only.
+#include <QObject>
+#include <QString>
+
+#include "manager/core/AdminConnection.h"
+#include "manager/core/ClientListModel.h"
+#include "manager/core/ManagerState.h"
+#include "manager/core/ReplyProcessor.h"
+#include "manager/core/UserPrompts.h"
+
+namespace vnt::manager {
+
+class ManagerSession : public QObject {
+    Q_OBJECT
+  public:
+    // ownVersion: the manager's version text, told to the server at every connection.
+    ManagerSession(AdminConnection& connection, UserPrompts& prompts, QString ownVersion,
+                   QObject* parent = nullptr);
+
+    // Connects to the server location; with silent false, a failure is shown to the user.
+    void ConnectPipe(const QString& server, bool silent);
+    void Disconnect();
+    bool SendCommand(const QString& command);
+    void SendCommands(const QStringList& commands);
+    // The Update button: sends the edited settings that changed.
+    void SendChangedSettings();
+    // Empties the client list and its count.
+    void ClearClients();
+    bool IsConnected() const { return connection_.IsConnected(); }
+
+    ManagerState& State() { return state_; }
+    ClientListModel& Clients() { return clients_; }
+    ReplyProcessor& Replies() { return replies_; }
+    AdminConnection& Connection() { return connection_; }
+
+  signals:
+    // Something the window shows changed: recompute the controls.
+    void StateChanged();
+    // The server log view is to be emptied (its lines are asked for again).
+    void ServerLogCleared();
+    // A line for the debug trace (connection events and every message received).
+    void DebugLine(const QString& line);
+
+  private:
+    void SetUpConnection();
+    void ConnectionLost();
+    void ShowConnectFailure(AdminFailure failure, const QString& description);
+
+    AdminConnection& connection_;
+    UserPrompts& prompts_;
+    QString ownVersion_;
+    ManagerState state_;
+    ClientListModel clients_;
+    ReplyProcessor replies_;
+    bool silent_ = true;
+};
+
+}  // namespace vnt::manager

@@ -1,0 +1,41 @@
+#pragma once
+// UserPrompts for tests: records every box shown and answers questions from a script.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "manager/core/UserPrompts.h"
+
+namespace vnt::manager::test {
+
+class FakePrompts final : public UserPrompts {
+  public:
+    struct Shown {
+        int caption;
+        int text;  // 0 for a system description
+        QStringList arguments;
+    };
+
+    void ShowMessage(int captionText, int messageText, const QStringList& arguments) override {
+        shown << Shown{captionText, messageText, arguments};
+        if (whileShown) whileShown();
+    }
+    void ShowError(int captionText, const QString& description) override {
+        shown << Shown{captionText, 0, {description}};
+    }
+    bool AskYesNo(int captionText, int messageText) override {
+        asked << Shown{captionText, messageText, {}};
+        return answer;
+    }
+    void OpenDownloadPage() override { ++downloadPagesOpened; }
+
+    QList<Shown> shown;
+    QList<Shown> asked;
+    bool answer = false;
+    int downloadPagesOpened = 0;
+    // Runs while a message box is open (to deliver messages meanwhile).
+    std::function<void()> whileShown;
+};
+
+}  // namespace vnt::manager::test
