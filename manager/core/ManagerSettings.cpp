@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -96,7 +97,9 @@ QString ReadPassword(const IniFile& ini, const QString& keyFile) {
     if (!vnt::SecretBox::IsProtected(stored)) return FromUtf8(stored);
     if (keyFile.isEmpty()) return {};
     try {
-        return FromUtf8(vnt::SecretBox(keyFile.toStdString()).Unprotect(stored));
+        const std::optional<std::string> password =
+            vnt::SecretBox(keyFile.toStdString()).Unprotect(stored);
+        return password ? FromUtf8(*password) : QString();
     } catch (const std::exception&) {
         return {};
     }
