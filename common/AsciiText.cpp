@@ -1,4 +1,4 @@
-#include "AsciiText.h"
+#include "common/AsciiText.h"
 
 #include <algorithm>
 

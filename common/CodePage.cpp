@@ -1,10 +1,10 @@
-#include "CodePage.h"
+#include "common/CodePage.h"
 
 #include <atomic>
 #include <stdexcept>
 
-#include "AsciiText.h"
-#include "Utf.h"
+#include "common/AsciiText.h"
+#include "common/Utf.h"
 
 namespace vnt {
 

@@ -1,4 +1,4 @@
-#include "DateLayout.h"
+#include "common/DateLayout.h"
 
 #include <langinfo.h>
 

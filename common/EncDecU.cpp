@@ -1,13 +1,13 @@
-#include "EncDecU.h"
+#include "common/EncDecU.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <optional>
 
-#include "Base64.h"
-#include "CodePage.h"
-#include "Utf.h"
+#include "common/Base64.h"
+#include "common/CodePage.h"
+#include "common/Utf.h"
 
 namespace vnt {
 

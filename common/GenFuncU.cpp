@@ -1,10 +1,10 @@
-#include "GenFuncU.h"
+#include "common/GenFuncU.h"
 
 #include <algorithm>
 #include <charconv>
 #include <optional>
 
-#include "AsciiText.h"
+#include "common/AsciiText.h"
 
 namespace vnt {
 

@@ -1,10 +1,10 @@
-#include "IniFile.h"
+#include "common/IniFile.h"
 
 #include <cerrno>
 #include <system_error>
 
-#include "AsciiText.h"
-#include "AtomicFile.h"
+#include "common/AsciiText.h"
+#include "common/AtomicFile.h"
 
 namespace vnt {
 

@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "TextFile.h"
+#include "common/TextFile.h"
 
 namespace vnt {
 

@@ -1,10 +1,10 @@
-#include "PipeFrame.h"
+#include "common/PipeFrame.h"
 
 #include <algorithm>
 
-#include "AsciiText.h"
-#include "EncDecU.h"
-#include "Utf.h"
+#include "common/AsciiText.h"
+#include "common/EncDecU.h"
+#include "common/Utf.h"
 
 namespace vnt {
 

@@ -1,4 +1,4 @@
-#include "SecretBox.h"
+#include "common/SecretBox.h"
 
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -14,8 +14,8 @@
 #include <system_error>
 #include <vector>
 
-#include "AtomicFile.h"
-#include "Base64.h"
+#include "common/AtomicFile.h"
+#include "common/Base64.h"
 
 namespace vnt {
 

@@ -1,4 +1,4 @@
-#include "SecretInput.h"
+#include "common/SecretInput.h"
 
 #include <termios.h>
 #include <unistd.h>

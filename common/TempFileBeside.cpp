@@ -1,4 +1,4 @@
-#include "TempFileBeside.h"
+#include "common/TempFileBeside.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,6 +1,6 @@
-#include "TextFile.h"
+#include "common/TextFile.h"
 
-#include "Utf.h"
+#include "common/Utf.h"
 
 namespace vnt {
 

@@ -17,20 +17,20 @@
 #include <string>
 #include <vector>
 
-#include "AdminPipeServer.h"
-#include "CodePage.h"
-#include "DateTimeFormat.h"
-#include "EncDecU.h"
-#include "FileVersion.h"
-#include "HostIntegration.h"
-#include "MainU.h"
-#include "PipeBridge.h"
-#include "PipeKeyFile.h"
-#include "PipePath.h"
-#include "ServerThreadU.h"
-#include "ServiceCommandLine.h"
-#include "SystemdUnit.h"
-#include "TcpCommandServer.h"
+#include "server/adminpipe/AdminPipeServer.h"
+#include "common/CodePage.h"
+#include "server/service/DateTimeFormat.h"
+#include "common/EncDecU.h"
+#include "common/FileVersion.h"
+#include "server/service/HostIntegration.h"
+#include "server/service/MainU.h"
+#include "server/adminpipe/PipeBridge.h"
+#include "server/service/PipeKeyFile.h"
+#include "tools/adminlib/PipePath.h"
+#include "server/protocol/ServerThreadU.h"
+#include "server/service/ServiceCommandLine.h"
+#include "server/service/SystemdUnit.h"
+#include "server/protocol/TcpCommandServer.h"
 
 namespace {
 

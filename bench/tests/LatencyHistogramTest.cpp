@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "LatencyHistogram.h"
+#include "bench/vntload/LatencyHistogram.h"
 
 namespace vntload {
 namespace {

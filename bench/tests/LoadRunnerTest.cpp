@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "EchoServer.h"
-#include "LoadRunner.h"
-#include "WorkloadFactory.h"
+#include "bench/vntload/EchoServer.h"
+#include "bench/vntload/LoadRunner.h"
+#include "bench/vntload/WorkloadFactory.h"
 
 namespace vntload {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <stdexcept>
 
-#include "HttpResponseHead.h"
-#include "LoadOptions.h"
-#include "LoopbackEndpoint.h"
-#include "ReplyLine.h"
-#include "ServerMemory.h"
+#include "bench/vntload/HttpResponseHead.h"
+#include "bench/vntload/LoadOptions.h"
+#include "bench/vntload/LoopbackEndpoint.h"
+#include "bench/vntload/ReplyLine.h"
+#include "bench/vntload/ServerMemory.h"
 
 namespace vntload {
 namespace {

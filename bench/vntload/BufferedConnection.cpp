@@ -1,4 +1,4 @@
-#include "BufferedConnection.h"
+#include "bench/vntload/BufferedConnection.h"
 
 #include <algorithm>
 #include <cstring>

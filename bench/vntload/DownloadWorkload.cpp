@@ -1,6 +1,6 @@
-#include "DownloadWorkload.h"
+#include "bench/vntload/DownloadWorkload.h"
 
-#include "WorkstationClient.h"
+#include "bench/vntload/WorkstationClient.h"
 
 namespace vntload {
 

@@ -1,4 +1,4 @@
-#include "EchoServer.h"
+#include "bench/vntload/EchoServer.h"
 
 #include <array>
 

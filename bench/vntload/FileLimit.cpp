@@ -1,4 +1,4 @@
-#include "FileLimit.h"
+#include "bench/vntload/FileLimit.h"
 
 #include <sys/resource.h>
 

@@ -1,8 +1,8 @@
-#include "HttpClient.h"
+#include "bench/vntload/HttpClient.h"
 
 #include <stdexcept>
 
-#include "HttpResponseHead.h"
+#include "bench/vntload/HttpResponseHead.h"
 
 namespace vntload {
 namespace {

@@ -1,4 +1,4 @@
-#include "HttpResponseHead.h"
+#include "bench/vntload/HttpResponseHead.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "HttpClient.h"
-#include "LoadOptions.h"
-#include "Workload.h"
+#include "bench/vntload/HttpClient.h"
+#include "bench/vntload/LoadOptions.h"
+#include "bench/vntload/Workload.h"
 
 namespace vntload {
 

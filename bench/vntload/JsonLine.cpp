@@ -1,4 +1,4 @@
-#include "JsonLine.h"
+#include "bench/vntload/JsonLine.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "LatencyHistogram.h"
+#include "bench/vntload/LatencyHistogram.h"
 
 #include <algorithm>
 #include <bit>

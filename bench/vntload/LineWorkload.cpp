@@ -1,8 +1,8 @@
-#include "LineWorkload.h"
+#include "bench/vntload/LineWorkload.h"
 
 #include <stdexcept>
 
-#include "WorkstationClient.h"
+#include "bench/vntload/WorkstationClient.h"
 
 namespace vntload {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "LoadOptions.h"
-#include "Workload.h"
+#include "bench/vntload/LoadOptions.h"
+#include "bench/vntload/Workload.h"
 
 namespace vntload {
 

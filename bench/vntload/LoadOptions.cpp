@@ -1,4 +1,4 @@
-#include "LoadOptions.h"
+#include "bench/vntload/LoadOptions.h"
 
 #include <unistd.h>
 

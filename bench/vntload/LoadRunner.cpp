@@ -1,4 +1,4 @@
-#include "LoadRunner.h"
+#include "bench/vntload/LoadRunner.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,9 +7,9 @@
 #include <memory>
 #include <thread>
 
-#include "LoadWorker.h"
-#include "ServerMemory.h"
-#include "StopSignal.h"
+#include "bench/vntload/LoadWorker.h"
+#include "bench/vntload/ServerMemory.h"
+#include "bench/vntload/StopSignal.h"
 
 namespace vntload {
 namespace {

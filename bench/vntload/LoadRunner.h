@@ -2,10 +2,10 @@
 
 #include <asio.hpp>
 
-#include "LoadOptions.h"
-#include "RunControl.h"
-#include "RunResult.h"
-#include "Workload.h"
+#include "bench/vntload/LoadOptions.h"
+#include "bench/vntload/RunControl.h"
+#include "bench/vntload/RunResult.h"
+#include "bench/vntload/Workload.h"
 
 namespace vntload {
 

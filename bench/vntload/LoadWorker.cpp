@@ -1,4 +1,4 @@
-#include "LoadWorker.h"
+#include "bench/vntload/LoadWorker.h"
 
 #include <algorithm>
 

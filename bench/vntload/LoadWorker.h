@@ -5,9 +5,9 @@
 #include <thread>
 #include <vector>
 
-#include "BufferedConnection.h"
-#include "RunControl.h"
-#include "RunResult.h"
+#include "bench/vntload/BufferedConnection.h"
+#include "bench/vntload/RunControl.h"
+#include "bench/vntload/RunResult.h"
 
 namespace vntload {
 

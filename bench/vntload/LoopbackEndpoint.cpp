@@ -1,4 +1,4 @@
-#include "LoopbackEndpoint.h"
+#include "bench/vntload/LoopbackEndpoint.h"
 
 #include <stdexcept>
 

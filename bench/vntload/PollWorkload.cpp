@@ -1,6 +1,6 @@
-#include "PollWorkload.h"
+#include "bench/vntload/PollWorkload.h"
 
-#include "WorkstationClient.h"
+#include "bench/vntload/WorkstationClient.h"
 
 namespace vntload {
 

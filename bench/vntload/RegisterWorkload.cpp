@@ -1,8 +1,8 @@
-#include "RegisterWorkload.h"
+#include "bench/vntload/RegisterWorkload.h"
 
 #include <stdexcept>
 
-#include "WorkstationClient.h"
+#include "bench/vntload/WorkstationClient.h"
 
 namespace vntload {
 

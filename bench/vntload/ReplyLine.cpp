@@ -1,4 +1,4 @@
-#include "ReplyLine.h"
+#include "bench/vntload/ReplyLine.h"
 
 namespace vntload {
 

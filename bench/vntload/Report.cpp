@@ -1,8 +1,8 @@
-#include "Report.h"
+#include "bench/vntload/Report.h"
 
 #include <cstdio>
 
-#include "JsonLine.h"
+#include "bench/vntload/JsonLine.h"
 
 namespace vntload {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "LoadOptions.h"
-#include "RunResult.h"
+#include "bench/vntload/LoadOptions.h"
+#include "bench/vntload/RunResult.h"
 
 namespace vntload {
 

@@ -1,4 +1,4 @@
-#include "RunControl.h"
+#include "bench/vntload/RunControl.h"
 
 namespace vntload {
 

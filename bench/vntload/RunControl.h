@@ -5,8 +5,8 @@
 #include <chrono>
 #include <cstdint>
 
-#include "LoadOptions.h"
-#include "Workload.h"
+#include "bench/vntload/LoadOptions.h"
+#include "bench/vntload/Workload.h"
 
 namespace vntload {
 

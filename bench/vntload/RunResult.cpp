@@ -1,4 +1,4 @@
-#include "RunResult.h"
+#include "bench/vntload/RunResult.h"
 
 #include <algorithm>
 

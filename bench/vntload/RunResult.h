@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "LatencyHistogram.h"
+#include "bench/vntload/LatencyHistogram.h"
 
 namespace vntload {
 

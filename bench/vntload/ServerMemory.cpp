@@ -1,4 +1,4 @@
-#include "ServerMemory.h"
+#include "bench/vntload/ServerMemory.h"
 
 #include <charconv>
 #include <fstream>

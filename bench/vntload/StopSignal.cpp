@@ -1,4 +1,4 @@
-#include "StopSignal.h"
+#include "bench/vntload/StopSignal.h"
 
 #include <csignal>
 

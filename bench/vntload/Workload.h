@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "BufferedConnection.h"
+#include "bench/vntload/BufferedConnection.h"
 
 namespace vntload {
 

@@ -1,10 +1,10 @@
-#include "WorkloadFactory.h"
+#include "bench/vntload/WorkloadFactory.h"
 
-#include "DownloadWorkload.h"
-#include "HttpWorkload.h"
-#include "LineWorkload.h"
-#include "PollWorkload.h"
-#include "RegisterWorkload.h"
+#include "bench/vntload/DownloadWorkload.h"
+#include "bench/vntload/HttpWorkload.h"
+#include "bench/vntload/LineWorkload.h"
+#include "bench/vntload/PollWorkload.h"
+#include "bench/vntload/RegisterWorkload.h"
 
 namespace vntload {
 

@@ -1,9 +1,9 @@
-#include "WorkstationClient.h"
+#include "bench/vntload/WorkstationClient.h"
 
 #include <array>
 #include <stdexcept>
 
-#include "ReplyLine.h"
+#include "bench/vntload/ReplyLine.h"
 
 namespace vntload {
 namespace {

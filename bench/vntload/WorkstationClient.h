@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "BufferedConnection.h"
+#include "bench/vntload/BufferedConnection.h"
 
 namespace vntload {
 

@@ -3,14 +3,14 @@
 #include <memory>
 #include <stdexcept>
 
-#include "EchoServer.h"
-#include "FileLimit.h"
-#include "LoadOptions.h"
-#include "LoadRunner.h"
-#include "LoopbackEndpoint.h"
-#include "Report.h"
-#include "StopSignal.h"
-#include "WorkloadFactory.h"
+#include "bench/vntload/EchoServer.h"
+#include "bench/vntload/FileLimit.h"
+#include "bench/vntload/LoadOptions.h"
+#include "bench/vntload/LoadRunner.h"
+#include "bench/vntload/LoopbackEndpoint.h"
+#include "bench/vntload/Report.h"
+#include "bench/vntload/StopSignal.h"
+#include "bench/vntload/WorkloadFactory.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "AdminArguments.h"
+#include "server/adminpipe/AdminArguments.h"
 
 #include <optional>
 #include <stdexcept>
 #include <string>
 
-#include "AsciiText.h"
-#include "DecimalText.h"
-#include "RangeCheck.h"
+#include "common/AsciiText.h"
+#include "tools/adminlib/DecimalText.h"
+#include "common/RangeCheck.h"
 
 namespace vnt {
 

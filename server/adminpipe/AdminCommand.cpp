@@ -1,9 +1,9 @@
-#include "AdminCommand.h"
+#include "server/adminpipe/AdminCommand.h"
 
 #include <vector>
 
-#include "AdminCommandGroups.h"
-#include "AsciiText.h"
+#include "server/adminpipe/AdminCommandGroups.h"
+#include "common/AsciiText.h"
 
 namespace vnt {
 namespace {

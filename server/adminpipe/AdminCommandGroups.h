@@ -2,7 +2,7 @@
 // The parts of the admin command set, each in the order the full table lists them.
 #include <span>
 
-#include "AdminCommand.h"
+#include "server/adminpipe/AdminCommand.h"
 
 namespace vnt {
 

@@ -1,4 +1,4 @@
-#include "AdminPeerCheck.h"
+#include "server/adminpipe/AdminPeerCheck.h"
 
 #include <algorithm>
 

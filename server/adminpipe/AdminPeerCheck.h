@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "UserDirectory.h"
+#include "server/adminpipe/UserDirectory.h"
 
 namespace vnt {
 

@@ -1,13 +1,13 @@
-#include "AdminPipeConnection.h"
+#include "server/adminpipe/AdminPipeConnection.h"
 
 #include <sys/socket.h>
 
 #include <asio/buffer.hpp>
 #include <exception>
 
-#include "MainU.h"
-#include "ManagerFrames.h"
-#include "PipeFrame.h"
+#include "server/service/MainU.h"
+#include "server/adminpipe/ManagerFrames.h"
+#include "common/PipeFrame.h"
 
 namespace vnt {
 

@@ -12,7 +12,7 @@
 #include <asio/generic/seq_packet_protocol.hpp>
 #include <memory>
 
-#include "AdminPipeState.h"
+#include "server/adminpipe/AdminPipeState.h"
 
 namespace vnt {
 

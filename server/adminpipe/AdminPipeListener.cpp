@@ -1,4 +1,4 @@
-#include "AdminPipeListener.h"
+#include "server/adminpipe/AdminPipeListener.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "AdminPipeConnection.h"
-#include "AdminSocketFile.h"
-#include "MainU.h"
-#include "PipeHandshake.h"
+#include "server/adminpipe/AdminPipeConnection.h"
+#include "server/adminpipe/AdminSocketFile.h"
+#include "server/service/MainU.h"
+#include "tools/adminlib/PipeHandshake.h"
 
 namespace vnt {
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <optional>
 
-#include "AdminPeerCheck.h"
-#include "AdminPipeState.h"
+#include "server/adminpipe/AdminPeerCheck.h"
+#include "server/adminpipe/AdminPipeState.h"
 
 namespace vnt {
 

@@ -1,12 +1,12 @@
-#include "AdminPipeServer.h"
+#include "server/adminpipe/AdminPipeServer.h"
 
 #include <unistd.h>
 
 #include <asio/post.hpp>
 #include <system_error>
 
-#include "AdminPipeListener.h"
-#include "MainU.h"
+#include "server/adminpipe/AdminPipeListener.h"
+#include "server/service/MainU.h"
 
 namespace vnt {
 

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "UserDirectory.h"
+#include "server/adminpipe/UserDirectory.h"
 
 namespace vnt {
 

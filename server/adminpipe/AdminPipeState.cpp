@@ -1,7 +1,7 @@
-#include "AdminPipeState.h"
+#include "server/adminpipe/AdminPipeState.h"
 
-#include "AdminCommand.h"
-#include "MainU.h"
+#include "server/adminpipe/AdminCommand.h"
+#include "server/service/MainU.h"
 
 namespace vnt {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "PipeCommandReceiver.h"
+#include "server/adminpipe/PipeCommandReceiver.h"
 
 namespace vnt {
 

@@ -1,4 +1,4 @@
-#include "AdminSocketFile.h"
+#include "server/adminpipe/AdminSocketFile.h"
 
 #include <sys/socket.h>
 #include <sys/stat.h>

@@ -3,9 +3,9 @@
 #include <array>
 #include <string>
 
-#include "AdminArguments.h"
-#include "AdminCommandGroups.h"
-#include "MainU.h"
+#include "server/adminpipe/AdminArguments.h"
+#include "server/adminpipe/AdminCommandGroups.h"
+#include "server/service/MainU.h"
 
 namespace vnt {
 namespace {

@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
-#include "AdminArguments.h"
-#include "AdminCommandGroups.h"
-#include "DecimalText.h"
-#include "MainU.h"
+#include "server/adminpipe/AdminArguments.h"
+#include "server/adminpipe/AdminCommandGroups.h"
+#include "tools/adminlib/DecimalText.h"
+#include "server/service/MainU.h"
 
 namespace vnt {
 namespace {

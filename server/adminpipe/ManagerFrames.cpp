@@ -1,7 +1,7 @@
-#include "ManagerFrames.h"
+#include "server/adminpipe/ManagerFrames.h"
 
-#include "AsciiText.h"
-#include "PipeFrame.h"
+#include "common/AsciiText.h"
+#include "common/PipeFrame.h"
 
 namespace vnt {
 

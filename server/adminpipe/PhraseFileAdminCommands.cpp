@@ -5,9 +5,9 @@
 #include <string>
 #include <system_error>
 
-#include "AdminArguments.h"
-#include "AdminCommandGroups.h"
-#include "MainU.h"
+#include "server/adminpipe/AdminArguments.h"
+#include "server/adminpipe/AdminCommandGroups.h"
+#include "server/service/MainU.h"
 
 namespace vnt {
 namespace {

@@ -1,4 +1,4 @@
-#include "PipeBridge.h"
+#include "server/adminpipe/PipeBridge.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -8,11 +8,11 @@
 #include <iostream>
 #include <string>
 
-#include "AdminError.h"
-#include "FdIo.h"
-#include "PipeHandshake.h"
-#include "SocketChannel.h"
-#include "Utf16MessageSplitter.h"
+#include "tools/adminlib/AdminError.h"
+#include "tools/adminlib/FdIo.h"
+#include "tools/adminlib/PipeHandshake.h"
+#include "tools/adminlib/SocketChannel.h"
+#include "server/adminpipe/Utf16MessageSplitter.h"
 
 namespace vnt {
 namespace {

@@ -1,4 +1,4 @@
-#include "PipeCommandReceiver.h"
+#include "server/adminpipe/PipeCommandReceiver.h"
 
 namespace vnt {
 

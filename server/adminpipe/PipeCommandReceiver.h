@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "PipeFrame.h"
+#include "common/PipeFrame.h"
 
 namespace vnt {
 

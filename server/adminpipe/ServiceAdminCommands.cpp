@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "AdminArguments.h"
-#include "AdminCommandGroups.h"
-#include "FileVersion.h"
-#include "GenFuncU.h"
-#include "MainU.h"
+#include "server/adminpipe/AdminArguments.h"
+#include "server/adminpipe/AdminCommandGroups.h"
+#include "common/FileVersion.h"
+#include "common/GenFuncU.h"
+#include "server/service/MainU.h"
 
 namespace vnt {
 namespace {

@@ -1,4 +1,4 @@
-#include "UserDirectory.h"
+#include "server/adminpipe/UserDirectory.h"
 
 #include <grp.h>
 #include <pwd.h>

@@ -1,4 +1,4 @@
-#include "Utf16MessageSplitter.h"
+#include "server/adminpipe/Utf16MessageSplitter.h"
 
 namespace vnt {
 

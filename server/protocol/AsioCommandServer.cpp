@@ -1,4 +1,4 @@
-#include "AsioCommandServer.h"
+#include "server/protocol/AsioCommandServer.h"
 
 #include <algorithm>
 #include <asio/co_spawn.hpp>
@@ -12,11 +12,11 @@
 #include <future>
 #include <stdexcept>
 
-#include "MainU.h"
-#include "ProtocolText.h"
-#include "RangeCheck.h"
-#include "TcpCommandServer.h"
-#include "TcpConnection.h"
+#include "server/service/MainU.h"
+#include "server/protocol/ProtocolText.h"
+#include "common/RangeCheck.h"
+#include "server/protocol/TcpCommandServer.h"
+#include "server/protocol/TcpConnection.h"
 
 namespace vnt {
 

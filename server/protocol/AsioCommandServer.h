@@ -15,13 +15,13 @@
 #include <thread>
 #include <vector>
 
-#include "CommandProcessor.h"
-#include "ConnectionSet.h"
-#include "ICommandServer.h"
-#include "RateLimitedLog.h"
-#include "SpareDescriptor.h"
-#include "TcpCommandServer.h"
-#include "TransferLanes.h"
+#include "server/protocol/CommandProcessor.h"
+#include "server/protocol/ConnectionSet.h"
+#include "server/service/ICommandServer.h"
+#include "server/protocol/RateLimitedLog.h"
+#include "server/protocol/SpareDescriptor.h"
+#include "server/protocol/TcpCommandServer.h"
+#include "server/protocol/TransferLanes.h"
 
 namespace vnt {
 

@@ -1,7 +1,7 @@
-#include "BlockListFile.h"
+#include "server/protocol/BlockListFile.h"
 
-#include "TextFile.h"
-#include "Utf.h"
+#include "common/TextFile.h"
+#include "common/Utf.h"
 
 namespace vnt {
 

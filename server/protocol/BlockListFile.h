@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ParsedLines.h"
+#include "server/protocol/ParsedLines.h"
 
 namespace vnt {
 

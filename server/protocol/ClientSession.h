@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "TClientEntry.h"
+#include "server/protocol/TClientEntry.h"
 
 namespace vnt {
 

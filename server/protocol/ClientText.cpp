@@ -1,8 +1,8 @@
-#include "ClientText.h"
+#include "server/protocol/ClientText.h"
 
 #include <algorithm>
 
-#include "AsciiText.h"
+#include "common/AsciiText.h"
 
 namespace vnt {
 

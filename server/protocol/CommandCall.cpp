@@ -1,6 +1,6 @@
-#include "CommandHandlers.h"
-#include "MainU.h"
-#include "ReplyText.h"
+#include "server/protocol/CommandHandlers.h"
+#include "server/service/MainU.h"
+#include "server/protocol/ReplyText.h"
 
 namespace vnt {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "ClientSession.h"
-#include "CommandTable.h"
+#include "server/protocol/ClientSession.h"
+#include "server/protocol/CommandTable.h"
 
 namespace vnt {
 

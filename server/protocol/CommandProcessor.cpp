@@ -1,13 +1,13 @@
-#include "CommandProcessor.h"
+#include "server/protocol/CommandProcessor.h"
 
 #include <mutex>
 #include <shared_mutex>
 
-#include "CommandHandlers.h"
-#include "FileVersion.h"
-#include "MainU.h"
-#include "ProtocolText.h"
-#include "ReplyText.h"
+#include "server/protocol/CommandHandlers.h"
+#include "common/FileVersion.h"
+#include "server/service/MainU.h"
+#include "server/protocol/ProtocolText.h"
+#include "server/protocol/ReplyText.h"
 
 namespace vnt {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "ClientSession.h"
-#include "CommandTable.h"
-#include "RateLimitedLog.h"
+#include "server/protocol/ClientSession.h"
+#include "server/protocol/CommandTable.h"
+#include "server/protocol/RateLimitedLog.h"
 
 namespace vnt {
 

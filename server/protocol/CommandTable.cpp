@@ -1,9 +1,9 @@
-#include "CommandTable.h"
+#include "server/protocol/CommandTable.h"
 
 #include <array>
 
-#include "AsciiText.h"
-#include "ProtocolText.h"
+#include "common/AsciiText.h"
+#include "server/protocol/ProtocolText.h"
 
 namespace vnt {
 

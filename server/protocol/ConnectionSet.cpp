@@ -1,6 +1,6 @@
-#include "ConnectionSet.h"
+#include "server/protocol/ConnectionSet.h"
 
-#include "TcpConnection.h"
+#include "server/protocol/TcpConnection.h"
 
 namespace vnt {
 

@@ -1,4 +1,4 @@
-#include "ConstantTime.h"
+#include "server/protocol/ConstantTime.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "DownloadRule.h"
+#include "server/protocol/DownloadRule.h"
 
 namespace vnt {
 

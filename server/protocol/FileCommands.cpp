@@ -4,11 +4,11 @@
 #include <optional>
 #include <shared_mutex>
 
-#include "CommandHandlers.h"
-#include "DateTimeFormat.h"
-#include "DownloadRule.h"
-#include "MainU.h"
-#include "ProtocolText.h"
+#include "server/protocol/CommandHandlers.h"
+#include "server/service/DateTimeFormat.h"
+#include "server/protocol/DownloadRule.h"
+#include "server/service/MainU.h"
+#include "server/protocol/ProtocolText.h"
 
 namespace vnt {
 

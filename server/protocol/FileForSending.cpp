@@ -1,4 +1,4 @@
-#include "FileForSending.h"
+#include "server/protocol/FileForSending.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

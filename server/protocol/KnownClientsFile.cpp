@@ -1,8 +1,8 @@
-#include "KnownClientsFile.h"
+#include "server/protocol/KnownClientsFile.h"
 
 #include <optional>
 
-#include "Utf.h"
+#include "common/Utf.h"
 
 namespace vnt {
 

@@ -1,8 +1,8 @@
-#include "LineReader.h"
+#include "server/protocol/LineReader.h"
 
 #include <algorithm>
 
-#include "UsAscii.h"
+#include "server/protocol/UsAscii.h"
 
 namespace vnt {
 

@@ -1,6 +1,6 @@
 #include <sys/resource.h>
 
-#include "TcpCommandServer.h"
+#include "server/protocol/TcpCommandServer.h"
 
 namespace vnt {
 

@@ -1,4 +1,4 @@
-#include "PayloadFraming.h"
+#include "server/protocol/PayloadFraming.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string_view>
 
-#include "PayloadLength.h"
+#include "server/protocol/PayloadLength.h"
 
 namespace vnt {
 

@@ -1,4 +1,4 @@
-#include "PayloadLength.h"
+#include "server/protocol/PayloadLength.h"
 
 namespace vnt {
 

@@ -1,4 +1,4 @@
-#include "RateLimitedLog.h"
+#include "server/protocol/RateLimitedLog.h"
 
 namespace vnt {
 

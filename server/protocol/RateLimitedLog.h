@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "Clock.h"
+#include "server/service/Clock.h"
 
 namespace vnt {
 

@@ -1,12 +1,12 @@
-#include "RazuzoZavager.h"
+#include "server/protocol/RazuzoZavager.h"
 
 #include <algorithm>
 #include <system_error>
 
-#include "AtomicFile.h"
-#include "BlockListFile.h"
-#include "ClientText.h"
-#include "GenFuncU.h"
+#include "common/AtomicFile.h"
+#include "server/protocol/BlockListFile.h"
+#include "server/protocol/ClientText.h"
+#include "common/GenFuncU.h"
 
 namespace vnt {
 

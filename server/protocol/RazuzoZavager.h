@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "KnownClientsFile.h"
-#include "TClientEntry.h"
+#include "server/protocol/KnownClientsFile.h"
+#include "server/protocol/TClientEntry.h"
 
 namespace vnt {
 

@@ -3,12 +3,12 @@
 #include <mutex>
 #include <shared_mutex>
 
-#include "ClientText.h"
-#include "CommandHandlers.h"
-#include "CommandProcessor.h"
-#include "GenFuncU.h"
-#include "MainU.h"
-#include "ProtocolText.h"
+#include "server/protocol/ClientText.h"
+#include "server/protocol/CommandHandlers.h"
+#include "server/protocol/CommandProcessor.h"
+#include "common/GenFuncU.h"
+#include "server/service/MainU.h"
+#include "server/protocol/ProtocolText.h"
 
 namespace vnt {
 

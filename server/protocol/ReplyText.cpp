@@ -1,11 +1,11 @@
-#include "ReplyText.h"
+#include "server/protocol/ReplyText.h"
 
 #include <algorithm>
 
-#include "ClientText.h"
-#include "CommandTable.h"
-#include "ProtocolText.h"
-#include "UsAscii.h"
+#include "server/protocol/ClientText.h"
+#include "server/protocol/CommandTable.h"
+#include "server/protocol/ProtocolText.h"
+#include "server/protocol/UsAscii.h"
 
 namespace vnt {
 

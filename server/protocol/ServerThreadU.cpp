@@ -1,9 +1,9 @@
-#include "ServerThreadU.h"
+#include "server/protocol/ServerThreadU.h"
 
 #include <shared_mutex>
 
-#include "MainU.h"
-#include "ProtocolText.h"
+#include "server/service/MainU.h"
+#include "server/protocol/ProtocolText.h"
 
 namespace vnt {
 

@@ -3,14 +3,14 @@
 #include <mutex>
 #include <shared_mutex>
 
-#include "ClientText.h"
-#include "CommandHandlers.h"
-#include "CommandProcessor.h"
-#include "ConstantTime.h"
-#include "EncDecU.h"
-#include "MainU.h"
-#include "ProtocolText.h"
-#include "ReplyText.h"
+#include "server/protocol/ClientText.h"
+#include "server/protocol/CommandHandlers.h"
+#include "server/protocol/CommandProcessor.h"
+#include "server/protocol/ConstantTime.h"
+#include "common/EncDecU.h"
+#include "server/service/MainU.h"
+#include "server/protocol/ProtocolText.h"
+#include "server/protocol/ReplyText.h"
 
 namespace vnt {
 

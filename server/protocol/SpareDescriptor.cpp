@@ -1,4 +1,4 @@
-#include "SpareDescriptor.h"
+#include "server/protocol/SpareDescriptor.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <memory>
 
-#include "ConnectionSet.h"
-#include "ICommandServer.h"
+#include "server/protocol/ConnectionSet.h"
+#include "server/service/ICommandServer.h"
 
 namespace vnt {
 

@@ -1,4 +1,4 @@
-#include "TcpConnection.h"
+#include "server/protocol/TcpConnection.h"
 
 #include <sys/sendfile.h>
 #include <unistd.h>
@@ -16,14 +16,14 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "CommandProcessor.h"
-#include "ConnectionSet.h"
-#include "FileForSending.h"
-#include "MainU.h"
-#include "PayloadFraming.h"
-#include "ProtocolText.h"
-#include "TransferLanes.h"
-#include "UploadFile.h"
+#include "server/protocol/CommandProcessor.h"
+#include "server/protocol/ConnectionSet.h"
+#include "server/protocol/FileForSending.h"
+#include "server/service/MainU.h"
+#include "server/protocol/PayloadFraming.h"
+#include "server/protocol/ProtocolText.h"
+#include "server/protocol/TransferLanes.h"
+#include "server/protocol/UploadFile.h"
 
 namespace vnt {
 

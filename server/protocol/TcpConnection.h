@@ -18,8 +18,8 @@
 #include <string>
 #include <string_view>
 
-#include "ClientSession.h"
-#include "LineReader.h"
+#include "server/protocol/ClientSession.h"
+#include "server/protocol/LineReader.h"
 
 namespace vnt {
 

@@ -1,4 +1,4 @@
-#include "UploadFile.h"
+#include "server/protocol/UploadFile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "TempFileBeside.h"
+#include "common/TempFileBeside.h"
 
 namespace vnt {
 

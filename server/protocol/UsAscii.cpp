@@ -1,4 +1,4 @@
-#include "UsAscii.h"
+#include "server/protocol/UsAscii.h"
 
 namespace vnt {
 

@@ -1,4 +1,4 @@
-#include "AddressMonitor.h"
+#include "server/service/AddressMonitor.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>

@@ -1,4 +1,4 @@
-#include "BackupRotation.h"
+#include "server/service/BackupRotation.h"
 
 #include <algorithm>
 #include <cctype>

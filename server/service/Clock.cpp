@@ -1,4 +1,4 @@
-#include "Clock.h"
+#include "server/service/Clock.h"
 
 namespace vnt {
 

@@ -1,4 +1,4 @@
-#include "ConfigFile.h"
+#include "server/service/ConfigFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-#include "TextFile.h"
+#include "common/TextFile.h"
 
 namespace vnt {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <filesystem>
 
-#include "IniFile.h"
+#include "common/IniFile.h"
 
 namespace vnt {
 

@@ -1,4 +1,4 @@
-#include "DamagedFileCopy.h"
+#include "server/service/DamagedFileCopy.h"
 
 #include <algorithm>
 #include <ctime>

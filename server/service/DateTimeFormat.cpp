@@ -1,4 +1,4 @@
-#include "DateTimeFormat.h"
+#include "server/service/DateTimeFormat.h"
 
 #include <cstdio>
 #include <ctime>

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <string>
 
-#include "DateLayout.h"
+#include "common/DateLayout.h"
 
 namespace vnt {
 

@@ -1,4 +1,4 @@
-#include "HostIntegration.h"
+#include "server/service/HostIntegration.h"
 
 #include <spawn.h>
 #include <sys/socket.h>

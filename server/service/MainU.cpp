@@ -1,11 +1,11 @@
-#include "MainU.h"
+#include "server/service/MainU.h"
 
 #include <stdexcept>
 #include <utility>
 
-#include "FileVersion.h"
-#include "RangeCheck.h"
-#include "SecretBox.h"
+#include "common/FileVersion.h"
+#include "common/RangeCheck.h"
+#include "common/SecretBox.h"
 
 namespace vnt {
 namespace {

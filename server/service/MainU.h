@@ -18,15 +18,15 @@
 #include <string>
 #include <vector>
 
-#include "AddressMonitor.h"
-#include "Clock.h"
-#include "ICommandServer.h"
-#include "ManagerQueue.h"
-#include "PhraseFileStore.h"
-#include "RazuzoZavager.h"
-#include "ServerLog.h"
-#include "ServerPaths.h"
-#include "UdpResponder.h"
+#include "server/service/AddressMonitor.h"
+#include "server/service/Clock.h"
+#include "server/service/ICommandServer.h"
+#include "server/service/ManagerQueue.h"
+#include "server/service/PhraseFileStore.h"
+#include "server/protocol/RazuzoZavager.h"
+#include "server/service/ServerLog.h"
+#include "server/service/ServerPaths.h"
+#include "server/service/UdpResponder.h"
 
 namespace vnt {
 

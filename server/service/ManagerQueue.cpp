@@ -1,4 +1,4 @@
-#include "ManagerQueue.h"
+#include "server/service/ManagerQueue.h"
 
 namespace vnt {
 

@@ -1,4 +1,4 @@
-#include "PhraseFileStore.h"
+#include "server/service/PhraseFileStore.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,11 +7,11 @@
 #include <optional>
 #include <system_error>
 
-#include "BackupRotation.h"
-#include "DateTimeFormat.h"
-#include "ManagerQueue.h"
-#include "ServerLog.h"
-#include "TempFileBeside.h"
+#include "server/service/BackupRotation.h"
+#include "server/service/DateTimeFormat.h"
+#include "server/service/ManagerQueue.h"
+#include "server/service/ServerLog.h"
+#include "common/TempFileBeside.h"
 
 namespace vnt {
 namespace {

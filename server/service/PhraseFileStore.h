@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-#include "Clock.h"
+#include "server/service/Clock.h"
 
 namespace vnt {
 

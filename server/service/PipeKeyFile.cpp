@@ -1,4 +1,4 @@
-#include "PipeKeyFile.h"
+#include "server/service/PipeKeyFile.h"
 
 #include <algorithm>
 #include <fstream>

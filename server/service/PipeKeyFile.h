@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "ServiceCommandLine.h"
+#include "server/service/ServiceCommandLine.h"
 
 namespace vnt {
 

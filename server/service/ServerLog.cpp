@@ -1,10 +1,10 @@
-#include "ServerLog.h"
+#include "server/service/ServerLog.h"
 
 #include <cstdio>
 #include <utility>
 
-#include "AtomicFile.h"
-#include "DateTimeFormat.h"
+#include "common/AtomicFile.h"
+#include "server/service/DateTimeFormat.h"
 
 namespace vnt {
 namespace {

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "Clock.h"
+#include "server/service/Clock.h"
 
 namespace vnt {
 

@@ -1,4 +1,4 @@
-#include "ServerPaths.h"
+#include "server/service/ServerPaths.h"
 
 #include <unistd.h>
 

@@ -1,8 +1,8 @@
 // The service's operations on the client registry: loading and saving it with the settings,
 // and the administrator's block, unblock, rights and remove requests.
-#include "MainU.h"
+#include "server/service/MainU.h"
 
-#include "DamagedFileCopy.h"
+#include "server/service/DamagedFileCopy.h"
 
 namespace vnt {
 namespace {

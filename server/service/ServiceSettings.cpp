@@ -6,11 +6,11 @@
 #include <optional>
 #include <stdexcept>
 
-#include "ConfigFile.h"
-#include "IniFile.h"
-#include "MainU.h"
-#include "RangeCheck.h"
-#include "SecretBox.h"
+#include "server/service/ConfigFile.h"
+#include "common/IniFile.h"
+#include "server/service/MainU.h"
+#include "common/RangeCheck.h"
+#include "common/SecretBox.h"
 
 namespace vnt {
 

@@ -1,4 +1,4 @@
-#include "SystemdUnit.h"
+#include "server/service/SystemdUnit.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "AtomicFile.h"
+#include "common/AtomicFile.h"
 
 extern char** environ;
 

@@ -1,12 +1,12 @@
-#include "UdpResponder.h"
+#include "server/service/UdpResponder.h"
 
 #include <asio/buffer.hpp>
 #include <charconv>
 #include <stdexcept>
 
-#include "CodePage.h"
-#include "RangeCheck.h"
-#include "ServerLog.h"
+#include "common/CodePage.h"
+#include "common/RangeCheck.h"
+#include "server/service/ServerLog.h"
 
 namespace vnt {
 namespace {

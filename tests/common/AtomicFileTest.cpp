@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "AtomicFile.h"
-#include "TempFolder.h"
+#include "common/AtomicFile.h"
+#include "tests/support/TempFolder.h"
 
 namespace vnt {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <random>
 
-#include "Base64.h"
-#include "CodePage.h"
-#include "EncDecU.h"
+#include "common/Base64.h"
+#include "common/CodePage.h"
+#include "common/EncDecU.h"
 
 namespace vnt {
 namespace {

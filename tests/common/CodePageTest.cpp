@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "CodePage.h"
+#include "common/CodePage.h"
 
 namespace vnt {
 namespace {

@@ -1,7 +1,7 @@
 // Short dates written and read back in every layout the locale can give.
 #include <gtest/gtest.h>
 
-#include "DateLayout.h"
+#include "common/DateLayout.h"
 
 namespace vnt {
 namespace {

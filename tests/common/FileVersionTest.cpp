@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "AtomicFile.h"
-#include "FileVersion.h"
-#include "TempFolder.h"
+#include "common/AtomicFile.h"
+#include "common/FileVersion.h"
+#include "tests/support/TempFolder.h"
 
 namespace vnt {
 namespace {

@@ -1,7 +1,7 @@
 // Version numbers, splitting from the right, "%20" decoding, day counts and PosFrom.
 #include <gtest/gtest.h>
 
-#include "GenFuncU.h"
+#include "common/GenFuncU.h"
 
 namespace vnt {
 namespace {

@@ -3,10 +3,10 @@
 
 #include <system_error>
 
-#include "AtomicFile.h"
-#include "IniFile.h"
-#include "TempFolder.h"
-#include "TextFile.h"
+#include "common/AtomicFile.h"
+#include "common/IniFile.h"
+#include "tests/support/TempFolder.h"
+#include "common/TextFile.h"
 
 namespace vnt {
 namespace {

@@ -2,8 +2,8 @@
 // UTF-16 wire form of manager messages.
 #include <gtest/gtest.h>
 
-#include "EncDecU.h"
-#include "PipeFrame.h"
+#include "common/EncDecU.h"
+#include "common/PipeFrame.h"
 
 namespace vnt {
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "EncDecU.h"
+#include "common/EncDecU.h"
 
 namespace vnt {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <random>
 
-#include "CodePage.h"
-#include "EncDecU.h"
+#include "common/CodePage.h"
+#include "common/EncDecU.h"
 
 namespace vnt {
 namespace {

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "Base64.h"
-#include "SecretBox.h"
-#include "TempFolder.h"
+#include "common/Base64.h"
+#include "common/SecretBox.h"
+#include "tests/support/TempFolder.h"
 
 namespace vnt {
 namespace {

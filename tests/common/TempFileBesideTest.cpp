@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <fstream>
 
-#include "TempFileBeside.h"
-#include "TempFolder.h"
+#include "common/TempFileBeside.h"
+#include "tests/support/TempFolder.h"
 
 namespace vnt {
 namespace {

@@ -1,7 +1,7 @@
 // Byte-order marks select the coding of a text file and are kept when it is written back.
 #include <gtest/gtest.h>
 
-#include "TextFile.h"
+#include "common/TextFile.h"
 
 namespace vnt {
 namespace {

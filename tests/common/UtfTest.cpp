@@ -1,7 +1,7 @@
 // UTF-8 <-> UTF-16, including malformed input.
 #include <gtest/gtest.h>
 
-#include "Utf.h"
+#include "common/Utf.h"
 
 namespace vnt {
 namespace {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace vnt::test {
 

@@ -1,4 +1,4 @@
-#include "AdminClient.h"
+#include "tools/adminlib/AdminClient.h"
 
 namespace vnt {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "AdminChannel.h"
-#include "AdminCodec.h"
+#include "tools/adminlib/AdminChannel.h"
+#include "tools/adminlib/AdminCodec.h"
 
 namespace vnt {
 

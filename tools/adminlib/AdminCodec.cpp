@@ -1,8 +1,8 @@
-#include "AdminCodec.h"
+#include "tools/adminlib/AdminCodec.h"
 
-#include "AdminError.h"
-#include "EncDecU.h"
-#include "PipeHandshake.h"
+#include "tools/adminlib/AdminError.h"
+#include "common/EncDecU.h"
+#include "tools/adminlib/PipeHandshake.h"
 
 namespace vnt {
 

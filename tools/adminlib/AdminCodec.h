@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "PipeFrame.h"
+#include "common/PipeFrame.h"
 
 namespace vnt {
 

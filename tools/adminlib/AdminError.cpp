@@ -1,4 +1,4 @@
-#include "AdminError.h"
+#include "tools/adminlib/AdminError.h"
 
 #include <array>
 #include <utility>

@@ -1,10 +1,10 @@
-#include "AdminSession.h"
+#include "tools/adminlib/AdminSession.h"
 
 #include <algorithm>
 #include <iterator>
 #include <utility>
 
-#include "AdminError.h"
+#include "tools/adminlib/AdminError.h"
 
 namespace vnt {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "AdminClient.h"
+#include "tools/adminlib/AdminClient.h"
 
 namespace vnt {
 

@@ -1,9 +1,9 @@
-#include "ClientRecord.h"
+#include "tools/adminlib/ClientRecord.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "DecimalText.h"
+#include "tools/adminlib/DecimalText.h"
 
 namespace vnt {
 namespace {

@@ -1,4 +1,4 @@
-#include "DecimalText.h"
+#include "tools/adminlib/DecimalText.h"
 
 #include <charconv>
 

@@ -1,4 +1,4 @@
-#include "FdIo.h"
+#include "tools/adminlib/FdIo.h"
 
 #include <poll.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "PipeHandshake.h"
+#include "tools/adminlib/PipeHandshake.h"
 
 namespace vnt {
 

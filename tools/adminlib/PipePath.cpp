@@ -1,4 +1,4 @@
-#include "PipePath.h"
+#include "tools/adminlib/PipePath.h"
 
 #include <unistd.h>
 

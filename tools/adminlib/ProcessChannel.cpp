@@ -1,4 +1,4 @@
-#include "ProcessChannel.h"
+#include "tools/adminlib/ProcessChannel.h"
 
 #include <fcntl.h>
 #include <signal.h>

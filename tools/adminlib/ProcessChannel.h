@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "AdminChannel.h"
-#include "AdminError.h"
-#include "StreamChannel.h"
+#include "tools/adminlib/AdminChannel.h"
+#include "tools/adminlib/AdminError.h"
+#include "tools/adminlib/StreamChannel.h"
 
 namespace vnt {
 

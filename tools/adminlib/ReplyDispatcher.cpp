@@ -1,8 +1,8 @@
-#include "ReplyDispatcher.h"
+#include "tools/adminlib/ReplyDispatcher.h"
 
 #include <algorithm>
 
-#include "AsciiText.h"
+#include "common/AsciiText.h"
 
 namespace vnt {
 

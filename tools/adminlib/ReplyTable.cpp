@@ -1,9 +1,9 @@
-#include "ReplyTable.h"
+#include "tools/adminlib/ReplyTable.h"
 
 #include <array>
 #include <utility>
 
-#include "AsciiText.h"
+#include "common/AsciiText.h"
 
 namespace vnt {
 namespace {

@@ -1,9 +1,9 @@
-#include "ServerState.h"
+#include "tools/adminlib/ServerState.h"
 
 #include <algorithm>
 
-#include "AsciiText.h"
-#include "ReplyDispatcher.h"
+#include "common/AsciiText.h"
+#include "tools/adminlib/ReplyDispatcher.h"
 
 namespace vnt {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ClientRecord.h"
+#include "tools/adminlib/ClientRecord.h"
 
 namespace vnt {
 

@@ -1,10 +1,10 @@
-#include "SettingTable.h"
+#include "tools/adminlib/SettingTable.h"
 
 #include <algorithm>
 
-#include "AdminError.h"
-#include "AsciiText.h"
-#include "DecimalText.h"
+#include "tools/adminlib/AdminError.h"
+#include "common/AsciiText.h"
+#include "tools/adminlib/DecimalText.h"
 
 namespace vnt {
 namespace {

@@ -1,4 +1,4 @@
-#include "SocketChannel.h"
+#include "tools/adminlib/SocketChannel.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "AdminError.h"
+#include "tools/adminlib/AdminError.h"
 
 namespace vnt {
 namespace {

@@ -1,4 +1,4 @@
-#include "StreamChannel.h"
+#include "tools/adminlib/StreamChannel.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "PipeHandshake.h"
+#include "tools/adminlib/PipeHandshake.h"
 
 namespace vnt {
 

@@ -6,9 +6,9 @@
 // whose reader has gone raises SIGPIPE unless the program ignores it (the admin tools do).
 #include <functional>
 
-#include "AdminChannel.h"
-#include "AdminError.h"
-#include "FdIo.h"
+#include "tools/adminlib/AdminChannel.h"
+#include "tools/adminlib/AdminError.h"
+#include "tools/adminlib/FdIo.h"
 
 namespace vnt {
 

@@ -1,4 +1,4 @@
-#include "ClientConnection.h"
+#include "tools/clientlib/ClientConnection.h"
 
 #include <netdb.h>
 #include <poll.h>

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "ProtocolReply.h"
+#include "tools/clientlib/ProtocolReply.h"
 
 namespace vnt::client {
 

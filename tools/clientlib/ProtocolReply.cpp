@@ -1,4 +1,4 @@
-#include "ProtocolReply.h"
+#include "tools/clientlib/ProtocolReply.h"
 
 #include <charconv>
 #include <stdexcept>

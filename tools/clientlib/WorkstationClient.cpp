@@ -1,8 +1,8 @@
-#include "WorkstationClient.h"
+#include "tools/clientlib/WorkstationClient.h"
 
 #include <algorithm>
 
-#include "EncDecU.h"
+#include "common/EncDecU.h"
 
 namespace vnt::client {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "ClientConnection.h"
+#include "tools/clientlib/ClientConnection.h"
 
 namespace vnt::client {
 

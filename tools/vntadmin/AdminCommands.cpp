@@ -1,17 +1,17 @@
-#include "AdminCommands.h"
+#include "tools/vntadmin/AdminCommands.h"
 
 #include <algorithm>
 #include <map>
 #include <thread>
 
-#include "AdminError.h"
-#include "AsciiText.h"
-#include "ClientTable.h"
-#include "LogFollower.h"
-#include "ReplyDispatcher.h"
-#include "ServerState.h"
-#include "SettingTable.h"
-#include "StatusReport.h"
+#include "tools/adminlib/AdminError.h"
+#include "common/AsciiText.h"
+#include "tools/vntadmin/ClientTable.h"
+#include "tools/vntadmin/LogFollower.h"
+#include "tools/adminlib/ReplyDispatcher.h"
+#include "tools/adminlib/ServerState.h"
+#include "tools/adminlib/SettingTable.h"
+#include "tools/vntadmin/StatusReport.h"
 
 namespace vnt {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "AdminSession.h"
-#include "ClientRecord.h"
+#include "tools/adminlib/AdminSession.h"
+#include "tools/adminlib/ClientRecord.h"
 
 namespace vnt {
 

@@ -1,8 +1,8 @@
-#include "AdminConnector.h"
+#include "tools/vntadmin/AdminConnector.h"
 
-#include "PipePath.h"
-#include "ProcessChannel.h"
-#include "SocketChannel.h"
+#include "tools/adminlib/PipePath.h"
+#include "tools/adminlib/ProcessChannel.h"
+#include "tools/adminlib/SocketChannel.h"
 
 namespace vnt {
 

@@ -3,8 +3,8 @@
 // the default path), or the pipe bridge on another computer over SSH (--host).
 #include <memory>
 
-#include "AdminChannel.h"
-#include "AdminOptions.h"
+#include "tools/adminlib/AdminChannel.h"
+#include "tools/vntadmin/AdminOptions.h"
 
 namespace vnt {
 

@@ -1,7 +1,7 @@
-#include "AdminOptions.h"
+#include "tools/vntadmin/AdminOptions.h"
 
-#include "AdminError.h"
-#include "DecimalText.h"
+#include "tools/adminlib/AdminError.h"
+#include "tools/adminlib/DecimalText.h"
 
 namespace vnt {
 namespace {

@@ -1,4 +1,4 @@
-#include "ClientTable.h"
+#include "tools/vntadmin/ClientTable.h"
 
 #include <algorithm>
 #include <array>

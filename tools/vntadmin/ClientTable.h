@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ClientRecord.h"
+#include "tools/adminlib/ClientRecord.h"
 
 namespace vnt {
 

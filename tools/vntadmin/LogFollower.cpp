@@ -1,4 +1,4 @@
-#include "LogFollower.h"
+#include "tools/vntadmin/LogFollower.h"
 
 #include <algorithm>
 

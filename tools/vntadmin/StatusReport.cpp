@@ -1,4 +1,4 @@
-#include "StatusReport.h"
+#include "tools/vntadmin/StatusReport.h"
 
 #include <sstream>
 

@@ -3,7 +3,7 @@
 // password never shown (only whether one is set).
 #include <string>
 
-#include "ServerState.h"
+#include "tools/adminlib/ServerState.h"
 
 namespace vnt {
 

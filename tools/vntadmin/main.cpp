@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "AdminClient.h"
-#include "AdminCommands.h"
-#include "AdminConnector.h"
-#include "AdminError.h"
-#include "AdminOptions.h"
-#include "AdminSession.h"
-#include "EncDecU.h"
-#include "FileVersion.h"
-#include "SecretInput.h"
-#include "SettingTable.h"
+#include "tools/adminlib/AdminClient.h"
+#include "tools/vntadmin/AdminCommands.h"
+#include "tools/vntadmin/AdminConnector.h"
+#include "tools/adminlib/AdminError.h"
+#include "tools/vntadmin/AdminOptions.h"
+#include "tools/adminlib/AdminSession.h"
+#include "common/EncDecU.h"
+#include "common/FileVersion.h"
+#include "common/SecretInput.h"
+#include "tools/adminlib/SettingTable.h"
 
 namespace {
 

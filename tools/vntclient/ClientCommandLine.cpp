@@ -1,4 +1,4 @@
-#include "ClientCommandLine.h"
+#include "tools/vntclient/ClientCommandLine.h"
 
 #include <charconv>
 #include <map>

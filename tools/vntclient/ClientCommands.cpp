@@ -1,4 +1,4 @@
-#include "ClientCommands.h"
+#include "tools/vntclient/ClientCommands.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <system_error>
 #include <thread>
 
-#include "LocalFileReplacement.h"
+#include "tools/vntclient/LocalFileReplacement.h"
 
 namespace vnt::client {
 

@@ -6,9 +6,9 @@
 #include <functional>
 #include <ostream>
 
-#include "ClientCommandLine.h"
-#include "ClientExitCode.h"
-#include "WorkstationClient.h"
+#include "tools/vntclient/ClientCommandLine.h"
+#include "tools/vntclient/ClientExitCode.h"
+#include "tools/clientlib/WorkstationClient.h"
 
 namespace vnt::client {
 

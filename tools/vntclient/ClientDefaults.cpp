@@ -1,11 +1,11 @@
-#include "ClientDefaults.h"
+#include "tools/vntclient/ClientDefaults.h"
 
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
-#include "SecretInput.h"
+#include "common/SecretInput.h"
 
 namespace vnt::client {
 

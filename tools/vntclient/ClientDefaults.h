@@ -2,7 +2,7 @@
 // The settings of one vntclient run: the command line's values, and where it gives none, the
 // system's (login name, host name) and the protocol's defaults. Throws UsageError when the
 // password file cannot be read.
-#include "ClientCommands.h"
+#include "tools/vntclient/ClientCommands.h"
 
 namespace vnt::client {
 

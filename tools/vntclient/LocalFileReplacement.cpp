@@ -1,4 +1,4 @@
-#include "LocalFileReplacement.h"
+#include "tools/vntclient/LocalFileReplacement.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "ClientCommandLine.h"
-#include "ClientCommands.h"
-#include "ClientDefaults.h"
-#include "EncDecU.h"
+#include "tools/vntclient/ClientCommandLine.h"
+#include "tools/vntclient/ClientCommands.h"
+#include "tools/vntclient/ClientDefaults.h"
+#include "common/EncDecU.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include "AdminClient.h"
-#include "AdminError.h"
-#include "AdminLink.h"
-#include "AdminSession.h"
-#include "FdIo.h"
-#include "SocketChannel.h"
-#include "WorkstationClient.h"
+#include "tools/adminlib/AdminClient.h"
+#include "tools/adminlib/AdminError.h"
+#include "tests/integration/adminpipe/AdminLink.h"
+#include "tools/adminlib/AdminSession.h"
+#include "tools/adminlib/FdIo.h"
+#include "tools/adminlib/SocketChannel.h"
+#include "tools/clientlib/WorkstationClient.h"
 
 namespace vnt::test {
 namespace {

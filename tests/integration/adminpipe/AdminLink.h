@@ -8,11 +8,11 @@
 #include <thread>
 #include <vector>
 
-#include "PipeFrame.h"
-#include "PipeHandshake.h"
-#include "PipeTestFrames.h"
-#include "RawManager.h"
-#include "ServerProcess.h"
+#include "common/PipeFrame.h"
+#include "tools/adminlib/PipeHandshake.h"
+#include "tests/server/adminpipe/PipeTestFrames.h"
+#include "tests/server/adminpipe/RawManager.h"
+#include "tests/support/ServerProcess.h"
 
 namespace vnt::test {
 

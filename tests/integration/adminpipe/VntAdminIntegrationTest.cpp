@@ -9,13 +9,13 @@
 #include <future>
 #include <sstream>
 
-#include "AdminClient.h"
-#include "AdminError.h"
-#include "AdminLink.h"
-#include "AdminSession.h"
-#include "ProcessChannel.h"
-#include "RunProgram.h"
-#include "WorkstationClient.h"
+#include "tools/adminlib/AdminClient.h"
+#include "tools/adminlib/AdminError.h"
+#include "tests/integration/adminpipe/AdminLink.h"
+#include "tools/adminlib/AdminSession.h"
+#include "tools/adminlib/ProcessChannel.h"
+#include "tests/support/RunProgram.h"
+#include "tools/clientlib/WorkstationClient.h"
 
 namespace vnt::test {
 namespace {

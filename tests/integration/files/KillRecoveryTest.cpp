@@ -10,8 +10,8 @@
 
 #include <algorithm>
 
-#include "TempFolder.h"
-#include "tcp_test_support.h"
+#include "tests/support/TempFolder.h"
+#include "tests/integration/tcp/tcp_test_support.h"
 
 namespace vnt::test {
 namespace {

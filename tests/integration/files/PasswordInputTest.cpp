@@ -2,9 +2,9 @@
 // file or the environment, vntadmin reads a new one from standard input.
 #include <gtest/gtest.h>
 
-#include "RunProgram.h"
-#include "TempFolder.h"
-#include "tcp_test_support.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempFolder.h"
+#include "tests/integration/tcp/tcp_test_support.h"
 
 namespace vnt::test {
 namespace {

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-#include "ClientRecord.h"
-#include "TempFolder.h"
-#include "tcp_test_support.h"
+#include "tools/adminlib/ClientRecord.h"
+#include "tests/support/TempFolder.h"
+#include "tests/integration/tcp/tcp_test_support.h"
 
 namespace vnt::test {
 namespace {

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "RunProgram.h"
-#include "ServerProcess.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/ServerProcess.h"
 
 namespace vnt::test {
 namespace {

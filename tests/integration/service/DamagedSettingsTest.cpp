@@ -9,11 +9,11 @@
 #include <fstream>
 #include <optional>
 
-#include "EncDecU.h"
-#include "RunProgram.h"
-#include "SecretBox.h"
-#include "ServerProcess.h"
-#include "WorkstationClient.h"
+#include "common/EncDecU.h"
+#include "tests/support/RunProgram.h"
+#include "common/SecretBox.h"
+#include "tests/support/ServerProcess.h"
+#include "tools/clientlib/WorkstationClient.h"
 
 namespace vnt::test {
 namespace {

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <regex>
 
-#include "ServerProcess.h"
+#include "tests/support/ServerProcess.h"
 
 namespace vnt::test {
 namespace {

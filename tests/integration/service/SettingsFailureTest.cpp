@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "ServerProcess.h"
+#include "tests/support/ServerProcess.h"
 
 namespace vnt::test {
 namespace {

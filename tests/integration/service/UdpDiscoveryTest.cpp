@@ -9,7 +9,7 @@
 
 #include <optional>
 
-#include "ServerProcess.h"
+#include "tests/support/ServerProcess.h"
 
 namespace vnt::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <random>
 #include <thread>
 
-#include "tcp_test_support.h"
+#include "tests/integration/tcp/tcp_test_support.h"
 
 namespace vnt::test {
 namespace {

@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "RunProgram.h"
-#include "tcp_test_support.h"
+#include "tests/support/RunProgram.h"
+#include "tests/integration/tcp/tcp_test_support.h"
 
 namespace vnt::test {
 namespace {

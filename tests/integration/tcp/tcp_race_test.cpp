@@ -4,7 +4,7 @@
 #include <barrier>
 #include <thread>
 
-#include "tcp_test_support.h"
+#include "tests/integration/tcp/tcp_test_support.h"
 
 namespace vnt::test {
 namespace {

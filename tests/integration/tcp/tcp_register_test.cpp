@@ -1,8 +1,8 @@
 // REGISTER against the real vntserver: version check, the ID rules, blocking and unblocking.
 #include <gtest/gtest.h>
 
-#include "Utf.h"
-#include "tcp_test_support.h"
+#include "common/Utf.h"
+#include "tests/integration/tcp/tcp_test_support.h"
 
 namespace vnt::test {
 namespace {

@@ -2,7 +2,7 @@
 // real vntserver.
 #include <gtest/gtest.h>
 
-#include "tcp_test_support.h"
+#include "tests/integration/tcp/tcp_test_support.h"
 
 namespace vnt::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "tcp_test_support.h"
+#include "tests/integration/tcp/tcp_test_support.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "SocketChannel.h"
+#include "tools/adminlib/SocketChannel.h"
 
 extern char** environ;
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "AdminClient.h"
-#include "AdminSession.h"
-#include "ServerProcess.h"
-#include "WorkstationClient.h"
+#include "tools/adminlib/AdminClient.h"
+#include "tools/adminlib/AdminSession.h"
+#include "tests/support/ServerProcess.h"
+#include "tools/clientlib/WorkstationClient.h"
 
 namespace vnt::test {
 

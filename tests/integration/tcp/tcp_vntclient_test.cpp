@@ -4,9 +4,9 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include "RunProgram.h"
-#include "TempFolder.h"
-#include "tcp_test_support.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempFolder.h"
+#include "tests/integration/tcp/tcp_test_support.h"
 
 namespace vnt::test {
 namespace {

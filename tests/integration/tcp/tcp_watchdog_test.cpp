@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "tcp_test_support.h"
+#include "tests/integration/tcp/tcp_test_support.h"
 
 namespace vnt::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "LoopbackHttp.h"
+#include "tests/manager/core/LoopbackHttp.h"
 
 #include <QTcpSocket>
 #include <optional>

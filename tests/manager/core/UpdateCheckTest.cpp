@@ -1,7 +1,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "LoopbackHttp.h"
+#include "tests/manager/core/LoopbackHttp.h"
 #include "common/GenFuncU.h"
 #include "manager/core/TextFormat.h"
 #include "manager/core/TextIds.h"

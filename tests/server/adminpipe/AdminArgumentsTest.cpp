@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "AdminArguments.h"
+#include "server/adminpipe/AdminArguments.h"
 
 namespace vnt {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "AdminCommand.h"
+#include "server/adminpipe/AdminCommand.h"
 
 namespace vnt {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "AdminCommand.h"
-#include "FileVersion.h"
-#include "ServiceHarness.h"
+#include "server/adminpipe/AdminCommand.h"
+#include "common/FileVersion.h"
+#include "tests/server/adminpipe/ServiceHarness.h"
 
 namespace vnt {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "AdminPeerCheck.h"
+#include "server/adminpipe/AdminPeerCheck.h"
 
 namespace vnt {
 namespace {

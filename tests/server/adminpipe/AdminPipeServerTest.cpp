@@ -9,12 +9,12 @@
 #include <string>
 #include <thread>
 
-#include "AdminPipeServer.h"
-#include "LoopThread.h"
-#include "PipeHandshake.h"
-#include "PipeTestFrames.h"
-#include "RawManager.h"
-#include "ServiceHarness.h"
+#include "server/adminpipe/AdminPipeServer.h"
+#include "tests/server/adminpipe/LoopThread.h"
+#include "tools/adminlib/PipeHandshake.h"
+#include "tests/server/adminpipe/PipeTestFrames.h"
+#include "tests/server/adminpipe/RawManager.h"
+#include "tests/server/adminpipe/ServiceHarness.h"
 
 namespace vnt {
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "ManagerFrames.h"
-#include "PipeFrame.h"
-#include "PipeTestFrames.h"
+#include "server/adminpipe/ManagerFrames.h"
+#include "common/PipeFrame.h"
+#include "tests/server/adminpipe/PipeTestFrames.h"
 
 namespace vnt {
 namespace {

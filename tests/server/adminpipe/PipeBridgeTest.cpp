@@ -6,14 +6,14 @@
 #include <future>
 #include <string>
 
-#include "AdminError.h"
-#include "AdminPipeServer.h"
-#include "FdIo.h"
-#include "LoopThread.h"
-#include "PipeBridge.h"
-#include "PipeTestFrames.h"
-#include "RawManager.h"
-#include "ServiceHarness.h"
+#include "tools/adminlib/AdminError.h"
+#include "server/adminpipe/AdminPipeServer.h"
+#include "tools/adminlib/FdIo.h"
+#include "tests/server/adminpipe/LoopThread.h"
+#include "server/adminpipe/PipeBridge.h"
+#include "tests/server/adminpipe/PipeTestFrames.h"
+#include "tests/server/adminpipe/RawManager.h"
+#include "tests/server/adminpipe/ServiceHarness.h"
 
 namespace vnt {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "EncDecU.h"
-#include "PipeCommandReceiver.h"
-#include "PipeTestFrames.h"
+#include "common/EncDecU.h"
+#include "server/adminpipe/PipeCommandReceiver.h"
+#include "tests/server/adminpipe/PipeTestFrames.h"
 
 namespace vnt {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "Base64.h"
-#include "EncDecU.h"
-#include "PipeFrame.h"
+#include "common/Base64.h"
+#include "common/EncDecU.h"
+#include "common/PipeFrame.h"
 
 namespace vnt::test {
 

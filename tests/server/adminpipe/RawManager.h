@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "FdIo.h"
-#include "SocketChannel.h"
+#include "tools/adminlib/FdIo.h"
+#include "tools/adminlib/SocketChannel.h"
 
 namespace vnt::test {
 

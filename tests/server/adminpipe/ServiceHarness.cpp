@@ -1,10 +1,10 @@
-#include "ServiceHarness.h"
+#include "tests/server/adminpipe/ServiceHarness.h"
 
 #include <fstream>
 #include <stdexcept>
 
-#include "AdminCommand.h"
-#include "ICommandServer.h"
+#include "server/adminpipe/AdminCommand.h"
+#include "server/service/ICommandServer.h"
 
 namespace vnt::test {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "MainU.h"
-#include "TempFolder.h"
+#include "server/service/MainU.h"
+#include "tests/support/TempFolder.h"
 
 namespace vnt::test {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "PipeFrame.h"
-#include "Utf16MessageSplitter.h"
+#include "common/PipeFrame.h"
+#include "server/adminpipe/Utf16MessageSplitter.h"
 
 namespace vnt {
 namespace {

@@ -10,10 +10,10 @@
 #include <shared_mutex>
 #include <thread>
 
-#include "AsioCommandServer.h"
-#include "ServiceFixture.h"
-#include "TcpCommandServer.h"
-#include "WorkstationClient.h"
+#include "server/protocol/AsioCommandServer.h"
+#include "tests/server/protocol/ServiceFixture.h"
+#include "server/protocol/TcpCommandServer.h"
+#include "tools/clientlib/WorkstationClient.h"
 
 namespace vnt::test {
 namespace {

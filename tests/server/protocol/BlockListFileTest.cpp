@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "BlockListFile.h"
+#include "server/protocol/BlockListFile.h"
 
 namespace vnt {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ClientText.h"
+#include "server/protocol/ClientText.h"
 
 namespace vnt {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "CommandTable.h"
+#include "server/protocol/CommandTable.h"
 
 namespace vnt {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ConstantTime.h"
+#include "server/protocol/ConstantTime.h"
 
 using namespace std::string_literals;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "DownloadRule.h"
+#include "server/protocol/DownloadRule.h"
 
 namespace vnt {
 namespace {

@@ -2,8 +2,8 @@
 // the follow-ups the connection is asked to carry out, and the file state they change.
 #include <sys/stat.h>
 
-#include "DateTimeFormat.h"
-#include "ServiceFixture.h"
+#include "server/service/DateTimeFormat.h"
+#include "tests/server/protocol/ServiceFixture.h"
 
 namespace vnt::test {
 namespace {

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <functional>
 
-#include "FileForSending.h"
-#include "TempFolder.h"
+#include "server/protocol/FileForSending.h"
+#include "tests/support/TempFolder.h"
 
 namespace vnt::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "KnownClientsFile.h"
+#include "server/protocol/KnownClientsFile.h"
 
 namespace vnt {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "LineReader.h"
+#include "server/protocol/LineReader.h"
 
 namespace vnt {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "PayloadFraming.h"
+#include "server/protocol/PayloadFraming.h"
 
 namespace vnt {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "PayloadLength.h"
+#include "server/protocol/PayloadLength.h"
 
 namespace vnt {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "FakeClock.h"
-#include "RateLimitedLog.h"
+#include "tests/server/service/FakeClock.h"
+#include "server/protocol/RateLimitedLog.h"
 
 namespace vnt::test {
 namespace {

@@ -8,9 +8,9 @@
 #include <functional>
 #include <random>
 
-#include "ClientText.h"
-#include "RazuzoZavager.h"
-#include "TempFolder.h"
+#include "server/protocol/ClientText.h"
+#include "server/protocol/RazuzoZavager.h"
+#include "tests/support/TempFolder.h"
 
 namespace vnt {
 namespace {

@@ -1,8 +1,8 @@
 // REGISTER through the processor: every refusal, the ID rules and what the manager is told.
 #include <algorithm>
 
-#include "EncDecU.h"
-#include "ServiceFixture.h"
+#include "common/EncDecU.h"
+#include "tests/server/protocol/ServiceFixture.h"
 
 namespace vnt::test {
 namespace {

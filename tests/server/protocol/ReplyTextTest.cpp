@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ReplyText.h"
+#include "server/protocol/ReplyText.h"
 
 namespace vnt {
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "CommandProcessor.h"
-#include "FakeClock.h"
-#include "MainU.h"
-#include "TempFolder.h"
+#include "server/protocol/CommandProcessor.h"
+#include "tests/server/service/FakeClock.h"
+#include "server/service/MainU.h"
+#include "tests/support/TempFolder.h"
 
 namespace vnt::test {
 

@@ -1,7 +1,7 @@
 // The connection hooks and the commands that need no phrase file, run through the processor
 // against a started service.
-#include "EncDecU.h"
-#include "ServiceFixture.h"
+#include "common/EncDecU.h"
+#include "tests/server/protocol/ServiceFixture.h"
 
 namespace vnt::test {
 namespace {

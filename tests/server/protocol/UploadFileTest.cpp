@@ -7,8 +7,8 @@
 #include <fstream>
 #include <functional>
 
-#include "TempFolder.h"
-#include "UploadFile.h"
+#include "tests/support/TempFolder.h"
+#include "server/protocol/UploadFile.h"
 
 namespace vnt::test {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "UsAscii.h"
+#include "server/protocol/UsAscii.h"
 
 namespace vnt {
 namespace {

@@ -1,7 +1,7 @@
 // TCheckDisconnectThread against a started service with a hand-moved tick counter and fake
 // connections.
-#include "ServerThreadU.h"
-#include "ServiceFixture.h"
+#include "server/protocol/ServerThreadU.h"
+#include "tests/server/protocol/ServiceFixture.h"
 
 namespace vnt::test {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <fstream>
 
-#include "DamagedFileCopy.h"
-#include "TempFolder.h"
+#include "server/service/DamagedFileCopy.h"
+#include "tests/support/TempFolder.h"
 
 namespace vnt {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 #include <atomic>
 
-#include "Clock.h"
+#include "server/service/Clock.h"
 
 namespace vnt::test {
 

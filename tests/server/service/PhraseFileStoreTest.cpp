@@ -1,4 +1,4 @@
-#include "PhraseFileStore.h"
+#include "server/service/PhraseFileStore.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include <csignal>
 #include <fstream>
 
-#include "FakeClock.h"
-#include "ManagerQueue.h"
-#include "ServerLog.h"
-#include "TempFileBeside.h"
-#include "TempFolder.h"
+#include "tests/server/service/FakeClock.h"
+#include "server/service/ManagerQueue.h"
+#include "server/service/ServerLog.h"
+#include "common/TempFileBeside.h"
+#include "tests/support/TempFolder.h"
 
 namespace vnt {
 namespace {

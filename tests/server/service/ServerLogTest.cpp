@@ -1,12 +1,12 @@
-#include "ServerLog.h"
+#include "server/service/ServerLog.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
-#include "FakeClock.h"
-#include "TempFolder.h"
+#include "tests/server/service/FakeClock.h"
+#include "tests/support/TempFolder.h"
 
 namespace vnt {
 namespace {

@@ -1,4 +1,4 @@
-#include "ServiceCommandLine.h"
+#include "server/service/ServiceCommandLine.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include <map>
 #include <memory>
 
-#include "MainU.h"
-#include "SecretBox.h"
-#include "TempFolder.h"
+#include "server/service/MainU.h"
+#include "common/SecretBox.h"
+#include "tests/support/TempFolder.h"
 
 namespace vnt {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "UdpResponder.h"
+#include "server/service/UdpResponder.h"
 
 namespace vnt {
 namespace {

@@ -4,13 +4,13 @@
 
 #include <random>
 
-#include "AdminCodec.h"
-#include "AdminError.h"
-#include "FakeServerChannel.h"
-#include "PipeFrame.h"
-#include "ProcessChannel.h"
-#include "ReplyTable.h"
-#include "ServerState.h"
+#include "tools/adminlib/AdminCodec.h"
+#include "tools/adminlib/AdminError.h"
+#include "tests/tools/vntadmin/FakeServerChannel.h"
+#include "common/PipeFrame.h"
+#include "tools/adminlib/ProcessChannel.h"
+#include "tools/adminlib/ReplyTable.h"
+#include "tools/adminlib/ServerState.h"
 
 namespace vnt {
 namespace {

@@ -6,17 +6,17 @@
 
 #include <cstdlib>
 
-#include "AdminClient.h"
-#include "AdminError.h"
-#include "AdminSession.h"
-#include "ClientRecord.h"
-#include "DecimalText.h"
-#include "FakeServerChannel.h"
-#include "PipeHandshake.h"
-#include "PipePath.h"
-#include "ProcessChannel.h"
-#include "ReplyDispatcher.h"
-#include "StreamChannel.h"
+#include "tools/adminlib/AdminClient.h"
+#include "tools/adminlib/AdminError.h"
+#include "tools/adminlib/AdminSession.h"
+#include "tools/adminlib/ClientRecord.h"
+#include "tools/adminlib/DecimalText.h"
+#include "tests/tools/vntadmin/FakeServerChannel.h"
+#include "tools/adminlib/PipeHandshake.h"
+#include "tools/adminlib/PipePath.h"
+#include "tools/adminlib/ProcessChannel.h"
+#include "tools/adminlib/ReplyDispatcher.h"
+#include "tools/adminlib/StreamChannel.h"
 
 namespace vnt {
 namespace {

@@ -12,11 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include "AdminChannel.h"
-#include "AdminError.h"
-#include "AsciiText.h"
-#include "PipeFrame.h"
-#include "PipeHandshake.h"
+#include "tools/adminlib/AdminChannel.h"
+#include "tools/adminlib/AdminError.h"
+#include "common/AsciiText.h"
+#include "common/PipeFrame.h"
+#include "tools/adminlib/PipeHandshake.h"
 
 namespace vnt::test {
 

@@ -4,17 +4,17 @@
 
 #include <sstream>
 
-#include "AdminClient.h"
-#include "AdminCommands.h"
-#include "AdminError.h"
-#include "AdminOptions.h"
-#include "AdminSession.h"
-#include "ClientTable.h"
-#include "FakeServerChannel.h"
-#include "LogFollower.h"
-#include "ServerState.h"
-#include "SettingTable.h"
-#include "StatusReport.h"
+#include "tools/adminlib/AdminClient.h"
+#include "tools/vntadmin/AdminCommands.h"
+#include "tools/adminlib/AdminError.h"
+#include "tools/vntadmin/AdminOptions.h"
+#include "tools/adminlib/AdminSession.h"
+#include "tools/vntadmin/ClientTable.h"
+#include "tests/tools/vntadmin/FakeServerChannel.h"
+#include "tools/vntadmin/LogFollower.h"
+#include "tools/adminlib/ServerState.h"
+#include "tools/adminlib/SettingTable.h"
+#include "tools/vntadmin/StatusReport.h"
 
 namespace vnt {
 namespace {

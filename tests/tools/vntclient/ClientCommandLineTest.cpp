@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ClientCommandLine.h"
+#include "tools/vntclient/ClientCommandLine.h"
 
 namespace vnt::client {
 namespace {

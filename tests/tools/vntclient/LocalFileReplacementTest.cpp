@@ -2,8 +2,8 @@
 
 #include <fstream>
 
-#include "LocalFileReplacement.h"
-#include "TempFolder.h"
+#include "tools/vntclient/LocalFileReplacement.h"
+#include "tests/support/TempFolder.h"
 
 namespace vnt::client {
 namespace {
