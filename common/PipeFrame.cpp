@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "common/AsciiText.h"
-#include "common/EncDecU.h"
+#include "common/Base64Text.h"
+#include "common/TextScrambler.h"
+#include "common/PipeKey.h"
 #include "common/Utf.h"
 
 namespace vnt {

@@ -20,14 +20,14 @@
 #include "server/adminpipe/AdminPipeServer.h"
 #include "common/CodePage.h"
 #include "server/service/DateTimeFormat.h"
-#include "common/EncDecU.h"
+#include "common/PipeKey.h"
 #include "common/FileVersion.h"
 #include "server/service/HostIntegration.h"
-#include "server/service/MainU.h"
+#include "server/service/VantorService.h"
 #include "server/adminpipe/PipeBridge.h"
 #include "server/service/PipeKeyFile.h"
 #include "tools/adminlib/PipePath.h"
-#include "server/protocol/ServerThreadU.h"
+#include "server/protocol/IdleWatchdog.h"
 #include "server/service/ServiceCommandLine.h"
 #include "server/service/SystemdUnit.h"
 #include "server/protocol/TcpCommandServer.h"
@@ -63,7 +63,7 @@ vnt::ConnectionLimits LimitsOf(const vnt::ServiceCommandLine& line) {
 int RunService(const vnt::ServiceCommandLine& line) {
     vnt::RaiseOpenFileLimit();
     asio::io_context mainLoop;
-    std::unique_ptr<vnt::TVantorServerService> service;
+    std::unique_ptr<vnt::VantorService> service;
 
     vnt::ServiceEnvironment environment;
     environment.paths =
@@ -74,13 +74,13 @@ int RunService(const vnt::ServiceCommandLine& line) {
         return vnt::MakeTcpCommandServer(*service, port, limits);
     };
     if (line.firewall) environment.admitThroughFirewall = vnt::AdmitThroughFirewall;
-    service = std::make_unique<vnt::TVantorServerService>(mainLoop, std::move(environment));
+    service = std::make_unique<vnt::VantorService>(mainLoop, std::move(environment));
     {
         std::unique_lock guard(service->ServerLock());
         service->Clients().SetMaxCount(AsInt(line.maxKnownClients));
     }
 
-    vnt::TCheckDisconnectThread watchdog(
+    vnt::IdleWatchdog watchdog(
         *service, std::chrono::milliseconds(line.watchdogIntervalMs), line.silenceLimitMs);
     const char* group = OptionOrEnv(line.adminGroup, "VANTOR_ADMIN_GROUP");
     vnt::AdminPipeServer adminPipe(

@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "common/GenFuncU.h"
+#include "common/VersionNumber.h"
 #include "tools/adminlib/ClientRecord.h"
 #include "tools/adminlib/DecimalText.h"
 #include "tools/adminlib/ReplyDispatcher.h"

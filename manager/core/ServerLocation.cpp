@@ -4,7 +4,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "common/EncDecU.h"
+#include "common/PipeKey.h"
 #include "tools/adminlib/PipePath.h"
 
 namespace vnt::manager {

@@ -5,7 +5,7 @@
 #include <QXmlStreamReader>
 #include <vector>
 
-#include "common/GenFuncU.h"
+#include "common/VersionNumber.h"
 
 const std::array<const char*, 5> UpdateLevelElements = {"newversion", "majorupdate", "minorupdate",
                                                         "experimentalupdate", "betaversion"};

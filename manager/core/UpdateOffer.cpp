@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "common/GenFuncU.h"
+#include "common/VersionNumber.h"
 #include "manager/core/TextFormat.h"
 #include "manager/core/TextIds.h"
 

@@ -4,7 +4,8 @@
 #include <QUrlQuery>
 #include <chrono>
 
-#include "common/GenFuncU.h"
+#include "common/VersionNumber.h"
+#include "common/CalendarDays.h"
 #include "manager/core/WebAddresses.h"
 
 namespace {

@@ -35,7 +35,7 @@ std::span<const AdminCommand> AdminCommands() {
     return table;
 }
 
-void HandleAdminMessage(TVantorServerService& service, std::string_view message) {
+void HandleAdminMessage(VantorService& service, std::string_view message) {
     const AdminCommand* command = FindAdminCommand(AdminCommands(), message);
     if (!command) return;
     std::string_view argument;

@@ -13,7 +13,7 @@
 
 namespace vnt {
 
-class TVantorServerService;
+class VantorService;
 
 struct AdminRequest {
     std::string_view keyword;   // as in the table
@@ -21,7 +21,7 @@ struct AdminRequest {
     std::string_view argument;  // the text after the keyword's ":"; empty for bare keywords
 };
 
-using AdminHandler = void (*)(TVantorServerService& service, const AdminRequest& request);
+using AdminHandler = void (*)(VantorService& service, const AdminRequest& request);
 
 struct AdminCommand {
     std::string_view keyword;
@@ -33,7 +33,7 @@ const AdminCommand* FindAdminCommand(std::span<const AdminCommand> table, std::s
 // The whole command set in its order.
 std::span<const AdminCommand> AdminCommands();
 // Finds and runs the command of one message.
-void HandleAdminMessage(TVantorServerService& service, std::string_view message);
+void HandleAdminMessage(VantorService& service, std::string_view message);
 
 // The reply "keyword:" + value to a bare getter keyword (or a keyword with ":").
 std::string ReplyTo(const AdminRequest& request, std::string_view value);

@@ -5,7 +5,7 @@
 #include <asio/buffer.hpp>
 #include <exception>
 
-#include "server/service/MainU.h"
+#include "server/service/VantorService.h"
 #include "server/adminpipe/ManagerFrames.h"
 #include "common/PipeFrame.h"
 

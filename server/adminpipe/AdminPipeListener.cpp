@@ -9,12 +9,12 @@
 
 #include "server/adminpipe/AdminPipeConnection.h"
 #include "server/adminpipe/AdminSocketFile.h"
-#include "server/service/MainU.h"
+#include "server/service/VantorService.h"
 #include "tools/adminlib/PipeHandshake.h"
 
 namespace vnt {
 
-AdminPipeListener::AdminPipeListener(TVantorServerService& service, AdminPeerCheck peerCheck)
+AdminPipeListener::AdminPipeListener(VantorService& service, AdminPeerCheck peerCheck)
     : state_(std::make_shared<AdminPipeState>(service)),
       peerCheck_(std::move(peerCheck)),
       acceptor_(service.MainLoop()),

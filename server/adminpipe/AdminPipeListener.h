@@ -18,7 +18,7 @@ class AdminPipeListener : public std::enable_shared_from_this<AdminPipeListener>
   public:
     using Protocol = asio::generic::seq_packet_protocol;
 
-    AdminPipeListener(TVantorServerService& service, AdminPeerCheck peerCheck);
+    AdminPipeListener(VantorService& service, AdminPeerCheck peerCheck);
 
     // Binds and listens at socketPath; throws std::system_error.
     void Listen(const std::filesystem::path& socketPath, std::optional<gid_t> adminGroup);

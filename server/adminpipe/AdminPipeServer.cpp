@@ -6,11 +6,11 @@
 #include <system_error>
 
 #include "server/adminpipe/AdminPipeListener.h"
-#include "server/service/MainU.h"
+#include "server/service/VantorService.h"
 
 namespace vnt {
 
-AdminPipeServer::AdminPipeServer(TVantorServerService& service, std::filesystem::path socketPath,
+AdminPipeServer::AdminPipeServer(VantorService& service, std::filesystem::path socketPath,
                                  std::string adminGroup,
                                  std::shared_ptr<const UserDirectory> directory)
     : service_(service),

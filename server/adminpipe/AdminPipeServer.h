@@ -19,7 +19,7 @@
 
 namespace vnt {
 
-class TVantorServerService;
+class VantorService;
 class AdminPipeListener;
 
 class AdminPipeServer {
@@ -27,7 +27,7 @@ class AdminPipeServer {
     static constexpr const char* kDefaultAdminGroup = "vantor";
 
     AdminPipeServer(
-        TVantorServerService& service, std::filesystem::path socketPath,
+        VantorService& service, std::filesystem::path socketPath,
         std::string adminGroup = kDefaultAdminGroup,
         std::shared_ptr<const UserDirectory> directory = std::make_shared<SystemUserDirectory>());
     ~AdminPipeServer();
@@ -40,7 +40,7 @@ class AdminPipeServer {
     void Stop();
 
   private:
-    TVantorServerService& service_;
+    VantorService& service_;
     std::filesystem::path socketPath_;
     std::string adminGroup_;
     std::shared_ptr<const UserDirectory> directory_;

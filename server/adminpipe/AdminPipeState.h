@@ -10,13 +10,13 @@
 
 namespace vnt {
 
-class TVantorServerService;
+class VantorService;
 class AdminPipeConnection;
 
 struct AdminPipeState {
-    explicit AdminPipeState(TVantorServerService& service);
+    explicit AdminPipeState(VantorService& service);
 
-    TVantorServerService& service;
+    VantorService& service;
     PipeCommandReceiver receiver;
     std::deque<std::string> unsentFrames;
     std::weak_ptr<AdminPipeConnection> manager;

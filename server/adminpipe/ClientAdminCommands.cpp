@@ -5,49 +5,49 @@
 
 #include "server/adminpipe/AdminArguments.h"
 #include "server/adminpipe/AdminCommandGroups.h"
-#include "server/service/MainU.h"
+#include "server/service/VantorService.h"
 
 namespace vnt {
 namespace {
 
-using Right = TVantorServerService::Right;
+using Right = VantorService::Right;
 
 // Unknown IDs are ignored: the service reports them by returning false.
 template <Right right, bool granted>
-void ChangeRight(TVantorServerService& service, const AdminRequest& request) {
+void ChangeRight(VantorService& service, const AdminRequest& request) {
     service.SetClientRight(std::string(request.argument), right, granted);
 }
 
-void DefaultWrite(TVantorServerService& service, const AdminRequest& request) {
+void DefaultWrite(VantorService& service, const AdminRequest& request) {
     service.NotifyManager(ReplyTo(request, BoolText(service.DefaultWriteAccess())));
 }
 
-void SetDefaultWrite(TVantorServerService& service, const AdminRequest& request) {
+void SetDefaultWrite(VantorService& service, const AdminRequest& request) {
     service.SetDefaultWriteAccess(FlagOr(request.argument, true));
 }
 
-void DefaultConfig(TVantorServerService& service, const AdminRequest& request) {
+void DefaultConfig(VantorService& service, const AdminRequest& request) {
     service.NotifyManager(ReplyTo(request, BoolText(service.DefaultConfigAccess())));
 }
 
-void SetDefaultConfig(TVantorServerService& service, const AdminRequest& request) {
+void SetDefaultConfig(VantorService& service, const AdminRequest& request) {
     service.SetDefaultConfigAccess(FlagOr(request.argument, true));
 }
 
-void SameUsers(TVantorServerService& service, const AdminRequest& request) {
+void SameUsers(VantorService& service, const AdminRequest& request) {
     service.NotifyManager(ReplyTo(request, std::to_string(service.SameUsers())));
 }
 
-void SetSameUsers(TVantorServerService& service, const AdminRequest& request) {
+void SetSameUsers(VantorService& service, const AdminRequest& request) {
     service.ChangeSameUsers(CheckedMode(NumberOr(request.argument, 2)));
 }
 
-void RemoveClient(TVantorServerService& service, const AdminRequest& request) {
+void RemoveClient(VantorService& service, const AdminRequest& request) {
     service.RemoveClient(std::string(request.argument));
 }
 
 // "block:" ID [";" flag]: the flag (default true) blocks, false unblocks.
-void Block(TVantorServerService& service, const AdminRequest& request) {
+void Block(VantorService& service, const AdminRequest& request) {
     std::string_view argument = request.argument;
     size_t semicolon = argument.find(';');
     std::string id(argument.substr(0, semicolon));

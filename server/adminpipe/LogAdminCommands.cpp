@@ -6,33 +6,33 @@
 #include "server/adminpipe/AdminArguments.h"
 #include "server/adminpipe/AdminCommandGroups.h"
 #include "tools/adminlib/DecimalText.h"
-#include "server/service/MainU.h"
+#include "server/service/VantorService.h"
 
 namespace vnt {
 namespace {
 
-void LogSize(TVantorServerService& service, const AdminRequest& request) {
+void LogSize(VantorService& service, const AdminRequest& request) {
     service.NotifyManager(ReplyTo(request, std::to_string(service.Log().MaxLogSize())));
 }
 
-void SetLogSize(TVantorServerService& service, const AdminRequest& request) {
+void SetLogSize(VantorService& service, const AdminRequest& request) {
     if (std::optional<int32_t> size = ParseDecimal(request.argument))
         service.Log().SetMaxLogSize(*size);
 }
 
-void DoLog(TVantorServerService& service, const AdminRequest& request) {
+void DoLog(VantorService& service, const AdminRequest& request) {
     service.NotifyManager(ReplyTo(request, BoolText(service.Log().DoLog())));
 }
 
-void SetDoLog(TVantorServerService& service, const AdminRequest& request) {
+void SetDoLog(VantorService& service, const AdminRequest& request) {
     service.Log().SetDoLog(FlagOr(request.argument, true));
 }
 
-void DoStats(TVantorServerService& service, const AdminRequest& request) {
+void DoStats(VantorService& service, const AdminRequest& request) {
     service.NotifyManager(ReplyTo(request, BoolText(service.DoStats())));
 }
 
-void SetDoStats(TVantorServerService& service, const AdminRequest& request) {
+void SetDoStats(VantorService& service, const AdminRequest& request) {
     service.SetDoStats(FlagOr(request.argument, true));
 }
 

@@ -6,43 +6,43 @@
 #include "server/adminpipe/AdminArguments.h"
 #include "server/adminpipe/AdminCommandGroups.h"
 #include "tools/adminlib/DecimalText.h"
-#include "server/service/MainU.h"
+#include "server/service/VantorService.h"
 
 namespace vnt {
 namespace {
 
-void Port(TVantorServerService& service, const AdminRequest& request) {
+void Port(VantorService& service, const AdminRequest& request) {
     service.NotifyManager(ReplyTo(request, std::to_string(service.ServerPort())));
 }
 
 // A new port saves and restarts the servers; the current one, or no number, does nothing.
-void SetPort(TVantorServerService& service, const AdminRequest& request) {
+void SetPort(VantorService& service, const AdminRequest& request) {
     std::optional<int32_t> port = ParseDecimal(request.argument);
     if (port && *port != service.ServerPort()) service.SetServerPort(*port);
 }
 
-void UdpPort(TVantorServerService& service, const AdminRequest& request) {
+void UdpPort(VantorService& service, const AdminRequest& request) {
     service.NotifyManager(ReplyTo(request, std::to_string(service.UDPPort())));
 }
 
-void SetUdpPort(TVantorServerService& service, const AdminRequest& request) {
+void SetUdpPort(VantorService& service, const AdminRequest& request) {
     std::optional<int32_t> port = ParseDecimal(request.argument);
     if (port && *port != service.UDPPort()) service.SetUDPPort(*port);
 }
 
-void Password(TVantorServerService& service, const AdminRequest& request) {
+void Password(VantorService& service, const AdminRequest& request) {
     service.NotifyManager(ReplyTo(request, service.Password()));
 }
 
-void SetPassword(TVantorServerService& service, const AdminRequest& request) {
+void SetPassword(VantorService& service, const AdminRequest& request) {
     service.SetPassword(std::string(request.argument));
 }
 
-void PassMode(TVantorServerService& service, const AdminRequest& request) {
+void PassMode(VantorService& service, const AdminRequest& request) {
     service.NotifyManager(ReplyTo(request, std::to_string(service.PassMode())));
 }
 
-void SetPassMode(TVantorServerService& service, const AdminRequest& request) {
+void SetPassMode(VantorService& service, const AdminRequest& request) {
     int32_t mode = NumberOr(request.argument, 1);
     service.SetPassMode(mode >= 0 && mode <= 2 ? mode : 1);
 }

@@ -7,7 +7,7 @@
 
 #include "server/adminpipe/AdminArguments.h"
 #include "server/adminpipe/AdminCommandGroups.h"
-#include "server/service/MainU.h"
+#include "server/service/VantorService.h"
 
 namespace vnt {
 namespace {
@@ -20,11 +20,11 @@ bool FolderExists(std::string_view location) {
     return !folder.empty() && std::filesystem::is_directory(folder, error);
 }
 
-void File(TVantorServerService& service, const AdminRequest& request) {
+void File(VantorService& service, const AdminRequest& request) {
     service.NotifyManager(ReplyTo(request, service.Phrases().FileLocation()));
 }
 
-void SetFile(TVantorServerService& service, const AdminRequest& request) {
+void SetFile(VantorService& service, const AdminRequest& request) {
     PhraseFileStore& phrases = service.Phrases();
     if (phrases.FileNetMode() == 0 && !FolderExists(request.argument)) {
         service.NotifyManager(ReplyTo(request, "nofile"));
@@ -34,39 +34,39 @@ void SetFile(TVantorServerService& service, const AdminRequest& request) {
     service.NotifyManager(ReplyTo(request, "OK"));
 }
 
-void FileMode(TVantorServerService& service, const AdminRequest& request) {
+void FileMode(VantorService& service, const AdminRequest& request) {
     service.NotifyManager(ReplyTo(request, std::to_string(service.Phrases().FileNetMode())));
 }
 
-void SetFileMode(TVantorServerService& service, const AdminRequest& request) {
+void SetFileMode(VantorService& service, const AdminRequest& request) {
     service.Phrases().SetFileNetMode(CheckedMode(NumberOr(request.argument, 0)));
 }
 
-void FileStatus(TVantorServerService& service, const AdminRequest&) {
+void FileStatus(VantorService& service, const AdminRequest&) {
     service.NotifyManager(service.Phrases().FileStatusMessage());
 }
 
-void FileUpdate(TVantorServerService& service, const AdminRequest& request) {
+void FileUpdate(VantorService& service, const AdminRequest& request) {
     service.NotifyManager(ReplyTo(request, BoolText(service.UpdateFileOnStartOnly())));
 }
 
-void SetFileUpdate(TVantorServerService& service, const AdminRequest& request) {
+void SetFileUpdate(VantorService& service, const AdminRequest& request) {
     service.SetUpdateFileOnStartOnly(FlagOr(request.argument, false));
 }
 
-void DoBackup(TVantorServerService& service, const AdminRequest& request) {
+void DoBackup(VantorService& service, const AdminRequest& request) {
     service.NotifyManager(ReplyTo(request, BoolText(service.BackupOn())));
 }
 
-void SetDoBackup(TVantorServerService& service, const AdminRequest& request) {
+void SetDoBackup(VantorService& service, const AdminRequest& request) {
     service.SetBackupOn(FlagOr(request.argument, true));
 }
 
-void BackupCount(TVantorServerService& service, const AdminRequest& request) {
+void BackupCount(VantorService& service, const AdminRequest& request) {
     service.NotifyManager(ReplyTo(request, std::to_string(service.Phrases().BackupMaxCount())));
 }
 
-void SetBackupCount(TVantorServerService& service, const AdminRequest& request) {
+void SetBackupCount(VantorService& service, const AdminRequest& request) {
     service.Phrases().SetBackupCount(NumberOr(request.argument, 10));
 }
 

@@ -9,8 +9,8 @@
 #include "server/adminpipe/AdminArguments.h"
 #include "server/adminpipe/AdminCommandGroups.h"
 #include "common/FileVersion.h"
-#include "common/GenFuncU.h"
-#include "server/service/MainU.h"
+#include "common/VersionNumber.h"
+#include "server/service/VantorService.h"
 
 namespace vnt {
 namespace {
@@ -18,20 +18,20 @@ namespace {
 // Managers older than this cannot talk to this server.
 constexpr int32_t kOldestIncompatibleManager = 8000011;
 
-void Start(TVantorServerService& service, const AdminRequest&) {
+void Start(VantorService& service, const AdminRequest&) {
     service.StartServers();
 }
 
-void Stop(TVantorServerService& service, const AdminRequest&) {
+void Stop(VantorService& service, const AdminRequest&) {
     service.StopServers();
 }
 
-void Restart(TVantorServerService& service, const AdminRequest& request) {
+void Restart(VantorService& service, const AdminRequest& request) {
     service.RestartServers();
     service.NotifyManager(std::string(request.message) + ":OK");
 }
 
-void ClientCount(TVantorServerService& service, const AdminRequest& request) {
+void ClientCount(VantorService& service, const AdminRequest& request) {
     int count;
     {
         std::shared_lock lock(service.ServerLock());
@@ -40,11 +40,11 @@ void ClientCount(TVantorServerService& service, const AdminRequest& request) {
     service.NotifyManager(std::string(request.message) + ":" + std::to_string(count));
 }
 
-void ClientList(TVantorServerService& service, const AdminRequest&) {
+void ClientList(VantorService& service, const AdminRequest&) {
     std::vector<std::string> blocked;
     {
         std::shared_lock lock(service.ServerLock());
-        TRazuzoZavager& clients = service.Clients();
+        ClientRegistry& clients = service.Clients();
         for (int index = 0; index < clients.Count(); ++index) service.ClientToCM_Locked(index);
         for (int index = 0; index < clients.BlocksCount(); ++index)
             blocked.push_back(clients.BlockedID(index));
@@ -52,30 +52,30 @@ void ClientList(TVantorServerService& service, const AdminRequest&) {
     for (const std::string& id : blocked) service.BlockedClientToCM(id);
 }
 
-void Log(TVantorServerService& service, const AdminRequest&) {
+void Log(VantorService& service, const AdminRequest&) {
     for (const std::string& line : service.Log().Lines()) service.NotifyManager("addlog:" + line);
 }
 
-void Running(TVantorServerService& service, const AdminRequest&) {
+void Running(VantorService& service, const AdminRequest&) {
     service.NotifyManager(service.TcpServerListening() ? "start" : "stop");
 }
 
-void TcpOk(TVantorServerService& service, const AdminRequest& request) {
+void TcpOk(VantorService& service, const AdminRequest& request) {
     service.NotifyManager(ReplyTo(request, BoolText(service.CouldBind())));
 }
 
-void Version(TVantorServerService& service, const AdminRequest& request) {
+void Version(VantorService& service, const AdminRequest& request) {
     std::filesystem::path program = service.Paths().programFile;
     if (program.empty()) program = RunningProgramFile();
     service.NotifyManager(ReplyTo(request, FileVersionText(program)));
 }
 
-void Compatible(TVantorServerService& service, const AdminRequest& request) {
+void Compatible(VantorService& service, const AdminRequest& request) {
     bool compatible = VersionToInt(3, request.argument) > kOldestIncompatibleManager;
     service.NotifyManager(compatible ? "compatible" : "notcompatible");
 }
 
-void Addresses(TVantorServerService& service, const AdminRequest& request) {
+void Addresses(VantorService& service, const AdminRequest& request) {
     std::string joined;
     for (const std::string& address : service.LocalAddresses()) {
         if (!joined.empty()) joined += ',';
@@ -84,15 +84,15 @@ void Addresses(TVantorServerService& service, const AdminRequest& request) {
     service.NotifyManager(ReplyTo(request, joined));
 }
 
-void LogPath(TVantorServerService& service, const AdminRequest& request) {
+void LogPath(VantorService& service, const AdminRequest& request) {
     service.NotifyManager(ReplyTo(request, service.Log().LogPath().string()));
 }
 
-void ConfigPath(TVantorServerService& service, const AdminRequest& request) {
+void ConfigPath(VantorService& service, const AdminRequest& request) {
     service.NotifyManager(ReplyTo(request, service.ConfigPath().string()));
 }
 
-void ReloadSettings(TVantorServerService& service, const AdminRequest&) {
+void ReloadSettings(VantorService& service, const AdminRequest&) {
     service.SaveSettings();
     service.LoadSettings();
 }

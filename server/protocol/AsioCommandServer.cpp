@@ -12,7 +12,7 @@
 #include <future>
 #include <stdexcept>
 
-#include "server/service/MainU.h"
+#include "server/service/VantorService.h"
 #include "server/protocol/ProtocolText.h"
 #include "common/RangeCheck.h"
 #include "server/protocol/TcpCommandServer.h"
@@ -73,12 +73,12 @@ std::chrono::milliseconds SweepInterval(std::chrono::milliseconds limit) {
 
 }  // namespace
 
-std::unique_ptr<ICommandServer> MakeTcpCommandServer(TVantorServerService& service, int port,
+std::unique_ptr<ICommandServer> MakeTcpCommandServer(VantorService& service, int port,
                                                      const ConnectionLimits& limits) {
     return std::make_unique<AsioCommandServer>(service, port, limits);
 }
 
-AsioCommandServer::AsioCommandServer(TVantorServerService& service, int port,
+AsioCommandServer::AsioCommandServer(VantorService& service, int port,
                                      const ConnectionLimits& limits)
     : service_(service),
       processor_(service),

@@ -27,7 +27,7 @@ namespace vnt {
 
 class AsioCommandServer final : public ICommandServer {
   public:
-    AsioCommandServer(TVantorServerService& service, int port, const ConnectionLimits& limits = {});
+    AsioCommandServer(VantorService& service, int port, const ConnectionLimits& limits = {});
     ~AsioCommandServer() override;
 
     void Stop() override;
@@ -50,8 +50,8 @@ class AsioCommandServer final : public ICommandServer {
     asio::awaitable<void> SweepLoop();
     void CloseAcceptors();
 
-    TVantorServerService& service_;
-    TCommandProcessor processor_;
+    VantorService& service_;
+    CommandProcessor processor_;
     const ConnectionLimits limits_;
     ConnectionSet connections_;
     SpareDescriptor spare_;

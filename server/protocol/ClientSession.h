@@ -5,17 +5,17 @@
 #include <filesystem>
 #include <string>
 
-#include "server/protocol/TClientEntry.h"
+#include "server/registry/ClientEntry.h"
 
 namespace vnt {
 
-struct TClientSession {
+struct ClientSession {
     std::string ip;
-    TClientContext* context = nullptr;
+    ClientContext* context = nullptr;
     bool passwordGiven = false;
     // Only the connection's own thread uses the session, so the hint may change under the
     // shared registry lock.
-    mutable TRegistryHint registryHint;
+    mutable RegistryHint registryHint;
 };
 
 // What the connection does after a command's reply.

@@ -1,5 +1,5 @@
 #include "server/protocol/CommandHandlers.h"
-#include "server/service/MainU.h"
+#include "server/service/VantorService.h"
 #include "server/protocol/ReplyText.h"
 
 namespace vnt {

@@ -9,15 +9,15 @@
 
 namespace vnt {
 
-class TCommandProcessor;
-class TVantorServerService;
+class CommandProcessor;
+class VantorService;
 
 // One command being answered. The reply starts as the command's normal reply; a handler may
 // change the code, or send it at once (to follow it with more lines) with SendReplyNow.
 struct CommandCall {
-    TCommandProcessor& processor;
-    TVantorServerService& service;
-    TClientSession& session;
+    CommandProcessor& processor;
+    VantorService& service;
+    ClientSession& session;
     const ParsedCommand& command;
     CommandResult& result;
     int code;

@@ -5,7 +5,7 @@
 
 #include "server/protocol/CommandHandlers.h"
 #include "common/FileVersion.h"
-#include "server/service/MainU.h"
+#include "server/service/VantorService.h"
 #include "server/protocol/ProtocolText.h"
 #include "server/protocol/ReplyText.h"
 
@@ -54,39 +54,39 @@ HandlerEntry HandlerFor(CommandId id) {
     return {HandleHelp, false};
 }
 
-std::string Peer(const TClientSession& session) {
+std::string Peer(const ClientSession& session) {
     return session.ip + ")";
 }
 
 }  // namespace
 
-TCommandProcessor::TCommandProcessor(TVantorServerService& service)
+CommandProcessor::CommandProcessor(VantorService& service)
     : service_(service),
       versionText_(FileVersionText(service.Paths().programFile)),
       registryFull_(
           service.GetClock(), [&service](std::string_view line) { service.WriteLog(line); },
           std::string(tcp::kLogRegistryFull)) {}
 
-std::string TCommandProcessor::OnConnect(const TClientSession& session) {
+std::string CommandProcessor::OnConnect(const ClientSession& session) {
     service_.WriteLog(std::string(tcp::kLogConnect) + Peer(session));
     return FormatReply(tcp::kGreeting);
 }
 
-void TCommandProcessor::OnDisconnect(const TClientSession& session) {
+void CommandProcessor::OnDisconnect(const ClientSession& session) {
     LogDisconnect(session);
     while (!ReleaseEntries(session)) {
     }
 }
 
-void TCommandProcessor::LogDisconnect(const TClientSession& session) {
+void CommandProcessor::LogDisconnect(const ClientSession& session) {
     service_.WriteLog(std::string(tcp::kLogDisconnect) + Peer(session));
 }
 
-bool TCommandProcessor::ReleaseEntries(const TClientSession& session) {
+bool CommandProcessor::ReleaseEntries(const ClientSession& session) {
     if (!session.context) return true;
     try {
         std::unique_lock guard(service_.ServerLock());
-        TRazuzoZavager& clients = service_.Clients();
+        ClientRegistry& clients = service_.Clients();
         PhraseFileStore& phrases = service_.Phrases();
         for (size_t released = 0; released < kReleaseBatch; ++released) {
             const int index = clients.IndexOf(session.context, session.registryHint);
@@ -104,11 +104,11 @@ bool TCommandProcessor::ReleaseEntries(const TClientSession& session) {
     }
 }
 
-void TCommandProcessor::BeforeCommand(const TClientSession& session) {
+void CommandProcessor::BeforeCommand(const ClientSession& session) {
     try {
         // Shared: every command passes here, and only its own entry's tick changes.
         std::shared_lock guard(service_.ServerLock());
-        TRazuzoZavager& clients = service_.Clients();
+        ClientRegistry& clients = service_.Clients();
         const int index = clients.IndexOf(session.context, session.registryHint);
         if (index >= 0) StoreLastTick(clients.Entry(index), service_.GetClock().TickCount());
     } catch (const std::exception& e) {
@@ -116,7 +116,7 @@ void TCommandProcessor::BeforeCommand(const TClientSession& session) {
     }
 }
 
-CommandResult TCommandProcessor::Execute(TClientSession& session, std::string_view line) {
+CommandResult CommandProcessor::Execute(ClientSession& session, std::string_view line) {
     CommandResult result;
     if (line.empty()) return result;
     BeforeCommand(session);
@@ -144,7 +144,7 @@ CommandResult TCommandProcessor::Execute(TClientSession& session, std::string_vi
     return result;
 }
 
-std::string TCommandProcessor::FinishUpload(const CommandResult& upload,
+std::string CommandProcessor::FinishUpload(const CommandResult& upload,
                                             const std::optional<std::string>& failure) {
     PhraseFileStore& phrases = service_.Phrases();
     std::string reply;
@@ -158,7 +158,7 @@ std::string TCommandProcessor::FinishUpload(const CommandResult& upload,
     return reply;
 }
 
-void TCommandProcessor::SendFailed() {
+void CommandProcessor::SendFailed() {
     service_.Phrases().MarkReadOnlyAfterSendFailure();
 }
 

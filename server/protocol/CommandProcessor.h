@@ -14,25 +14,25 @@
 
 namespace vnt {
 
-class TVantorServerService;
+class VantorService;
 
-class TCommandProcessor {
+class CommandProcessor {
   public:
-    explicit TCommandProcessor(TVantorServerService& service);
+    explicit CommandProcessor(VantorService& service);
 
     // The greeting, after "TCP CONNECT (ip)" is logged.
-    std::string OnConnect(const TClientSession& session);
+    std::string OnConnect(const ClientSession& session);
     // Releases the client's edit lock, tells the manager and marks its entry not connected:
     // LogDisconnect, then ReleaseEntries until it is done.
-    void OnDisconnect(const TClientSession& session);
+    void OnDisconnect(const ClientSession& session);
     // "TCP DISCONNECT (ip)".
-    void LogDisconnect(const TClientSession& session);
+    void LogDisconnect(const ClientSession& session);
     // A connection that registered under many IDs left an entry for each: this releases a
     // batch of them under one hold of ServerLock, so that a caller serving other connections
     // too can answer them in between. True once none is left.
-    bool ReleaseEntries(const TClientSession& session);
+    bool ReleaseEntries(const ClientSession& session);
     // One received line (decoded, without its line end).
-    CommandResult Execute(TClientSession& session, std::string_view line);
+    CommandResult Execute(ClientSession& session, std::string_view line);
     // After a FollowUp::ReceiveFile: the reply to send (nothing on success, 256 on failure).
     std::string FinishUpload(const CommandResult& upload,
                              const std::optional<std::string>& failure);
@@ -40,7 +40,7 @@ class TCommandProcessor {
     // manager.
     void SendFailed();
 
-    TVantorServerService& Service() { return service_; }
+    VantorService& Service() { return service_; }
     // Registrations refused because the registry is at its maximum.
     RateLimitedLog& RegistryFullLog() { return registryFull_; }
     const std::string& VersionText() const { return versionText_; }
@@ -48,9 +48,9 @@ class TCommandProcessor {
   private:
     static constexpr size_t kReleaseBatch = 256;
 
-    void BeforeCommand(const TClientSession& session);
+    void BeforeCommand(const ClientSession& session);
 
-    TVantorServerService& service_;
+    VantorService& service_;
     std::string versionText_;
     RateLimitedLog registryFull_;
 };

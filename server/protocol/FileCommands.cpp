@@ -7,7 +7,7 @@
 #include "server/protocol/CommandHandlers.h"
 #include "server/service/DateTimeFormat.h"
 #include "server/protocol/DownloadRule.h"
-#include "server/service/MainU.h"
+#include "server/service/VantorService.h"
 #include "server/protocol/ProtocolText.h"
 
 namespace vnt {
@@ -17,13 +17,13 @@ namespace {
 // The ID of the connection's registered client, looked up under the shared lock.
 std::optional<std::string> RegisteredID(CommandCall& call) {
     std::shared_lock guard(call.service.ServerLock());
-    const TRazuzoZavager& clients = call.service.Clients();
+    const ClientRegistry& clients = call.service.Clients();
     const int index = clients.IndexOf(call.session.context, call.session.registryHint);
     if (index < 0) return std::nullopt;
     return clients.IDOf(index);
 }
 
-void LogDownloadRequest(TVantorServerService& service, const std::string& id,
+void LogDownloadRequest(VantorService& service, const std::string& id,
                         std::chrono::system_clock::time_point lastUpdate,
                         const std::string& lastEditor) {
     service.WriteLog(std::string(tcp::kLogRequestingFile) + id);
@@ -36,16 +36,16 @@ void LogDownloadRequest(TVantorServerService& service, const std::string& id,
 // Decides under the exclusive lock and records the download; false when the client does not
 // get the file (the code is then set).
 bool TakeDownloadDecision(CommandCall& call) {
-    TVantorServerService& service = call.service;
+    VantorService& service = call.service;
     PhraseFileStore& phrases = service.Phrases();
     std::unique_lock guard(service.ServerLock());
-    TRazuzoZavager& clients = service.Clients();
+    ClientRegistry& clients = service.Clients();
     const int index = clients.IndexOf(call.session.context, call.session.registryHint);
     if (index < 0) {
         call.code = tcp::kNotRegistered;
         return false;
     }
-    TClientEntry& entry = clients.Entry(index);
+    ClientEntry& entry = clients.Entry(index);
     DownloadQuestion question;
     question.lastDownload = entry.LastDownload;
     question.lastFileUpdate = phrases.LastFileUpdate();
@@ -107,11 +107,11 @@ void HandleGetFile(CommandCall& call) {
 
 void HandleTryFileMod(CommandCall& call) {
     call.LogWithPeer(tcp::kLogTryFileMod);
-    TVantorServerService& service = call.service;
+    VantorService& service = call.service;
     PhraseFileStore& phrases = service.Phrases();
     // Test and take in one step, so two clients asking at once cannot both get the lock.
     std::unique_lock guard(service.ServerLock());
-    const TRazuzoZavager& clients = service.Clients();
+    const ClientRegistry& clients = service.Clients();
     const int index = clients.IndexOf(call.session.context, call.session.registryHint);
     if (index < 0) return;
     const std::string id = clients.IDOf(index);
@@ -133,12 +133,12 @@ void HandleTryFileMod(CommandCall& call) {
 }
 
 void HandleUpdateFile(CommandCall& call) {
-    TVantorServerService& service = call.service;
+    VantorService& service = call.service;
     PhraseFileStore& phrases = service.Phrases();
     std::string id;
     {
         std::shared_lock guard(service.ServerLock());
-        const TRazuzoZavager& clients = service.Clients();
+        const ClientRegistry& clients = service.Clients();
         const int index = clients.IndexOf(call.session.context, call.session.registryHint);
         // An unregistered connection holds no lock either; a 200 would make it send a payload
         // that would then be read as command lines.
@@ -159,10 +159,10 @@ void HandleUpdateFile(CommandCall& call) {
 }
 
 void HandleEndFileMod(CommandCall& call) {
-    TVantorServerService& service = call.service;
+    VantorService& service = call.service;
     PhraseFileStore& phrases = service.Phrases();
     std::unique_lock guard(service.ServerLock());
-    const TRazuzoZavager& clients = service.Clients();
+    const ClientRegistry& clients = service.Clients();
     const int index = clients.IndexOf(call.session.context, call.session.registryHint);
     if (index >= 0 && phrases.EditingBy() == clients.IDOf(index)) phrases.SetEditingBy("");
 }

@@ -3,11 +3,12 @@
 #include <mutex>
 #include <shared_mutex>
 
-#include "server/protocol/ClientText.h"
+#include "server/registry/ClientText.h"
 #include "server/protocol/CommandHandlers.h"
 #include "server/protocol/CommandProcessor.h"
-#include "common/GenFuncU.h"
-#include "server/service/MainU.h"
+#include "common/VersionNumber.h"
+#include "common/TextParts.h"
+#include "server/service/VantorService.h"
 #include "server/protocol/ProtocolText.h"
 
 namespace vnt {
@@ -18,14 +19,14 @@ constexpr size_t kRegisterParameters = 4;
 constexpr int kVersionGroupDigits = 3;
 
 std::string DecodeName(const std::string& parameter) {
-    return CutToChars(DecodeSpaces(parameter), TClientEntry::kNameLimit);
+    return CutToChars(DecodeSpaces(parameter), ClientEntry::kNameLimit);
 }
 
 }  // namespace
 
 void HandleRegister(CommandCall& call) {
     call.LogWithPeer(tcp::kLogRegister);
-    TVantorServerService& service = call.service;
+    VantorService& service = call.service;
     if (service.PassMode() != 0 && !call.session.passwordGiven) {
         call.LogWithPeer(tcp::kLogWrongPassword);
         call.Refuse(tcp::kFailed);
@@ -56,11 +57,11 @@ void HandleRegister(CommandCall& call) {
         call.SendReplyNow();
         call.result.registered = true;
         service.ClientToCM_Locked(index);
-    } else if (index == TRazuzoZavager::kAlreadyConnected) {
+    } else if (index == ClientRegistry::kAlreadyConnected) {
         service.WriteLog(std::string(tcp::kLogClientPrefix) + call.session.ip +
                          std::string(tcp::kLogAlreadyConnected));
         call.Refuse(tcp::kAlreadyConnected);
-    } else if (index == TRazuzoZavager::kBlocked) {
+    } else if (index == ClientRegistry::kBlocked) {
         service.WriteLog(std::string(tcp::kLogClientPrefix) + call.session.ip +
                          std::string(tcp::kLogIsBlocked));
         call.Refuse(tcp::kBlocked);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "server/protocol/ClientText.h"
+#include "server/registry/ClientText.h"
 #include "server/protocol/CommandTable.h"
 #include "server/protocol/ProtocolText.h"
 #include "server/protocol/UsAscii.h"

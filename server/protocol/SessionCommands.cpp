@@ -3,12 +3,14 @@
 #include <mutex>
 #include <shared_mutex>
 
-#include "server/protocol/ClientText.h"
+#include "server/registry/ClientText.h"
 #include "server/protocol/CommandHandlers.h"
 #include "server/protocol/CommandProcessor.h"
 #include "server/protocol/ConstantTime.h"
-#include "common/EncDecU.h"
-#include "server/service/MainU.h"
+#include "common/Base64Text.h"
+#include "common/TextScrambler.h"
+#include "common/PipeKey.h"
+#include "server/service/VantorService.h"
 #include "server/protocol/ProtocolText.h"
 #include "server/protocol/ReplyText.h"
 
@@ -29,9 +31,9 @@ int PassModeReply(int passMode) {
 
 // Looks the connection up under the shared lock; the right is reported only for a registered
 // client, an unregistered connection keeps the normal reply.
-void ReportRight(CommandCall& call, bool TClientEntry::*right, int granted, int withheld) {
+void ReportRight(CommandCall& call, bool ClientEntry::*right, int granted, int withheld) {
     std::shared_lock guard(call.service.ServerLock());
-    const TRazuzoZavager& clients = call.service.Clients();
+    const ClientRegistry& clients = call.service.Clients();
     const int index = clients.IndexOf(call.session.context, call.session.registryHint);
     if (index >= 0) call.code = clients.Entry(index).*right ? granted : withheld;
 }
@@ -83,23 +85,23 @@ void HandleStats(CommandCall& call) {
     const auto& params = call.command.params;
     if (params.size() < 2) return;
     std::unique_lock guard(call.service.ServerLock());
-    TRazuzoZavager& clients = call.service.Clients();
+    ClientRegistry& clients = call.service.Clients();
     const int index = clients.IndexOf(call.session.context, call.session.registryHint);
     if (index < 0) return;
-    TClientEntry& entry = clients.Entry(index);
+    ClientEntry& entry = clients.Entry(index);
     if (params[0] == entry.TimeSaved && params[1] == entry.MoneySaved) return;
-    entry.TimeSaved = CutToChars(params[0], TClientEntry::kStatsLimit);
-    entry.MoneySaved = CutToChars(params[1], TClientEntry::kStatsLimit);
+    entry.TimeSaved = CutToChars(params[0], ClientEntry::kStatsLimit);
+    entry.MoneySaved = CutToChars(params[1], ClientEntry::kStatsLimit);
     call.service.NotifyManager(std::string(tcp::kNotifyStats) + clients.IDOf(index) + ";" +
                                params[0] + ";" + params[1] + ";");
 }
 
 void HandleCanWrite(CommandCall& call) {
-    ReportRight(call, &TClientEntry::CanWrite, tcp::kCanWrite, tcp::kNoWrite);
+    ReportRight(call, &ClientEntry::CanWrite, tcp::kCanWrite, tcp::kNoWrite);
 }
 
 void HandleCanConfig(CommandCall& call) {
-    ReportRight(call, &TClientEntry::CanConfig, tcp::kCanConfig, tcp::kNoConfig);
+    ReportRight(call, &ClientEntry::CanConfig, tcp::kCanConfig, tcp::kNoConfig);
 }
 
 void HandleHelp(CommandCall& call) {

@@ -10,7 +10,7 @@
 
 namespace vnt {
 
-class TVantorServerService;
+class VantorService;
 
 // What the command server allows connections that have not registered yet, so that a flood of
 // them cannot take every descriptor of the process.
@@ -24,7 +24,7 @@ struct ConnectionLimits {
 // Binds the port and starts serving. Throws RangeCheckError() for a port
 // outside 0..65535 and std::runtime_error with the system's reason when it cannot listen.
 // Port 0 takes a free port (the same one on both address families).
-std::unique_ptr<ICommandServer> MakeTcpCommandServer(TVantorServerService& service, int port,
+std::unique_ptr<ICommandServer> MakeTcpCommandServer(VantorService& service, int port,
                                                      const ConnectionLimits& limits = {});
 
 // Raises the limit of open files to the hard maximum, so many clients can be connected at

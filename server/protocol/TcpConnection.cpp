@@ -19,7 +19,7 @@
 #include "server/protocol/CommandProcessor.h"
 #include "server/protocol/ConnectionSet.h"
 #include "server/protocol/FileForSending.h"
-#include "server/service/MainU.h"
+#include "server/service/VantorService.h"
 #include "server/protocol/PayloadFraming.h"
 #include "server/protocol/ProtocolText.h"
 #include "server/protocol/TransferLanes.h"
@@ -79,7 +79,7 @@ class ConnectionEnd : public std::runtime_error {
 }  // namespace
 
 TcpConnection::TcpConnection(asio::ip::tcp::socket socket, std::string peerAddress,
-                             TCommandProcessor& processor, ConnectionSet& owner,
+                             CommandProcessor& processor, ConnectionSet& owner,
                              TransferLanes& lanes)
     : socket_(std::move(socket)),
       processor_(processor),

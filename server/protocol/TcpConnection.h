@@ -25,16 +25,16 @@ namespace vnt {
 
 class ConnectionSet;
 class FileForSending;
-class TCommandProcessor;
+class CommandProcessor;
 class TransferLanes;
 
-class TcpConnection final : public TClientContext,
+class TcpConnection final : public ClientContext,
                             public std::enable_shared_from_this<TcpConnection> {
   public:
     // The socket's executor must run on one thread at a time (a strand or a one-thread context).
     // `peerAddress` is the client's IP address as the log and the registry show it.
     TcpConnection(asio::ip::tcp::socket socket, std::string peerAddress,
-                  TCommandProcessor& processor, ConnectionSet& owner, TransferLanes& lanes);
+                  CommandProcessor& processor, ConnectionSet& owner, TransferLanes& lanes);
 
     // Serves the connection until it ends, then runs the disconnect handling and leaves the
     // set. Never throws.
@@ -68,10 +68,10 @@ class TcpConnection final : public TClientContext,
     void LogWithPeer(std::string_view text) const;
 
     asio::ip::tcp::socket socket_;
-    TCommandProcessor& processor_;
+    CommandProcessor& processor_;
     ConnectionSet& owner_;
     TransferLanes& lanes_;
-    TClientSession session_;
+    ClientSession session_;
     LineReader reader_;
     // Commands are short: one read of this size takes in a whole command line.
     std::array<char, 512> lineBuffer_;

@@ -1,6 +1,6 @@
 // The service's operations on the client registry: loading and saving it with the settings,
 // and the administrator's block, unblock, rights and remove requests.
-#include "server/service/MainU.h"
+#include "server/service/VantorService.h"
 
 #include "server/service/DamagedFileCopy.h"
 
@@ -34,7 +34,7 @@ void LoadRegistryFile(ServerLog& log, const Clock& clock, const std::filesystem:
 
 }  // namespace
 
-void TVantorServerService::LoadRegistry() {
+void VantorService::LoadRegistry() {
     const auto folder = paths_.DataFolder();
     std::unique_lock guard(serverLock_);
     clients_.SetSameUsers(sameUsers_);
@@ -44,7 +44,7 @@ void TVantorServerService::LoadRegistry() {
                      [this](const auto& file) { return clients_.LoadBlockList(file); });
 }
 
-void TVantorServerService::SaveRegistry() {
+void VantorService::SaveRegistry() {
     const auto folder = paths_.DataFolder();
     std::shared_lock guard(serverLock_);
     try {
@@ -55,23 +55,23 @@ void TVantorServerService::SaveRegistry() {
     }
 }
 
-void TVantorServerService::ClientToCM_Locked(int index) {
+void VantorService::ClientToCM_Locked(int index) {
     if (index < 0 || index >= clients_.Count()) return;
     const std::string id = clients_.IDOf(index);
     if (id.empty()) return;
-    const TClientEntry& entry = clients_.Entry(index);
+    const ClientEntry& entry = clients_.Entry(index);
     NotifyManager("cladd:" + entry.IP + ";" + Flag(entry.CanWrite) + ";" +
                   Flag(entry.CanConfig) + ";" + id + ";;" + entry.Version + ";" +
                   entry.TimeSaved + ";" + entry.MoneySaved + ";" + Flag(entry.Connected) +
                   ";0;");
 }
 
-void TVantorServerService::BlockedClientToCM(std::string_view id) {
+void VantorService::BlockedClientToCM(std::string_view id) {
     NotifyManager(std::string("cladd:;") + Flag(defaultWrite_) + ";" + Flag(defaultConfig_) +
                   ";" + std::string(id) + ";;;;;0;1;");
 }
 
-void TVantorServerService::BlockClient(const std::string& id) {
+void VantorService::BlockClient(const std::string& id) {
     WriteLog("Blocking client: " + id);
     {
         std::unique_lock guard(serverLock_);
@@ -92,7 +92,7 @@ void TVantorServerService::BlockClient(const std::string& id) {
     SaveSettings();
 }
 
-void TVantorServerService::UnBlockClient(const std::string& id) {
+void VantorService::UnBlockClient(const std::string& id) {
     WriteLog("UnBlocking client: " + id);
     {
         std::unique_lock guard(serverLock_);
@@ -102,19 +102,19 @@ void TVantorServerService::UnBlockClient(const std::string& id) {
     SaveSettings();
 }
 
-bool TVantorServerService::SetClientRight(const std::string& id, Right right, bool granted) {
+bool VantorService::SetClientRight(const std::string& id, Right right, bool granted) {
     {
         std::unique_lock guard(serverLock_);
         const int index = clients_.IndexOf(id);
         if (index < 0) return false;
-        TClientEntry& entry = clients_.Entry(index);
+        ClientEntry& entry = clients_.Entry(index);
         (right == Right::Write ? entry.CanWrite : entry.CanConfig) = granted;
     }
     SaveSettings();
     return true;
 }
 
-void TVantorServerService::RemoveClient(const std::string& id) {
+void VantorService::RemoveClient(const std::string& id) {
     std::unique_lock guard(serverLock_);
     const int index = clients_.IndexOf(id);
     if (index >= 0) clients_.Remove(index, false);

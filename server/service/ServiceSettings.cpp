@@ -8,7 +8,7 @@
 
 #include "server/service/ConfigFile.h"
 #include "common/IniFile.h"
-#include "server/service/MainU.h"
+#include "server/service/VantorService.h"
 #include "common/RangeCheck.h"
 #include "common/SecretBox.h"
 
@@ -16,17 +16,17 @@ namespace vnt {
 
 enum class SettingKind { Integer, Boolean, Text };
 
-using SettingValue = TVantorServerService::SettingValue;
+using SettingValue = VantorService::SettingValue;
 
-struct TVantorServerService::SettingKey {
+struct VantorService::SettingKey {
     const char* section;
     const char* key;
     SettingKind kind;
     int fallback;    // for Integer and Boolean
     bool zeroToTwo;  // a value outside 0..2 is a range error
     // How a load applies the value, and what a save writes.
-    void (*apply)(TVantorServerService&, const SettingValue&);
-    SettingValue (*current)(const TVantorServerService&);
+    void (*apply)(VantorService&, const SettingValue&);
+    SettingValue (*current)(const VantorService&);
 };
 
 namespace {
@@ -42,8 +42,8 @@ SettingValue Text(std::string value) {
 
 // File order. File state goes through its setters; the ports go straight into the fields
 // because StartServers binds them right after a load.
-const std::vector<TVantorServerService::SettingKey>& TVantorServerService::SettingsTable() {
-    using S = TVantorServerService;
+const std::vector<VantorService::SettingKey>& VantorService::SettingsTable() {
+    using S = VantorService;
     using V = SettingValue;
     static const std::vector<SettingKey> table = {
         {"File", "FileMode", SettingKind::Integer, 0, true,
@@ -106,7 +106,7 @@ struct ReadResult {
     std::optional<std::string> problem;
 };
 
-ReadResult ReadValue(const IniFile& ini, const TVantorServerService::SettingKey& key) {
+ReadResult ReadValue(const IniFile& ini, const VantorService::SettingKey& key) {
     ReadResult read;
     const auto text = ini.ReadString(key.section, key.key);
     if (key.kind == SettingKind::Text) {
@@ -126,7 +126,7 @@ ReadResult ReadValue(const IniFile& ini, const TVantorServerService::SettingKey&
     return read;
 }
 
-void WriteValue(IniFile& ini, const TVantorServerService::SettingKey& key,
+void WriteValue(IniFile& ini, const VantorService::SettingKey& key,
                 const SettingValue& value) {
     switch (key.kind) {
         case SettingKind::Integer:
@@ -143,7 +143,7 @@ void WriteValue(IniFile& ini, const TVantorServerService::SettingKey& key,
 
 }  // namespace
 
-bool TVantorServerService::LoadSettings() {
+bool VantorService::LoadSettings() {
     const auto path = ConfigPath();
     WriteLog("Loading Settings: " + path.string());
     IniFile ini;
@@ -170,7 +170,7 @@ bool TVantorServerService::LoadSettings() {
     return true;
 }
 
-void TVantorServerService::ApplyStoredPassword(const std::string& stored) {
+void VantorService::ApplyStoredPassword(const std::string& stored) {
     const std::optional<std::string> password = Secrets().Unprotect(stored);
     {
         std::lock_guard guard(passwordLock_);
@@ -187,7 +187,7 @@ void TVantorServerService::ApplyStoredPassword(const std::string& stored) {
 
 // A protected password that nobody changed is written back as it was read (whether or not it
 // could be decrypted); a new or clear-text one is protected afresh.
-std::string TVantorServerService::StoredPassword() const {
+std::string VantorService::StoredPassword() const {
     std::string password;
     {
         std::lock_guard guard(passwordLock_);
@@ -198,13 +198,13 @@ std::string TVantorServerService::StoredPassword() const {
 }
 
 // An unreadable key whose value nobody has changed since the load keeps its text in the file.
-bool TVantorServerService::KeepsFileText(const SettingKey& key, const SettingValue& value) const {
+bool VantorService::KeepsFileText(const SettingKey& key, const SettingValue& value) const {
     return std::ranges::any_of(unreadKeys_, [&](const UnreadKey& unread) {
         return unread.key == &key && unread.inForce == value;
     });
 }
 
-void TVantorServerService::SaveSettings() {
+void VantorService::SaveSettings() {
     const auto path = ConfigPath();
     WriteLog("Saving settings: " + path.string());
     try {

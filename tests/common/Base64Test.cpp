@@ -6,7 +6,7 @@
 
 #include "common/Base64.h"
 #include "common/CodePage.h"
-#include "common/EncDecU.h"
+#include "common/Base64Text.h"
 
 namespace vnt {
 namespace {

@@ -2,7 +2,9 @@
 // UTF-16 wire form of manager messages.
 #include <gtest/gtest.h>
 
-#include "common/EncDecU.h"
+#include "common/Base64Text.h"
+#include "common/TextScrambler.h"
+#include "common/PipeKey.h"
 #include "common/PipeFrame.h"
 
 namespace vnt {

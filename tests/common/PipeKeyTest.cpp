@@ -2,7 +2,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "common/EncDecU.h"
+#include "common/TextScrambler.h"
+#include "common/PipeKey.h"
 
 namespace vnt {
 namespace {

@@ -5,7 +5,9 @@
 #include <random>
 
 #include "common/CodePage.h"
-#include "common/EncDecU.h"
+#include "common/Base64Text.h"
+#include "common/TextScrambler.h"
+#include "common/PipeKey.h"
 
 namespace vnt {
 namespace {

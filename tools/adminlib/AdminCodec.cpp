@@ -1,7 +1,7 @@
 #include "tools/adminlib/AdminCodec.h"
 
 #include "tools/adminlib/AdminError.h"
-#include "common/EncDecU.h"
+#include "common/TextScrambler.h"
 #include "tools/adminlib/PipeHandshake.h"
 
 namespace vnt {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-#include "common/EncDecU.h"
+#include "common/Base64Text.h"
+#include "common/TextScrambler.h"
+#include "common/PipeKey.h"
 
 namespace vnt::client {
 

@@ -11,7 +11,7 @@
 #include "tools/adminlib/AdminError.h"
 #include "tools/vntadmin/AdminOptions.h"
 #include "tools/adminlib/AdminSession.h"
-#include "common/EncDecU.h"
+#include "common/PipeKey.h"
 #include "common/FileVersion.h"
 #include "common/SecretInput.h"
 #include "tools/adminlib/SettingTable.h"

@@ -8,7 +8,7 @@
 #include "tools/vntclient/ClientCommandLine.h"
 #include "tools/vntclient/ClientCommands.h"
 #include "tools/vntclient/ClientDefaults.h"
-#include "common/EncDecU.h"
+#include "common/PipeKey.h"
 
 namespace {
 

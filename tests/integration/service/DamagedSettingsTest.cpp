@@ -9,7 +9,7 @@
 #include <fstream>
 #include <optional>
 
-#include "common/EncDecU.h"
+#include "common/PipeKey.h"
 #include "tests/support/RunProgram.h"
 #include "common/SecretBox.h"
 #include "tests/support/ServerProcess.h"

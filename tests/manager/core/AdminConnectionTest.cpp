@@ -4,7 +4,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "common/EncDecU.h"
+#include "common/PipeKey.h"
 #include "manager/core/ManagerSession.h"
 #include "manager/core/ServerLocation.h"
 #include "tests/manager/core/FakePrompts.h"

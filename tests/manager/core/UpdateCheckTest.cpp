@@ -2,7 +2,7 @@
 #include <QtTest>
 
 #include "tests/manager/core/LoopbackHttp.h"
-#include "common/GenFuncU.h"
+#include "common/VersionNumber.h"
 #include "manager/core/TextFormat.h"
 #include "manager/core/TextIds.h"
 #include "manager/core/UpdateCheck.h"

@@ -75,7 +75,7 @@ TEST(AdminCommandMatchTest, BareKeywordsMatchWholeMessagesInAnyCaseAndColonKeywo
     }
 }
 
-void NoOp(TVantorServerService&, const AdminRequest&) {}
+void NoOp(VantorService&, const AdminRequest&) {}
 
 TEST(AdminCommandMatchTest, TheFirstMatchingEntryWins) {
     const AdminCommand table[] = {{"set:", NoOp}, {"set:x", NoOp}, {"get", NoOp}, {"GET", NoOp}};

@@ -22,7 +22,7 @@ class AdminCommandTest : public ::testing::Test {
   protected:
     AdminCommandTest() { harness.Start(); }
 
-    TVantorServerService& service() { return harness.Service(); }
+    VantorService& service() { return harness.Service(); }
     Messages Run(const std::string& message) { return harness.Run(message); }
     void RunAll(const Messages& messages) {
         for (const std::string& message : messages) Run(message);

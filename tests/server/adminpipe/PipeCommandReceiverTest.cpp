@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/EncDecU.h"
+#include "common/TextScrambler.h"
 #include "server/adminpipe/PipeCommandReceiver.h"
 #include "tests/server/adminpipe/PipeTestFrames.h"
 

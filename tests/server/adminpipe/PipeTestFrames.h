@@ -5,7 +5,9 @@
 #include <string_view>
 
 #include "common/Base64.h"
-#include "common/EncDecU.h"
+#include "common/Base64Text.h"
+#include "common/TextScrambler.h"
+#include "common/PipeKey.h"
 #include "common/PipeFrame.h"
 
 namespace vnt::test {

@@ -44,7 +44,7 @@ ServiceHarness::ServiceHarness() {
         startedPorts_.push_back(port);
         return std::make_unique<StandInCommandServer>();
     };
-    service_ = std::make_unique<TVantorServerService>(loop_, std::move(environment));
+    service_ = std::make_unique<VantorService>(loop_, std::move(environment));
 }
 
 ServiceHarness::~ServiceHarness() = default;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "server/service/MainU.h"
+#include "server/service/VantorService.h"
 #include "tests/support/TempFolder.h"
 
 namespace vnt::test {
@@ -19,7 +19,7 @@ class ServiceHarness {
     ServiceHarness();
     ~ServiceHarness();
 
-    TVantorServerService& Service() { return *service_; }
+    VantorService& Service() { return *service_; }
     asio::io_context& Loop() { return loop_; }
     std::filesystem::path DataDir() const { return folder_ / "data"; }
     std::filesystem::path DocumentsDir() const { return folder_ / "documents"; }
@@ -45,7 +45,7 @@ class ServiceHarness {
     mutable std::mutex lock_;
     std::set<int> takenPorts_;
     std::vector<int> startedPorts_;
-    std::unique_ptr<TVantorServerService> service_;
+    std::unique_ptr<VantorService> service_;
 };
 
 }  // namespace vnt::test

@@ -54,7 +54,7 @@ class AsioCommandServerTest : public ServiceFixture {
     // As the watchdog does, with the registry lock held.
     void DisconnectAsTheWatchdog(const std::string& id) {
         std::shared_lock guard(service_->ServerLock());
-        TClientContext* context = EntryOf(id).Context;
+        ClientContext* context = EntryOf(id).Context;
         ASSERT_NE(context, nullptr);
         context->Disconnect();
     }

@@ -1,7 +1,9 @@
 // REGISTER through the processor: every refusal, the ID rules and what the manager is told.
 #include <algorithm>
 
-#include "common/EncDecU.h"
+#include "common/Base64Text.h"
+#include "common/TextScrambler.h"
+#include "common/PipeKey.h"
 #include "tests/server/protocol/ServiceFixture.h"
 
 namespace vnt::test {
@@ -59,7 +61,7 @@ TEST_F(RegisterCommandTest, AcceptsNewerVersionsAndReportsTheClient) {
     EXPECT_EQ(result.output, "232 Ok\r\n");
     EXPECT_FALSE(result.close);
     const std::string id = "Work Group\\My PC\\Anna B";
-    const TClientEntry& entry = EntryOf(id);
+    const ClientEntry& entry = EntryOf(id);
     EXPECT_EQ(entry.Version, "8.0.119");
     EXPECT_EQ(entry.IP, "192.0.2.44");
     EXPECT_TRUE(entry.Connected);

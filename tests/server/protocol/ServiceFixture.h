@@ -13,12 +13,12 @@
 
 #include "server/protocol/CommandProcessor.h"
 #include "tests/server/service/FakeClock.h"
-#include "server/service/MainU.h"
+#include "server/service/VantorService.h"
 #include "tests/support/TempFolder.h"
 
 namespace vnt::test {
 
-class FakeConnection : public TClientContext {
+class FakeConnection : public ClientContext {
   public:
     void Disconnect() override { ++disconnects; }
     bool TransferredWithin(uint32_t now, uint32_t limitMs) const override {
@@ -41,7 +41,7 @@ class StandInCommandServer : public ICommandServer {
 // One workstation connection as the processor sees it.
 struct TestClient {
     FakeConnection connection;
-    TClientSession session;
+    ClientSession session;
 
     explicit TestClient(std::string ip = "192.0.2.10") {
         session.ip = std::move(ip);
@@ -64,9 +64,9 @@ class ServiceFixture : public ::testing::Test {
         environment.commandServerFactory = [listening](int) {
             return std::make_unique<StandInCommandServer>(listening);
         };
-        service_ = std::make_unique<TVantorServerService>(loop_, std::move(environment));
+        service_ = std::make_unique<VantorService>(loop_, std::move(environment));
         service_->ServiceStart();
-        processor_ = std::make_unique<TCommandProcessor>(*service_);
+        processor_ = std::make_unique<CommandProcessor>(*service_);
         service_->PipeOut().TakeAll();
     }
 
@@ -118,7 +118,7 @@ class ServiceFixture : public ::testing::Test {
         return messages;
     }
 
-    TClientEntry& EntryOf(const std::string& id) {
+    ClientEntry& EntryOf(const std::string& id) {
         const int index = service_->Clients().IndexOf(id);
         EXPECT_GE(index, 0) << id;
         return service_->Clients().Entry(index);
@@ -129,8 +129,8 @@ class ServiceFixture : public ::testing::Test {
     TempFolder temp_;
     asio::io_context loop_;
     std::shared_ptr<FakeClock> clock_ = std::make_shared<FakeClock>();
-    std::unique_ptr<TVantorServerService> service_;
-    std::unique_ptr<TCommandProcessor> processor_;
+    std::unique_ptr<VantorService> service_;
+    std::unique_ptr<CommandProcessor> processor_;
 };
 
 }  // namespace vnt::test

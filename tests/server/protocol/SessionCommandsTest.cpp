@@ -1,6 +1,8 @@
 // The connection hooks and the commands that need no phrase file, run through the processor
 // against a started service.
-#include "common/EncDecU.h"
+#include "common/Base64Text.h"
+#include "common/TextScrambler.h"
+#include "common/PipeKey.h"
 #include "tests/server/protocol/ServiceFixture.h"
 
 namespace vnt::test {
@@ -233,7 +235,7 @@ TEST_F(SessionCommandsTest, DisconnectReleasesLockAndEditorAndKeepsTheEntry) {
     EXPECT_EQ(service_->Phrases().LastEditor(), "");
     EXPECT_EQ(ManagerMessages(),
               (std::vector<std::string>{"getfilestats:0;", "cldel:" + IDOf("anna")}));
-    const TClientEntry& entry = EntryOf(IDOf("anna"));
+    const ClientEntry& entry = EntryOf(IDOf("anna"));
     EXPECT_FALSE(entry.Connected);
     EXPECT_EQ(entry.Context, nullptr);
     EXPECT_TRUE(EntryOf(IDOf("bob")).Connected);

@@ -7,7 +7,7 @@
 #include <map>
 #include <memory>
 
-#include "server/service/MainU.h"
+#include "server/service/VantorService.h"
 #include "common/SecretBox.h"
 #include "tests/support/TempFolder.h"
 
@@ -53,19 +53,19 @@ class ServiceSettingsTest : public ::testing::Test {
         std::ofstream(ConfigPath(), std::ios::binary) << text;
     }
 
-    TVantorServerService& Service() {
+    VantorService& Service() {
         if (!service_) {
             ServiceEnvironment environment;
             environment.paths.dataDir = temp_ / "data";
             environment.paths.documentsDir = temp_ / "documents";
-            service_ = std::make_unique<TVantorServerService>(loop_, std::move(environment));
+            service_ = std::make_unique<VantorService>(loop_, std::move(environment));
         }
         return *service_;
     }
 
     // Every setting as "Key=value", in the table's terms.
     std::map<std::string, std::string> Settings() {
-        TVantorServerService& s = Service();
+        VantorService& s = Service();
         return {{"FileMode", std::to_string(s.Phrases().FileNetMode())},
                 {"Location", s.Phrases().FileLocation()},
                 {"DoBackup", std::to_string(s.BackupOn())},
@@ -92,7 +92,7 @@ class ServiceSettingsTest : public ::testing::Test {
 
     test::TempFolder temp_;
     asio::io_context loop_;
-    std::unique_ptr<TVantorServerService> service_;
+    std::unique_ptr<VantorService> service_;
 };
 
 TEST_F(ServiceSettingsTest, AnUnusableKeyTakesItsDefaultAndEveryOtherKeyIsRead) {

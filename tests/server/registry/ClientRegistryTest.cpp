@@ -8,8 +8,8 @@
 #include <functional>
 #include <random>
 
-#include "server/protocol/ClientText.h"
-#include "server/protocol/RazuzoZavager.h"
+#include "server/registry/ClientText.h"
+#include "server/registry/ClientRegistry.h"
 #include "tests/support/TempFolder.h"
 
 namespace vnt {
@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class NullContext : public TClientContext {
+class NullContext : public ClientContext {
   public:
     void Disconnect() override {}
 };
@@ -37,13 +37,13 @@ void WriteBytes(const fs::path& file, std::string_view bytes) {
     std::ofstream(file, std::ios::binary) << bytes;
 }
 
-int Add(TRazuzoZavager& registry, const Names& n, TClientContext* context = nullptr,
+int Add(ClientRegistry& registry, const Names& n, ClientContext* context = nullptr,
         bool connected = false, bool canWrite = true, bool canConfig = false) {
     return registry.AddClient("10.0.0.1", "8.1.0", n.comp, n.group, n.user, context, canConfig,
                               canWrite, connected);
 }
 
-std::vector<std::string> IDs(const TRazuzoZavager& registry) {
+std::vector<std::string> IDs(const ClientRegistry& registry) {
     std::vector<std::string> ids;
     for (int i = 0; i < registry.Count(); ++i) ids.push_back(registry.IDOf(i));
     return ids;
@@ -70,8 +70,8 @@ TEST(BuildClientIDTest, FormsTheIDByTheRule) {
     }
 }
 
-TEST(RazuzoZavagerTest, KeepsEntriesSortedByIDIgnoringCase) {
-    TRazuzoZavager registry;
+TEST(ClientRegistryTest, KeepsEntriesSortedByIDIgnoringCase) {
+    ClientRegistry registry;
     registry.SetSameUsers(1);
     for (const char* user : {"delta", "Alpha", "charlie", "Bravo", "echo"}) {
         Add(registry, {"PC", "WG", user});
@@ -83,8 +83,8 @@ TEST(RazuzoZavagerTest, KeepsEntriesSortedByIDIgnoringCase) {
     EXPECT_EQ(registry.IndexOf(""), -1);
 }
 
-TEST(RazuzoZavagerTest, BinarySearchFindsEveryEntryOfALargeRegistry) {
-    TRazuzoZavager registry;
+TEST(ClientRegistryTest, BinarySearchFindsEveryEntryOfALargeRegistry) {
+    ClientRegistry registry;
     registry.SetSameUsers(0);
     std::mt19937 random(3);
     std::vector<std::string> users;
@@ -99,8 +99,8 @@ TEST(RazuzoZavagerTest, BinarySearchFindsEveryEntryOfALargeRegistry) {
     for (const std::string& user : users) ASSERT_GE(registry.IndexOf(user), 0) << user;
 }
 
-TEST(RazuzoZavagerTest, SameIDReachesTheSameEntryKeepingRightsAndFirstNames) {
-    TRazuzoZavager registry;
+TEST(ClientRegistryTest, SameIDReachesTheSameEntryKeepingRightsAndFirstNames) {
+    ClientRegistry registry;
     registry.SetSameUsers(1);
     NullContext first, second;
     const int index = Add(registry, {"PC1", "WG", "Anna"}, &first, true, true, true);
@@ -112,7 +112,7 @@ TEST(RazuzoZavagerTest, SameIDReachesTheSameEntryKeepingRightsAndFirstNames) {
     const int again =
         registry.AddClient("10.0.0.9", "8.2.0", "PC2", "wg", "ANNA", &second, true, true, true);
     ASSERT_EQ(again, index);
-    const TClientEntry& entry = registry.Entry(again);
+    const ClientEntry& entry = registry.Entry(again);
     EXPECT_EQ(entry.CompName, "PC2");
     EXPECT_EQ(entry.WorkGroup, "WG");
     EXPECT_EQ(entry.Username, "Anna");
@@ -126,30 +126,30 @@ TEST(RazuzoZavagerTest, SameIDReachesTheSameEntryKeepingRightsAndFirstNames) {
     EXPECT_EQ(registry.Count(), 1);
 }
 
-TEST(RazuzoZavagerTest, RefusesConnectedAndBlockedIDsWithoutChange) {
-    TRazuzoZavager registry;
+TEST(ClientRegistryTest, RefusesConnectedAndBlockedIDsWithoutChange) {
+    ClientRegistry registry;
     registry.SetSameUsers(0);
     NullContext first, second;
     ASSERT_EQ(Add(registry, {"PC1", "WG", "Anna"}, &first, true), 0);
     EXPECT_EQ(Add(registry, {"PC2", "WG", "anna"}, &second, true),
-              TRazuzoZavager::kAlreadyConnected);
+              ClientRegistry::kAlreadyConnected);
     EXPECT_EQ(registry.Entry(0).CompName, "PC1");
     EXPECT_EQ(registry.Entry(0).Context, &first);
 
     ASSERT_TRUE(registry.Block(0, true));
     registry.Remove(0, true);
     EXPECT_TRUE(registry.IsBlocked("ANNA"));
-    EXPECT_EQ(Add(registry, {"PC2", "WG", "Anna"}, &second, true), TRazuzoZavager::kBlocked);
+    EXPECT_EQ(Add(registry, {"PC2", "WG", "Anna"}, &second, true), ClientRegistry::kBlocked);
     EXPECT_EQ(registry.Count(), 0);
 }
 
-TEST(RazuzoZavagerTest, CutsTextsToTheirLimits) {
-    TRazuzoZavager registry;
+TEST(ClientRegistryTest, CutsTextsToTheirLimits) {
+    ClientRegistry registry;
     registry.SetSameUsers(2);
     const std::string longName(300, 'n');
     const int index = registry.AddClient("192.168.100.200.7", "8.1.0.12345678", longName, "WG",
                                          "Anna", nullptr, false, false, true);
-    const TClientEntry& entry = registry.Entry(index);
+    const ClientEntry& entry = registry.Entry(index);
     EXPECT_EQ(entry.CompName, std::string(255, 'n'));
     EXPECT_EQ(entry.IP, "192.168.100.200");
     EXPECT_EQ(entry.Version, "8.1.0.12345");
@@ -160,8 +160,8 @@ TEST(RazuzoZavagerTest, CutsTextsToTheirLimits) {
     EXPECT_EQ(registry.Entry(other).IP, ipv6);
 }
 
-TEST(RazuzoZavagerTest, RemoveSparesConnectedEntriesUnlessForced) {
-    TRazuzoZavager registry;
+TEST(ClientRegistryTest, RemoveSparesConnectedEntriesUnlessForced) {
+    ClientRegistry registry;
     NullContext context;
     Add(registry, {"PC", "WG", "Anna"}, &context, true);
     Add(registry, {"PC", "WG", "Bob"});
@@ -176,8 +176,8 @@ TEST(RazuzoZavagerTest, RemoveSparesConnectedEntriesUnlessForced) {
     EXPECT_EQ(registry.Count(), 0);
 }
 
-TEST(RazuzoZavagerTest, BlockAppendsInOrderWithoutDuplicateCheck) {
-    TRazuzoZavager registry;
+TEST(ClientRegistryTest, BlockAppendsInOrderWithoutDuplicateCheck) {
+    ClientRegistry registry;
     Add(registry, {"PC", "WG", "Bob"});
     Add(registry, {"PC", "WG", "Anna"});
     EXPECT_TRUE(registry.Block(1, false));
@@ -192,7 +192,7 @@ TEST(RazuzoZavagerTest, BlockAppendsInOrderWithoutDuplicateCheck) {
     EXPECT_EQ(registry.BlocksCount(), 0);
 }
 
-TEST(RazuzoZavagerTest, UnBlockReAddsTheNamePartsCountedFromTheEnd) {
+TEST(ClientRegistryTest, UnBlockReAddsTheNamePartsCountedFromTheEnd) {
     struct Case {
         int rule;
         std::string blocked;
@@ -209,7 +209,7 @@ TEST(RazuzoZavagerTest, UnBlockReAddsTheNamePartsCountedFromTheEnd) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.blocked);
-        TRazuzoZavager registry;
+        ClientRegistry registry;
         registry.SetSameUsers(c.rule);
         TempFolder folder;
         WriteBytes(folder.Path() / "block.txt", c.blocked + "\r\n");
@@ -218,7 +218,7 @@ TEST(RazuzoZavagerTest, UnBlockReAddsTheNamePartsCountedFromTheEnd) {
         const int index = registry.UnBlock(c.unblockAs, false, true);
         ASSERT_GE(index, 0);
         EXPECT_EQ(registry.BlocksCount(), 0);
-        const TClientEntry& entry = registry.Entry(index);
+        const ClientEntry& entry = registry.Entry(index);
         EXPECT_EQ(entry.CompName, c.expected.comp);
         EXPECT_EQ(entry.WorkGroup, c.expected.group);
         EXPECT_EQ(entry.Username, c.expected.user);
@@ -232,8 +232,8 @@ TEST(RazuzoZavagerTest, UnBlockReAddsTheNamePartsCountedFromTheEnd) {
     }
 }
 
-TEST(RazuzoZavagerTest, UnBlockOfAnIDNotOnTheListDoesNothing) {
-    TRazuzoZavager registry;
+TEST(ClientRegistryTest, UnBlockOfAnIDNotOnTheListDoesNothing) {
+    ClientRegistry registry;
     Add(registry, {"PC", "WG", "Anna"});
     registry.Block(0, false);
     EXPECT_EQ(registry.UnBlock("WG\\PC\\Bob", true, true), -1);
@@ -241,15 +241,15 @@ TEST(RazuzoZavagerTest, UnBlockOfAnIDNotOnTheListDoesNothing) {
     EXPECT_EQ(registry.Count(), 1);
 }
 
-TEST(RazuzoZavagerTest, LookupByConnectionAndDisconnect) {
-    TRazuzoZavager registry;
+TEST(ClientRegistryTest, LookupByConnectionAndDisconnect) {
+    ClientRegistry registry;
     NullContext a, b;
     Add(registry, {"PC", "WG", "Bob"}, &b, true);
     Add(registry, {"PC", "WG", "Anna"}, &a, true);
     Add(registry, {"PC", "WG", "Carl"});
     EXPECT_EQ(registry.IndexOf(&a), 0);
     EXPECT_EQ(registry.IndexOf(&b), 1);
-    EXPECT_EQ(registry.IndexOf(static_cast<const TClientContext*>(nullptr)), 2);
+    EXPECT_EQ(registry.IndexOf(static_cast<const ClientContext*>(nullptr)), 2);
     EXPECT_EQ(registry.ConnectedCount(), 2);
     registry.MarkDisconnected(0);
     EXPECT_EQ(registry.IndexOf(&a), -1);
@@ -258,17 +258,17 @@ TEST(RazuzoZavagerTest, LookupByConnectionAndDisconnect) {
     EXPECT_EQ(registry.ConnectedCount(), 1);
 }
 
-TEST(RazuzoZavagerTest, ConnectedCountSkipsEntriesWithoutUserName) {
-    TRazuzoZavager registry;
+TEST(ClientRegistryTest, ConnectedCountSkipsEntriesWithoutUserName) {
+    ClientRegistry registry;
     registry.SetSameUsers(3);  // unknown rule: every ID is empty
     Add(registry, {"PC", "WG", ""}, nullptr, true);
     EXPECT_EQ(registry.ConnectedCount(), 0);
 }
 
-TEST(RazuzoZavagerTest, BlockListFileRoundTripRemovesBlockedEntriesNotConnected) {
+TEST(ClientRegistryTest, BlockListFileRoundTripRemovesBlockedEntriesNotConnected) {
     TempFolder folder;
     const fs::path file = folder.Path() / "block.txt";
-    TRazuzoZavager registry;
+    ClientRegistry registry;
     NullContext context;
     Add(registry, {"PC", "WG", "Anna"});
     Add(registry, {"PC", "WG", "Bob"}, &context, true);
@@ -278,7 +278,7 @@ TEST(RazuzoZavagerTest, BlockListFileRoundTripRemovesBlockedEntriesNotConnected)
     registry.SaveBlockList(file);
     EXPECT_EQ(ReadBytes(file), "WG\\PC\\Anna\r\nWG\\PC\\Bob\r\n");
 
-    TRazuzoZavager loaded;
+    ClientRegistry loaded;
     Add(loaded, {"PC", "WG", "ANNA"});
     Add(loaded, {"PC", "WG", "bob"}, &context, true);
     Add(loaded, {"PC", "WG", "Carl"});
@@ -287,9 +287,9 @@ TEST(RazuzoZavagerTest, BlockListFileRoundTripRemovesBlockedEntriesNotConnected)
     EXPECT_EQ(IDs(loaded), (std::vector<std::string>{"WG\\PC\\bob", "WG\\PC\\Carl"}));
 }
 
-TEST(RazuzoZavagerTest, MissingBlockListKeepsTheListAndUnreadableThrows) {
+TEST(ClientRegistryTest, MissingBlockListKeepsTheListAndUnreadableThrows) {
     TempFolder folder;
-    TRazuzoZavager registry;
+    ClientRegistry registry;
     Add(registry, {"PC", "WG", "Anna"});
     registry.Block(0, false);
     registry.LoadBlockList(folder.Path() / "absent.txt");
@@ -298,10 +298,10 @@ TEST(RazuzoZavagerTest, MissingBlockListKeepsTheListAndUnreadableThrows) {
     EXPECT_THROW(registry.SaveBlockList(folder.Path() / "no" / "block.txt"), std::system_error);
 }
 
-TEST(RazuzoZavagerTest, KnownClientsRoundTripKeepsRightsAndNamesOnly) {
+TEST(ClientRegistryTest, KnownClientsRoundTripKeepsRightsAndNamesOnly) {
     TempFolder folder;
     const fs::path file = folder.Path() / "clients.txt";
-    TRazuzoZavager registry;
+    ClientRegistry registry;
     NullContext context;
     Add(registry, {"PC1", "WG", "Anna"}, &context, true, true, false);
     Add(registry, {"PC2", "WG", "Bob"}, nullptr, false, false, true);
@@ -309,11 +309,11 @@ TEST(RazuzoZavagerTest, KnownClientsRoundTripKeepsRightsAndNamesOnly) {
     registry.Entry(0).TimeSaved = "1h";
     registry.SaveKnownClients(file);
 
-    TRazuzoZavager loaded;
+    ClientRegistry loaded;
     Add(loaded, {"X", "X", "Stale"});
     loaded.LoadKnownClients(file);
     ASSERT_EQ(IDs(loaded), (std::vector<std::string>{"WG\\PC1\\Anna", "WG\\PC2\\Bob"}));
-    const TClientEntry& anna = loaded.Entry(0);
+    const ClientEntry& anna = loaded.Entry(0);
     EXPECT_TRUE(anna.CanWrite);
     EXPECT_FALSE(anna.CanConfig);
     EXPECT_FALSE(anna.Connected);
@@ -325,14 +325,14 @@ TEST(RazuzoZavagerTest, KnownClientsRoundTripKeepsRightsAndNamesOnly) {
     EXPECT_TRUE(loaded.Entry(1).CanConfig);
 }
 
-TEST(RazuzoZavagerTest, ReloadKeepsConnectedClientsAttachedToTheirConnections) {
+TEST(ClientRegistryTest, ReloadKeepsConnectedClientsAttachedToTheirConnections) {
     TempFolder folder;
     const fs::path file = folder.Path() / "clients.txt";
     WriteBytes(file,
                "VantorKnownClients 1\n"
                "0\t1\tPC1\tWG\tAnna\n"
                "1\t1\tPC3\tWG\tCarl\n");
-    TRazuzoZavager registry;
+    ClientRegistry registry;
     NullContext anna, bob;
     Add(registry, {"PC1", "WG", "Anna"}, &anna, true, true, true);
     Add(registry, {"PC2", "WG", "Bob"}, &bob, true, true, true);
@@ -350,8 +350,8 @@ TEST(RazuzoZavagerTest, ReloadKeepsConnectedClientsAttachedToTheirConnections) {
     EXPECT_FALSE(registry.Entry(2).Connected);
 }
 
-TEST(RazuzoZavagerTest, ConnectionsAreFoundThroughAddRemoveDisconnectAndRuleChanges) {
-    TRazuzoZavager registry;
+TEST(ClientRegistryTest, ConnectionsAreFoundThroughAddRemoveDisconnectAndRuleChanges) {
+    ClientRegistry registry;
     NullContext a, b, c, unknown;
     Add(registry, {"PC1", "WG", "Anna"}, &a, true);
     Add(registry, {"PC2", "WG", "Bob"}, &b, true);
@@ -377,8 +377,8 @@ TEST(RazuzoZavagerTest, ConnectionsAreFoundThroughAddRemoveDisconnectAndRuleChan
 // One connection may register many IDs (each REGISTER adds one); every command and the
 // disconnect find its last entry through the connection's own index, whatever the order the
 // IDs came in and whoever else registers in between.
-TEST(RazuzoZavagerTest, ManyIDsOnOneConnectionAreFoundGreatestFirstUntilAllAreDisconnected) {
-    TRazuzoZavager registry;
+TEST(ClientRegistryTest, ManyIDsOnOneConnectionAreFoundGreatestFirstUntilAllAreDisconnected) {
+    ClientRegistry registry;
     NullContext many, other;
     std::vector<std::string> users;
     for (int i = 0; i < 500; ++i) users.push_back("user" + std::to_string(1000 + i));
@@ -404,8 +404,8 @@ TEST(RazuzoZavagerTest, ManyIDsOnOneConnectionAreFoundGreatestFirstUntilAllAreDi
     EXPECT_EQ(registry.ConnectedCount(), 10);
 }
 
-TEST(RazuzoZavagerTest, RegistrationsOfNewIDsStopAtTheMaximumOthersGoOn) {
-    TRazuzoZavager registry;
+TEST(ClientRegistryTest, RegistrationsOfNewIDsStopAtTheMaximumOthersGoOn) {
+    ClientRegistry registry;
     registry.SetMaxCount(2);
     NullContext a, b, c;
     ASSERT_GE(Add(registry, {"PC", "WG", "Anna"}, &a, true), 0);
@@ -439,7 +439,7 @@ TEST(RazuzoZavagerTest, RegistrationsOfNewIDsStopAtTheMaximumOthersGoOn) {
         EXPECT_EQ(result >= 0, step.added) << result;
         EXPECT_EQ(registry.Count(), before);
     }
-    EXPECT_EQ(Add(registry, {"PC", "WG", "Dora"}, &c, true), TRazuzoZavager::kFull);
+    EXPECT_EQ(Add(registry, {"PC", "WG", "Dora"}, &c, true), ClientRegistry::kFull);
     EXPECT_EQ(registry.IndexOf(&c), -1);
     // An administrator's unblock is not a registration: it re-adds the entry however full.
     registry.Block(registry.IndexOf("WG\\PC\\Anna"), true);
@@ -451,11 +451,11 @@ TEST(RazuzoZavagerTest, RegistrationsOfNewIDsStopAtTheMaximumOthersGoOn) {
 
 // A connection keeps a hint to its entry; every change that moves entries or reassigns them
 // must make the hint give way to a fresh lookup.
-TEST(RazuzoZavagerTest, ConnectionHintsFollowEveryChangeThatMovesEntries) {
+TEST(ClientRegistryTest, ConnectionHintsFollowEveryChangeThatMovesEntries) {
     TempFolder folder;
-    TRazuzoZavager registry;
+    ClientRegistry registry;
     NullContext anna, bob;
-    TRegistryHint annaHint, bobHint;
+    RegistryHint annaHint, bobHint;
     const auto expectHintsAgree = [&](const std::string& after) {
         SCOPED_TRACE(after);
         EXPECT_EQ(registry.IndexOf(&anna, annaHint), registry.IndexOf(&anna));
@@ -486,7 +486,7 @@ TEST(RazuzoZavagerTest, ConnectionHintsFollowEveryChangeThatMovesEntries) {
     EXPECT_EQ(registry.IndexOf(&bob, bobHint), -1);
 }
 
-TEST(RazuzoZavagerTest, KnownClientsAreSortedAndMadeUniqueUnderTheCurrentRule) {
+TEST(ClientRegistryTest, KnownClientsAreSortedAndMadeUniqueUnderTheCurrentRule) {
     TempFolder folder;
     const fs::path file = folder.Path() / "clients.txt";
     WriteBytes(file,
@@ -494,7 +494,7 @@ TEST(RazuzoZavagerTest, KnownClientsAreSortedAndMadeUniqueUnderTheCurrentRule) {
                "1\t1\tPC2\tWG\tbob\n"
                "0\t0\tPC1\tWG\tAnna\n"
                "1\t0\tPC3\twg\tBOB\n");
-    TRazuzoZavager registry;
+    ClientRegistry registry;
     registry.SetSameUsers(1);
     registry.LoadKnownClients(file);
     ASSERT_EQ(registry.Count(), 2);
@@ -503,9 +503,9 @@ TEST(RazuzoZavagerTest, KnownClientsAreSortedAndMadeUniqueUnderTheCurrentRule) {
     EXPECT_EQ(registry.IndexOf("wg\\bob"), 1);
 }
 
-TEST(RazuzoZavagerTest, AMissingStoreGivesAnEmptyRegistryAnUnreadableOneChangesNothing) {
+TEST(ClientRegistryTest, AMissingStoreGivesAnEmptyRegistryAnUnreadableOneChangesNothing) {
     TempFolder folder;
-    TRazuzoZavager registry;
+    ClientRegistry registry;
     Add(registry, {"PC", "WG", "Anna"});
     EXPECT_THROW(registry.LoadKnownClients(folder.Path()), std::system_error);  // a folder
     EXPECT_EQ(IDs(registry), std::vector<std::string>{"WG\\PC\\Anna"});
@@ -513,7 +513,7 @@ TEST(RazuzoZavagerTest, AMissingStoreGivesAnEmptyRegistryAnUnreadableOneChangesN
     EXPECT_EQ(registry.Count(), 0);
 }
 
-TEST(RazuzoZavagerTest, DamagedLinesAreReportedAndTheirNeighboursKeepTheirRights) {
+TEST(ClientRegistryTest, DamagedLinesAreReportedAndTheirNeighboursKeepTheirRights) {
     TempFolder folder;
     const fs::path clients = folder.Path() / "clients.txt";
     const fs::path blocks = folder.Path() / "block.txt";
@@ -523,7 +523,7 @@ TEST(RazuzoZavagerTest, DamagedLinesAreReportedAndTheirNeighboursKeepTheirRights
                "0\t0\tPC2\tWG\tBob\n"
                "1\t1\tPC3\tWG\tCarl\n");
     WriteBytes(blocks, "WG\\PC3\\Carl\r\n\xFF\r\n");
-    TRazuzoZavager registry;
+    ClientRegistry registry;
     EXPECT_EQ(registry.LoadKnownClients(clients), std::vector<int>{2});
     EXPECT_EQ(registry.LoadBlockList(blocks), std::vector<int>{2});
     ASSERT_EQ(IDs(registry), std::vector<std::string>{"WG\\PC2\\Bob"});
@@ -531,9 +531,9 @@ TEST(RazuzoZavagerTest, DamagedLinesAreReportedAndTheirNeighboursKeepTheirRights
     EXPECT_TRUE(registry.IsBlocked("WG\\PC3\\Carl"));
 }
 
-TEST(RazuzoZavagerTest, ClientListsAreWrittenForOwnerAndGroupWhateverTheUmask) {
+TEST(ClientRegistryTest, ClientListsAreWrittenForOwnerAndGroupWhateverTheUmask) {
     TempFolder folder;
-    TRazuzoZavager registry;
+    ClientRegistry registry;
     Add(registry, {"PC", "WG", "Anna"});
     registry.Block(0, false);
     const mode_t saved = ::umask(0);

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "server/protocol/BlockListFile.h"
+#include "server/registry/BlockListFile.h"
 
 namespace vnt {
 namespace {

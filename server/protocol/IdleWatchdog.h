@@ -1,5 +1,5 @@
 #pragma once
-// TCheckDisconnectThread: the idle watchdog. A timer on the service's main loop runs a check
+// The idle watchdog: a timer on the service's main loop runs a check
 // every interval; the check closes the connection of every registered, connected client whose
 // last command line is at least the silence limit ago (tick counter differences modulo 2^32,
 // so a wrap of the counter does not disturb it) and whose connection moved no file data in
@@ -12,14 +12,14 @@
 
 namespace vnt {
 
-class TVantorServerService;
+class VantorService;
 
-class TCheckDisconnectThread {
+class IdleWatchdog {
   public:
     static constexpr std::chrono::milliseconds kDefaultInterval{60000};
     static constexpr uint32_t kDefaultSilenceLimitMs = 900000;
 
-    explicit TCheckDisconnectThread(TVantorServerService& service,
+    explicit IdleWatchdog(VantorService& service,
                                     std::chrono::milliseconds interval = kDefaultInterval,
                                     uint32_t silenceLimitMs = kDefaultSilenceLimitMs);
 
@@ -32,7 +32,7 @@ class TCheckDisconnectThread {
   private:
     void Schedule();
 
-    TVantorServerService& service_;
+    VantorService& service_;
     asio::steady_timer timer_;
     std::chrono::milliseconds interval_;
     uint32_t silenceLimitMs_;

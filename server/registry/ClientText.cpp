@@ -1,4 +1,4 @@
-#include "server/protocol/ClientText.h"
+#include "server/registry/ClientText.h"
 
 #include <algorithm>
 

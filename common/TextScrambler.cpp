@@ -1,25 +1,15 @@
-#include "common/EncDecU.h"
+#include "common/TextScrambler.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
 #include <optional>
 
-#include "common/Base64.h"
-#include "common/CodePage.h"
+#include "common/Base64Text.h"
 #include "common/Utf.h"
 
 namespace vnt {
 
 namespace {
-
-constexpr std::string_view kBuiltInPipeKey = "q7#Vx!m2Rz$9kT@p4W";
-constexpr size_t kPipeKeyLength = 18;
-
-std::string& PipeKeyStorage() {
-    static std::string key(kBuiltInPipeKey);
-    return key;
-}
 
 // The key characters cycle over the whole length: position j uses key[j mod k].
 std::u16string XorWithKey(std::u16string_view text, std::u16string_view key) {
@@ -68,14 +58,6 @@ long long TrailerCount(std::u16string_view data) {
 
 }  // namespace
 
-std::string Base64EncodeText(std::string_view text) {
-    return EncodeBase64(CodePage::Active().EncodeUtf8(text), true);
-}
-
-std::string Base64DecodeText(std::string_view data) {
-    return CodePage::Active().DecodeToUtf8(DecodeBase64Lenient(data));
-}
-
 std::string ScrambleText(std::string_view text, std::string_view key) {
     if (text.empty() || key.empty()) return {};
     const std::u16string s = Utf8ToUtf16(Base64EncodeText(text));
@@ -94,34 +76,6 @@ std::string UnscrambleText(std::string_view data, std::string_view key) {
     const std::u16string plain =
         XorWithKey(std::u16string_view(units).substr(0, count), Utf8ToUtf16(key));
     return Base64DecodeText(Utf16ToUtf8(plain));
-}
-
-std::string_view BuiltInPipeKey() {
-    return kBuiltInPipeKey;
-}
-
-const std::string& PipeKey() {
-    return PipeKeyStorage();
-}
-
-void SetPipeKey(std::string key) {
-    bool printable = true;
-    for (const char c : key) printable = printable && c >= 33 && c <= 126;
-    if (key.size() != kPipeKeyLength || !printable) {
-        throw std::invalid_argument(
-            "the pipe key must be exactly 18 printable ASCII characters (codes 33 to 126)");
-    }
-    PipeKeyStorage() = std::move(key);
-}
-
-void ChoosePipeKey(const char* commandLineValue) {
-    if (commandLineValue != nullptr) {
-        SetPipeKey(commandLineValue);
-    } else if (const char* env = std::getenv("VANTOR_PIPE_KEY"); env != nullptr && *env != '\0') {
-        SetPipeKey(env);
-    } else {
-        SetPipeKey(std::string(kBuiltInPipeKey));
-    }
 }
 
 }  // namespace vnt

@@ -1,13 +1,13 @@
-#include "server/protocol/ServerThreadU.h"
+#include "server/protocol/IdleWatchdog.h"
 
 #include <shared_mutex>
 
-#include "server/service/MainU.h"
+#include "server/service/VantorService.h"
 #include "server/protocol/ProtocolText.h"
 
 namespace vnt {
 
-TCheckDisconnectThread::TCheckDisconnectThread(TVantorServerService& service,
+IdleWatchdog::IdleWatchdog(VantorService& service,
                                                std::chrono::milliseconds interval,
                                                uint32_t silenceLimitMs)
     : service_(service),
@@ -15,17 +15,17 @@ TCheckDisconnectThread::TCheckDisconnectThread(TVantorServerService& service,
       interval_(interval),
       silenceLimitMs_(silenceLimitMs) {}
 
-void TCheckDisconnectThread::Start() {
+void IdleWatchdog::Start() {
     running_ = true;
     Schedule();
 }
 
-void TCheckDisconnectThread::Stop() {
+void IdleWatchdog::Stop() {
     running_ = false;
     timer_.cancel();
 }
 
-void TCheckDisconnectThread::Schedule() {
+void IdleWatchdog::Schedule() {
     timer_.expires_after(interval_);
     timer_.async_wait([this](const std::error_code& error) {
         if (error || !running_) return;
@@ -34,14 +34,14 @@ void TCheckDisconnectThread::Schedule() {
     });
 }
 
-void TCheckDisconnectThread::Check() {
+void IdleWatchdog::Check() {
     try {
         if (!service_.TcpServerListening()) return;
         std::shared_lock guard(service_.ServerLock());
-        const TRazuzoZavager& clients = service_.Clients();
+        const ClientRegistry& clients = service_.Clients();
         const uint32_t now = service_.GetClock().TickCount();
         for (int index = clients.Count() - 1; index >= 0; --index) {
-            const TClientEntry& entry = clients.Entry(index);
+            const ClientEntry& entry = clients.Entry(index);
             if (!entry.Connected) continue;
             const uint32_t silence = now - LoadLastTick(entry);  // modulo 2^32
             if (silence < silenceLimitMs_) continue;

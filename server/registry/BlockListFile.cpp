@@ -1,4 +1,4 @@
-#include "server/protocol/BlockListFile.h"
+#include "server/registry/BlockListFile.h"
 
 #include "common/TextFile.h"
 #include "common/Utf.h"

@@ -1,6 +1,6 @@
-// TCheckDisconnectThread against a started service with a hand-moved tick counter and fake
+// IdleWatchdog against a started service with a hand-moved tick counter and fake
 // connections.
-#include "server/protocol/ServerThreadU.h"
+#include "server/protocol/IdleWatchdog.h"
 #include "tests/server/protocol/ServiceFixture.h"
 
 namespace vnt::test {
@@ -37,7 +37,7 @@ TEST_F(WatchdogTest, ClosesRegisteredClientsSilentForTheLimitModuloTwoToThe32) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StartService();
-        TCheckDisconnectThread watchdog(*service_);
+        IdleWatchdog watchdog(*service_);
         TestClient client("192.0.2.77");
         RegisterAt(client, "anna", c.lastTick);
         clock_->tick = c.now;
@@ -53,7 +53,7 @@ TEST_F(WatchdogTest, ClosesRegisteredClientsSilentForTheLimitModuloTwoToThe32) {
 
 TEST_F(WatchdogTest, SkipsUnregisteredDisconnectedAndActiveClients) {
     StartService();
-    TCheckDisconnectThread watchdog(*service_);
+    IdleWatchdog watchdog(*service_);
     TestClient silent("192.0.2.1"), chatty("192.0.2.2"), gone("192.0.2.3"), stranger;
     RegisterAt(silent, "silent", 100);
     RegisterAt(gone, "gone", 100);
@@ -73,7 +73,7 @@ TEST_F(WatchdogTest, SkipsUnregisteredDisconnectedAndActiveClients) {
 
 TEST_F(WatchdogTest, AClientSilentSinceItsRegistrationGetsTheWholeLimit) {
     StartService();
-    TCheckDisconnectThread watchdog(*service_);
+    IdleWatchdog watchdog(*service_);
     TestClient client;
     clock_->tick = 3 * kLimit;  // the system has been up for a while
     ASSERT_EQ(Register(client, "anna"), "232 Ok\r\n");
@@ -102,7 +102,7 @@ TEST_F(WatchdogTest, FileDataMovingCountsAsActivity) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StartService();
-        TCheckDisconnectThread watchdog(*service_);
+        IdleWatchdog watchdog(*service_);
         TestClient client;
         RegisterAt(client, "anna", 5000);
         const uint32_t now = 5000 + 2 * kLimit;
@@ -117,7 +117,7 @@ TEST_F(WatchdogTest, FileDataMovingCountsAsActivity) {
 
 TEST_F(WatchdogTest, DoesNothingWhileNoCommandServerListens) {
     StartService("", /*listening=*/false);
-    TCheckDisconnectThread watchdog(*service_);
+    IdleWatchdog watchdog(*service_);
     TestClient client;
     RegisterAt(client, "anna", 0);
     clock_->tick = 2 * kLimit;
@@ -127,7 +127,7 @@ TEST_F(WatchdogTest, DoesNothingWhileNoCommandServerListens) {
 
 TEST_F(WatchdogTest, TimerRunsChecksOnTheMainLoopAtTheGivenInterval) {
     StartService();
-    TCheckDisconnectThread watchdog(*service_, std::chrono::milliseconds(20), 50);
+    IdleWatchdog watchdog(*service_, std::chrono::milliseconds(20), 50);
     TestClient client;
     RegisterAt(client, "anna", 0);
     clock_->tick = 60;
@@ -142,12 +142,12 @@ TEST_F(WatchdogTest, TimerRunsChecksOnTheMainLoopAtTheGivenInterval) {
 }
 
 TEST_F(WatchdogTest, AFailingDisconnectIsLoggedAndTheCheckGoesOn) {
-    class FailingConnection : public TClientContext {
+    class FailingConnection : public ClientContext {
       public:
         void Disconnect() override { throw std::runtime_error("socket gone"); }
     };
     StartService();
-    TCheckDisconnectThread watchdog(*service_);
+    IdleWatchdog watchdog(*service_);
     FailingConnection failing;
     TestClient failingClient, other("192.0.2.2");
     failingClient.session.context = &failing;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "server/protocol/ClientText.h"
+#include "server/registry/ClientText.h"
 
 namespace vnt {
 namespace {

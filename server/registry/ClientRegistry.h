@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "server/protocol/KnownClientsFile.h"
-#include "server/protocol/TClientEntry.h"
+#include "server/registry/KnownClientsFile.h"
+#include "server/registry/ClientEntry.h"
 
 namespace vnt {
 
@@ -22,7 +22,7 @@ namespace vnt {
 std::string BuildClientID(int sameUsers, std::string_view compName, std::string_view workGroup,
                           std::string_view userName);
 
-class TRazuzoZavager {
+class ClientRegistry {
   public:
     static constexpr int kAlreadyConnected = -2;
     static constexpr int kBlocked = -3;
@@ -41,23 +41,23 @@ class TRazuzoZavager {
     int MaxCount() const { return maxCount_; }
 
     int Count() const { return static_cast<int>(list_.size()); }
-    const TClientEntry& Entry(int index) const { return list_.at(index); }
-    TClientEntry& Entry(int index) { return list_.at(index); }
+    const ClientEntry& Entry(int index) const { return list_.at(index); }
+    ClientEntry& Entry(int index) { return list_.at(index); }
     std::string IDOf(int index) const;
 
     // -1 when none; of several entries of one connection, the last. Every command line asks
     // this, so it looks the connection up by ID rather than walking the list: O(log n) however
     // many IDs the connection registered.
-    int IndexOf(const TClientContext* context) const;
+    int IndexOf(const ClientContext* context) const;
     // The same, answered from the hint while the registry is as it was when the hint was taken;
     // the hint is renewed otherwise.
-    int IndexOf(const TClientContext* context, TRegistryHint& hint) const;
+    int IndexOf(const ClientContext* context, RegistryHint& hint) const;
     int IndexOf(std::string_view id) const;  // -1 when none; ignores case
 
     // Index of the entry; kBlocked, kAlreadyConnected, or kFull for a new ID registered
     // (`connected`) while the registry is at MaxCount.
     int AddClient(std::string_view ip, std::string_view version, std::string_view compName,
-                  std::string_view workGroup, std::string_view userName, TClientContext* context,
+                  std::string_view workGroup, std::string_view userName, ClientContext* context,
                   bool canConfig, bool canWrite, bool connected);
     void Remove(int index, bool force);
     bool Block(int index, bool force);
@@ -91,20 +91,20 @@ class TRazuzoZavager {
 
   private:
     void TakeStoredClients(const std::vector<KnownClient>& stored);
-    void RememberContext(const TClientContext* context, std::string id);
+    void RememberContext(const ClientContext* context, std::string id);
     void ForgetContext(int index);
     void RebuildContextIndex();
-    void KeepConnected(std::vector<TClientEntry>& connected);
+    void KeepConnected(std::vector<ClientEntry>& connected);
     // Position of the first entry whose ID does not sort before id.
     int LowerBound(std::string_view id) const;
 
-    std::vector<TClientEntry> list_;
+    std::vector<ClientEntry> list_;
     struct IDLess {
         bool operator()(const std::string& a, const std::string& b) const;
     };
     // Open connection -> the IDs of its entries (usually one), in registry order, so its last
     // entry is the greatest ID and one ID is dropped without a walk.
-    std::unordered_map<const TClientContext*, std::set<std::string, IDLess>> contexts_;
+    std::unordered_map<const ClientContext*, std::set<std::string, IDLess>> contexts_;
     std::vector<std::string> blockList_;
     int sameUsers_ = 2;
     int maxCount_ = kDefaultMaxCount;

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "server/protocol/KnownClientsFile.h"
+#include "server/registry/KnownClientsFile.h"
 
 namespace vnt {
 namespace {

@@ -1,4 +1,4 @@
-#include "server/service/MainU.h"
+#include "server/service/VantorService.h"
 
 #include <stdexcept>
 #include <utility>
@@ -21,7 +21,7 @@ std::string Join(const std::vector<std::string>& parts, const char* separator) {
 
 }  // namespace
 
-TVantorServerService::TVantorServerService(asio::io_context& mainLoop, ServiceEnvironment env)
+VantorService::VantorService(asio::io_context& mainLoop, ServiceEnvironment env)
     : mainLoop_(mainLoop),
       paths_(std::move(env.paths)),
       clock_(std::move(env.clock)),
@@ -39,17 +39,17 @@ TVantorServerService::TVantorServerService(asio::io_context& mainLoop, ServiceEn
     addresses_.Start();
 }
 
-TVantorServerService::~TVantorServerService() {
+VantorService::~VantorService() {
     addresses_.Stop();
     udp_.Deactivate();
     log_.Flush();
 }
 
-const SecretBox& TVantorServerService::Secrets() const {
+const SecretBox& VantorService::Secrets() const {
     return *secrets_;
 }
 
-bool TVantorServerService::ServiceStart() {
+bool VantorService::ServiceStart() {
     canBind_ = true;
     WriteLog("Vantor Server Version: " + FileVersionText(paths_.programFile));
     WriteLog("Service started");
@@ -66,14 +66,14 @@ bool TVantorServerService::ServiceStart() {
     return true;
 }
 
-void TVantorServerService::ServiceStop() {
+void VantorService::ServiceStop() {
     serviceRunning_ = false;
     StopServers();
     WriteLog("Service stopped");
     log_.Flush();
 }
 
-bool TVantorServerService::StartServers() {
+bool VantorService::StartServers() {
     if (!LoadSettings() && !settingsInForce_) return false;
     phrases_.RemoveStaleTempFiles();
     LoadRegistry();
@@ -99,7 +99,7 @@ bool TVantorServerService::StartServers() {
     return true;
 }
 
-void TVantorServerService::ActivateUdp() {
+void VantorService::ActivateUdp() {
     try {
         udp_.Activate(udpPort_);
     } catch (const std::exception& e) {
@@ -107,7 +107,7 @@ void TVantorServerService::ActivateUdp() {
     }
 }
 
-void TVantorServerService::StopServers() {
+void VantorService::StopServers() {
     if (!tcpServer_) return;
     WriteLog("TCP Server stopping");
     try {
@@ -123,28 +123,28 @@ void TVantorServerService::StopServers() {
     WriteLog("TCP Server stopped");
 }
 
-void TVantorServerService::RestartServers() {
+void VantorService::RestartServers() {
     StopServers();
     StartServers();
 }
 
-void TVantorServerService::SetCouldBind(bool value) {
+void VantorService::SetCouldBind(bool value) {
     canBind_ = value;
     NotifyManager(value ? "gettcpok:1" : "gettcpok:0");
 }
 
-bool TVantorServerService::TcpServerListening() const {
+bool VantorService::TcpServerListening() const {
     return tcpServer_ && tcpServer_->Listening();
 }
 
-void TVantorServerService::SetServerPort(int port) {
+void VantorService::SetServerPort(int port) {
     if (port == servPort_) return;
     servPort_ = port;
     SaveSettings();
     RestartServers();
 }
 
-void TVantorServerService::SetUDPPort(int port) {
+void VantorService::SetUDPPort(int port) {
     if (port == udpPort_) return;
     udpPort_ = port;
     SaveSettings();
@@ -153,12 +153,12 @@ void TVantorServerService::SetUDPPort(int port) {
     if (wasActive) ActivateUdp();
 }
 
-std::string TVantorServerService::Password() const {
+std::string VantorService::Password() const {
     std::lock_guard guard(passwordLock_);
     return password_;
 }
 
-void TVantorServerService::SetPassword(std::string password) {
+void VantorService::SetPassword(std::string password) {
     bool wasUnreadable = false;
     {
         std::lock_guard guard(passwordLock_);
@@ -176,52 +176,52 @@ void TVantorServerService::SetPassword(std::string password) {
     }
 }
 
-bool TVantorServerService::PasswordUnreadable() const {
+bool VantorService::PasswordUnreadable() const {
     std::lock_guard guard(passwordLock_);
     return passwordUnreadable_;
 }
 
-int TVantorServerService::PassMode() const {
+int VantorService::PassMode() const {
     if (Password().empty() && !PasswordUnreadable()) return 0;
     int stored = passMode_;
     return stored == 0 ? 1 : stored;
 }
 
-void TVantorServerService::SetPassMode(int mode) {
+void VantorService::SetPassMode(int mode) {
     passMode_ = mode;
 }
 
-void TVantorServerService::SetDefaultWriteAccess(bool value) {
+void VantorService::SetDefaultWriteAccess(bool value) {
     if (value == defaultWrite_) return;
     defaultWrite_ = value;
     SaveSettings();
 }
 
-void TVantorServerService::SetDefaultConfigAccess(bool value) {
+void VantorService::SetDefaultConfigAccess(bool value) {
     if (value == defaultConfig_) return;
     defaultConfig_ = value;
     SaveSettings();
 }
 
-void TVantorServerService::SetUpdateFileOnStartOnly(bool value) {
+void VantorService::SetUpdateFileOnStartOnly(bool value) {
     if (value == onlyStartUpdate_) return;
     onlyStartUpdate_ = value;
     SaveSettings();
 }
 
-void TVantorServerService::SetBackupOn(bool value) {
+void VantorService::SetBackupOn(bool value) {
     if (value == phrases_.BackupOn()) return;
     phrases_.SetBackupOn(value);
     SaveSettings();
 }
 
-void TVantorServerService::SetSameUsersRule(int rule) {
+void VantorService::SetSameUsersRule(int rule) {
     sameUsers_ = rule;
     std::unique_lock guard(serverLock_);
     clients_.SetSameUsers(rule);
 }
 
-void TVantorServerService::ChangeSameUsers(int rule) {
+void VantorService::ChangeSameUsers(int rule) {
     CheckRange(rule, 0, 2);
     if (rule == sameUsers_) return;
     {

@@ -1,4 +1,4 @@
-#include "server/protocol/KnownClientsFile.h"
+#include "server/registry/KnownClientsFile.h"
 
 #include <optional>
 

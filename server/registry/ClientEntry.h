@@ -10,9 +10,9 @@ namespace vnt {
 // A client's open TCP connection as the registry and the watchdog see it. The connection
 // object outlives its registry entry's reference: its disconnect handling clears the entry's
 // Context under the exclusive registry lock before the object goes away.
-class TClientContext {
+class ClientContext {
   public:
-    virtual ~TClientContext() = default;
+    virtual ~ClientContext() = default;
     // Ends the connection without sending anything; safe from any thread, never blocks.
     virtual void Disconnect() = 0;
     // True when phrase file data moved on the connection within `limitMs` before `now` (tick
@@ -21,7 +21,7 @@ class TClientContext {
     virtual bool TransferredWithin(uint32_t /*now*/, uint32_t /*limitMs*/) const { return false; }
 };
 
-struct TClientEntry {
+struct ClientEntry {
     static constexpr size_t kNameLimit = 255;
     static constexpr size_t kVersionLimit = 11;
     static constexpr size_t kStatsLimit = 20;
@@ -36,7 +36,7 @@ struct TClientEntry {
     std::string WorkGroup;
     std::string Username;
     bool Connected = false;
-    TClientContext* Context = nullptr;
+    ClientContext* Context = nullptr;
     // Written by every command under the shared registry lock: touch it only through
     // StoreLastTick and LoadLastTick while others may hold that lock too.
     uint32_t LastTick = 0;
@@ -50,16 +50,16 @@ struct TClientEntry {
 
 // Where a connection's entry was last found, and in which state of the registry: while nothing
 // in the registry has moved since, the connection finds its entry again without a search.
-struct TRegistryHint {
+struct RegistryHint {
     uint64_t generation = 0;  // the registry's states count from 1
     int index = -1;
 };
 
-inline void StoreLastTick(TClientEntry& entry, uint32_t tick) {
+inline void StoreLastTick(ClientEntry& entry, uint32_t tick) {
     std::atomic_ref(entry.LastTick).store(tick, std::memory_order_relaxed);
 }
 
-inline uint32_t LoadLastTick(const TClientEntry& entry) {
+inline uint32_t LoadLastTick(const ClientEntry& entry) {
     return std::atomic_ref(const_cast<uint32_t&>(entry.LastTick)).load(std::memory_order_relaxed);
 }
 

@@ -1,10 +1,7 @@
-#include "common/GenFuncU.h"
+#include "common/VersionNumber.h"
 
-#include <algorithm>
 #include <charconv>
 #include <optional>
-
-#include "common/AsciiText.h"
 
 namespace vnt {
 
@@ -25,10 +22,6 @@ std::optional<int32_t> ToInt32(std::string_view text) {
         return std::nullopt;
     }
     return value;
-}
-
-bool FollowsThreeBackslashes(std::string_view text, size_t index) {
-    return index >= 3 && text.substr(index - 3, 3) == "\\\\\\";
 }
 
 }  // namespace
@@ -59,47 +52,6 @@ std::string IntToVersion(int32_t value) {
         version += firstNonZero == std::string_view::npos ? "0" : group.substr(firstNonZero);
     }
     return version;
-}
-
-TWordsAr SplitFromRight(std::string_view text, std::string_view delimiters) {
-    TWordsAr parts;
-    for (size_t p = text.size(); p-- > 0;) {
-        if (delimiters.find(text[p]) == std::string_view::npos) continue;
-        if (p + 1 < text.size()) parts.emplace_back(text.substr(p + 1));
-        text = text.substr(0, p);
-    }
-    if (!text.empty()) parts.emplace_back(text);
-    return parts;
-}
-
-std::string DecodeSpaces(std::string_view text) {
-    constexpr std::string_view kEncodedBlank = "%20";
-    std::string decoded;
-    decoded.reserve(text.size());
-    for (size_t pos = 0; pos < text.size();) {
-        if (text.substr(pos, kEncodedBlank.size()) == kEncodedBlank) {
-            decoded += ' ';
-            pos += kEncodedBlank.size();
-        } else {
-            decoded += text[pos++];
-        }
-    }
-    return decoded;
-}
-
-int DaysBetween(std::chrono::year_month_day a, std::chrono::year_month_day b) {
-    const auto days = (std::chrono::sys_days(b) - std::chrono::sys_days(a)).count();
-    return static_cast<int>(days < 0 ? -days : days);
-}
-
-int PosFrom(std::string_view text, std::string_view pattern, int first, int last) {
-    if (first < 1 || last < first) return 0;
-    const size_t lastIndex = std::min<size_t>(static_cast<size_t>(last), text.size());
-    for (size_t i = static_cast<size_t>(first) - 1; i < lastIndex; ++i) {
-        if (!EqualsIgnoreAsciiCase(text.substr(i, pattern.size()), pattern)) continue;
-        if (!FollowsThreeBackslashes(text, i)) return static_cast<int>(i + 1);
-    }
-    return 0;
 }
 
 }  // namespace vnt

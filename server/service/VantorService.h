@@ -1,5 +1,5 @@
 #pragma once
-// TVantorServerService: the one service object of vntserver. It owns the settings, the log, the
+// VantorService: the one service object of vntserver. It owns the settings, the log, the
 // phrase file state, the client registry, the TCP command server, the UDP discovery responder
 // and the queue of messages for the manager, and runs the start and stop sequences.
 //
@@ -23,7 +23,7 @@
 #include "server/service/ICommandServer.h"
 #include "server/service/ManagerQueue.h"
 #include "server/service/PhraseFileStore.h"
-#include "server/protocol/RazuzoZavager.h"
+#include "server/registry/ClientRegistry.h"
 #include "server/service/ServerLog.h"
 #include "server/service/ServerPaths.h"
 #include "server/service/UdpResponder.h"
@@ -42,12 +42,12 @@ struct ServiceEnvironment {
     std::function<void(int tcpPort, int udpPort)> admitThroughFirewall;
 };
 
-class TVantorServerService {
+class VantorService {
   public:
-    TVantorServerService(asio::io_context& mainLoop, ServiceEnvironment env);
-    ~TVantorServerService();
-    TVantorServerService(const TVantorServerService&) = delete;
-    TVantorServerService& operator=(const TVantorServerService&) = delete;
+    VantorService(asio::io_context& mainLoop, ServiceEnvironment env);
+    ~VantorService();
+    VantorService(const VantorService&) = delete;
+    VantorService& operator=(const VantorService&) = delete;
 
     // Lifecycle (main loop). ServiceStart and StartServers return false when config.ini exists
     // but cannot be read and no settings are in force yet: nothing was started then, since
@@ -112,7 +112,7 @@ class TVantorServerService {
 
     // Registry, guarded by ServerLock.
     std::shared_mutex& ServerLock() { return serverLock_; }
-    TRazuzoZavager& Clients() { return clients_; }
+    ClientRegistry& Clients() { return clients_; }
     // The "cladd:" record of the entry; caller holds ServerLock (either side).
     void ClientToCM_Locked(int index);
     void BlockedClientToCM(std::string_view id);
@@ -178,7 +178,7 @@ class TVantorServerService {
 
     PhraseFileStore phrases_;
     std::shared_mutex serverLock_;
-    TRazuzoZavager clients_;
+    ClientRegistry clients_;
     std::unique_ptr<ICommandServer> tcpServer_;
     AddressMonitor addresses_;
     UdpResponder udp_;
