@@ -9,7 +9,7 @@
 #include <QString>
 
 #include "tools/adminlib/AdminCodec.h"
-#include "tools/adminlib/AdminError.h"
+#include "adminsocket/AdminError.h"
 
 namespace vnt::manager {
 

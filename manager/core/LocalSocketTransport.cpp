@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tools/adminlib/SocketChannel.h"
+#include "adminsocket/SocketChannel.h"
 
 namespace vnt::manager {
 namespace {

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "manager/core/AdminTransport.h"
-#include "tools/adminlib/FdIo.h"
+#include "adminsocket/FdIo.h"
 
 namespace vnt::manager {
 

@@ -6,7 +6,7 @@
 
 #include "common/VersionNumber.h"
 #include "tools/adminlib/ClientRecord.h"
-#include "tools/adminlib/DecimalText.h"
+#include "adminsocket/DecimalText.h"
 #include "tools/adminlib/ReplyDispatcher.h"
 
 namespace vnt::manager {

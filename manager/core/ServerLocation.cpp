@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "common/PipeKey.h"
-#include "tools/adminlib/PipePath.h"
+#include "adminsocket/PipePath.h"
 
 namespace vnt::manager {
 namespace {

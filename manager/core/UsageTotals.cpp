@@ -5,7 +5,7 @@
 #include <charconv>
 #include <optional>
 
-#include "tools/adminlib/DecimalText.h"
+#include "adminsocket/DecimalText.h"
 
 namespace vnt::manager {
 namespace {

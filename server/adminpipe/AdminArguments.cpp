@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/AsciiText.h"
-#include "tools/adminlib/DecimalText.h"
+#include "adminsocket/DecimalText.h"
 #include "common/RangeCheck.h"
 
 namespace vnt {

@@ -10,7 +10,7 @@
 #include "server/adminpipe/AdminPipeConnection.h"
 #include "server/adminpipe/AdminSocketFile.h"
 #include "server/service/VantorService.h"
-#include "tools/adminlib/PipeHandshake.h"
+#include "adminsocket/PipeHandshake.h"
 
 namespace vnt {
 

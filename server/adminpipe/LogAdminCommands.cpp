@@ -5,7 +5,7 @@
 
 #include "server/adminpipe/AdminArguments.h"
 #include "server/adminpipe/AdminCommandGroups.h"
-#include "tools/adminlib/DecimalText.h"
+#include "adminsocket/DecimalText.h"
 #include "server/service/VantorService.h"
 
 namespace vnt {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "server/protocol/ParsedLines.h"
+#include "server/registry/ParsedLines.h"
 
 namespace vnt {
 

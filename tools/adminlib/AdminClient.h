@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/adminlib/AdminChannel.h"
+#include "adminsocket/AdminChannel.h"
 #include "tools/adminlib/AdminCodec.h"
 
 namespace vnt {

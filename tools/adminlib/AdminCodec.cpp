@@ -1,8 +1,8 @@
 #include "tools/adminlib/AdminCodec.h"
 
-#include "tools/adminlib/AdminError.h"
+#include "adminsocket/AdminError.h"
 #include "common/TextScrambler.h"
-#include "tools/adminlib/PipeHandshake.h"
+#include "adminsocket/PipeHandshake.h"
 
 namespace vnt {
 

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <utility>
 
-#include "tools/adminlib/AdminError.h"
+#include "adminsocket/AdminError.h"
 
 namespace vnt {
 

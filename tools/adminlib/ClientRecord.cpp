@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "tools/adminlib/DecimalText.h"
+#include "adminsocket/DecimalText.h"
 
 namespace vnt {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/adminlib/AdminChannel.h"
-#include "tools/adminlib/AdminError.h"
+#include "adminsocket/AdminChannel.h"
+#include "adminsocket/AdminError.h"
 #include "tools/adminlib/StreamChannel.h"
 
 namespace vnt {

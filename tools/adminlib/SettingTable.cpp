@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "tools/adminlib/AdminError.h"
+#include "adminsocket/AdminError.h"
 #include "common/AsciiText.h"
-#include "tools/adminlib/DecimalText.h"
+#include "adminsocket/DecimalText.h"
 
 namespace vnt {
 namespace {

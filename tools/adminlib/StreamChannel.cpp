@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "tools/adminlib/PipeHandshake.h"
+#include "adminsocket/PipeHandshake.h"
 
 namespace vnt {
 

@@ -6,9 +6,9 @@
 // whose reader has gone raises SIGPIPE unless the program ignores it (the admin tools do).
 #include <functional>
 
-#include "tools/adminlib/AdminChannel.h"
-#include "tools/adminlib/AdminError.h"
-#include "tools/adminlib/FdIo.h"
+#include "adminsocket/AdminChannel.h"
+#include "adminsocket/AdminError.h"
+#include "adminsocket/FdIo.h"
 
 namespace vnt {
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <thread>
 
-#include "tools/adminlib/AdminError.h"
+#include "adminsocket/AdminError.h"
 #include "common/AsciiText.h"
 #include "tools/vntadmin/ClientTable.h"
 #include "tools/vntadmin/LogFollower.h"

@@ -1,8 +1,8 @@
 #include "tools/vntadmin/AdminConnector.h"
 
-#include "tools/adminlib/PipePath.h"
+#include "adminsocket/PipePath.h"
 #include "tools/adminlib/ProcessChannel.h"
-#include "tools/adminlib/SocketChannel.h"
+#include "adminsocket/SocketChannel.h"
 
 namespace vnt {
 

@@ -3,7 +3,7 @@
 // the default path), or the pipe bridge on another computer over SSH (--host).
 #include <memory>
 
-#include "tools/adminlib/AdminChannel.h"
+#include "adminsocket/AdminChannel.h"
 #include "tools/vntadmin/AdminOptions.h"
 
 namespace vnt {

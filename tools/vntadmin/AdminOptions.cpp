@@ -1,7 +1,7 @@
 #include "tools/vntadmin/AdminOptions.h"
 
-#include "tools/adminlib/AdminError.h"
-#include "tools/adminlib/DecimalText.h"
+#include "adminsocket/AdminError.h"
+#include "adminsocket/DecimalText.h"
 
 namespace vnt {
 namespace {

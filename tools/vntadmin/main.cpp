@@ -8,7 +8,7 @@
 #include "tools/adminlib/AdminClient.h"
 #include "tools/vntadmin/AdminCommands.h"
 #include "tools/vntadmin/AdminConnector.h"
-#include "tools/adminlib/AdminError.h"
+#include "adminsocket/AdminError.h"
 #include "tools/vntadmin/AdminOptions.h"
 #include "tools/adminlib/AdminSession.h"
 #include "common/PipeKey.h"

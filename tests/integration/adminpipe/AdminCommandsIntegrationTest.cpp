@@ -5,11 +5,11 @@
 #include <sys/socket.h>
 
 #include "tools/adminlib/AdminClient.h"
-#include "tools/adminlib/AdminError.h"
+#include "adminsocket/AdminError.h"
 #include "tests/integration/adminpipe/AdminLink.h"
 #include "tools/adminlib/AdminSession.h"
-#include "tools/adminlib/FdIo.h"
-#include "tools/adminlib/SocketChannel.h"
+#include "adminsocket/FdIo.h"
+#include "adminsocket/SocketChannel.h"
 #include "tools/clientlib/WorkstationClient.h"
 
 namespace vnt::test {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/PipeFrame.h"
-#include "tools/adminlib/PipeHandshake.h"
+#include "adminsocket/PipeHandshake.h"
 #include "tests/server/adminpipe/PipeTestFrames.h"
 #include "tests/server/adminpipe/RawManager.h"
 #include "tests/support/ServerProcess.h"

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "tools/adminlib/AdminClient.h"
-#include "tools/adminlib/AdminError.h"
+#include "adminsocket/AdminError.h"
 #include "tests/integration/adminpipe/AdminLink.h"
 #include "tools/adminlib/AdminSession.h"
 #include "tools/adminlib/ProcessChannel.h"

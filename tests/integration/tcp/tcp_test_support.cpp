@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "tools/adminlib/SocketChannel.h"
+#include "adminsocket/SocketChannel.h"
 
 extern char** environ;
 

@@ -11,7 +11,7 @@
 
 #include "server/adminpipe/AdminPipeServer.h"
 #include "tests/server/adminpipe/LoopThread.h"
-#include "tools/adminlib/PipeHandshake.h"
+#include "adminsocket/PipeHandshake.h"
 #include "tests/server/adminpipe/PipeTestFrames.h"
 #include "tests/server/adminpipe/RawManager.h"
 #include "tests/server/adminpipe/ServiceHarness.h"

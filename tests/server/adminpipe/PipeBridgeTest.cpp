@@ -6,11 +6,11 @@
 #include <future>
 #include <string>
 
-#include "tools/adminlib/AdminError.h"
+#include "adminsocket/AdminError.h"
 #include "server/adminpipe/AdminPipeServer.h"
-#include "tools/adminlib/FdIo.h"
+#include "adminsocket/FdIo.h"
 #include "tests/server/adminpipe/LoopThread.h"
-#include "server/adminpipe/PipeBridge.h"
+#include "server/pipebridge/PipeBridge.h"
 #include "tests/server/adminpipe/PipeTestFrames.h"
 #include "tests/server/adminpipe/RawManager.h"
 #include "tests/server/adminpipe/ServiceHarness.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "tools/adminlib/FdIo.h"
-#include "tools/adminlib/SocketChannel.h"
+#include "adminsocket/FdIo.h"
+#include "adminsocket/SocketChannel.h"
 
 namespace vnt::test {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/PipeFrame.h"
-#include "server/adminpipe/Utf16MessageSplitter.h"
+#include "server/pipebridge/Utf16MessageSplitter.h"
 
 namespace vnt {
 namespace {

@@ -6,11 +6,11 @@
 
 #include "tools/adminlib/AdminClient.h"
 #include "tools/vntadmin/AdminCommands.h"
-#include "tools/adminlib/AdminError.h"
+#include "adminsocket/AdminError.h"
 #include "tools/vntadmin/AdminOptions.h"
 #include "tools/adminlib/AdminSession.h"
 #include "tools/vntadmin/ClientTable.h"
-#include "tests/tools/vntadmin/FakeServerChannel.h"
+#include "tests/tools/adminlib/FakeServerChannel.h"
 #include "tools/vntadmin/LogFollower.h"
 #include "tools/adminlib/ServerState.h"
 #include "tools/adminlib/SettingTable.h"

@@ -1,4 +1,4 @@
-#include "tools/adminlib/FdIo.h"
+#include "adminsocket/FdIo.h"
 
 #include <poll.h>
 #include <unistd.h>

@@ -3,8 +3,8 @@
 // message is the handshake and whose later messages each carry one frame.
 #include <filesystem>
 
-#include "tools/adminlib/AdminChannel.h"
-#include "tools/adminlib/FdIo.h"
+#include "adminsocket/AdminChannel.h"
+#include "adminsocket/FdIo.h"
 
 namespace vnt {
 

@@ -1,4 +1,4 @@
-#include "tools/adminlib/PipePath.h"
+#include "adminsocket/PipePath.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "server/adminpipe/Utf16MessageSplitter.h"
+#include "server/pipebridge/Utf16MessageSplitter.h"
 
 namespace vnt {
 

@@ -7,13 +7,13 @@
 #include <cstdlib>
 
 #include "tools/adminlib/AdminClient.h"
-#include "tools/adminlib/AdminError.h"
+#include "adminsocket/AdminError.h"
 #include "tools/adminlib/AdminSession.h"
 #include "tools/adminlib/ClientRecord.h"
-#include "tools/adminlib/DecimalText.h"
-#include "tests/tools/vntadmin/FakeServerChannel.h"
-#include "tools/adminlib/PipeHandshake.h"
-#include "tools/adminlib/PipePath.h"
+#include "adminsocket/DecimalText.h"
+#include "tests/tools/adminlib/FakeServerChannel.h"
+#include "adminsocket/PipeHandshake.h"
+#include "adminsocket/PipePath.h"
 #include "tools/adminlib/ProcessChannel.h"
 #include "tools/adminlib/ReplyDispatcher.h"
 #include "tools/adminlib/StreamChannel.h"

@@ -1,4 +1,4 @@
-#include "tools/adminlib/PipeHandshake.h"
+#include "adminsocket/PipeHandshake.h"
 
 namespace vnt {
 

@@ -1,4 +1,4 @@
-#include "tools/adminlib/DecimalText.h"
+#include "adminsocket/DecimalText.h"
 
 #include <charconv>
 

@@ -1,4 +1,4 @@
-#include "server/adminpipe/PipeBridge.h"
+#include "server/pipebridge/PipeBridge.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -8,11 +8,11 @@
 #include <iostream>
 #include <string>
 
-#include "tools/adminlib/AdminError.h"
-#include "tools/adminlib/FdIo.h"
-#include "tools/adminlib/PipeHandshake.h"
-#include "tools/adminlib/SocketChannel.h"
-#include "server/adminpipe/Utf16MessageSplitter.h"
+#include "adminsocket/AdminError.h"
+#include "adminsocket/FdIo.h"
+#include "adminsocket/PipeHandshake.h"
+#include "adminsocket/SocketChannel.h"
+#include "server/pipebridge/Utf16MessageSplitter.h"
 
 namespace vnt {
 namespace {

@@ -12,11 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tools/adminlib/AdminChannel.h"
-#include "tools/adminlib/AdminError.h"
+#include "adminsocket/AdminChannel.h"
+#include "adminsocket/AdminError.h"
 #include "common/AsciiText.h"
 #include "common/PipeFrame.h"
-#include "tools/adminlib/PipeHandshake.h"
+#include "adminsocket/PipeHandshake.h"
 
 namespace vnt::test {
 

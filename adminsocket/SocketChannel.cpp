@@ -1,4 +1,4 @@
-#include "tools/adminlib/SocketChannel.h"
+#include "adminsocket/SocketChannel.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tools/adminlib/AdminError.h"
+#include "adminsocket/AdminError.h"
 
 namespace vnt {
 namespace {

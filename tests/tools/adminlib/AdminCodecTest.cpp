@@ -5,8 +5,8 @@
 #include <random>
 
 #include "tools/adminlib/AdminCodec.h"
-#include "tools/adminlib/AdminError.h"
-#include "tests/tools/vntadmin/FakeServerChannel.h"
+#include "adminsocket/AdminError.h"
+#include "tests/tools/adminlib/FakeServerChannel.h"
 #include "common/PipeFrame.h"
 #include "tools/adminlib/ProcessChannel.h"
 #include "tools/adminlib/ReplyTable.h"

@@ -1,4 +1,4 @@
-#include "tools/adminlib/AdminError.h"
+#include "adminsocket/AdminError.h"
 
 #include <array>
 #include <utility>
