@@ -10,8 +10,8 @@
 
 #include "common/PipeFrame.h"
 #include "adminsocket/PipeHandshake.h"
-#include "tests/server/adminpipe/PipeTestFrames.h"
-#include "tests/server/adminpipe/RawManager.h"
+#include "tests/support/PipeTestFrames.h"
+#include "tests/support/RawManager.h"
 #include "tests/support/ServerProcess.h"
 
 namespace vnt::test {

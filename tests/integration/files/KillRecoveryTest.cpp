@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "tests/support/TempFolder.h"
-#include "tests/integration/tcp/tcp_test_support.h"
+#include "tests/support/ServerTraffic.h"
 
 namespace vnt::test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempFolder.h"
-#include "tests/integration/tcp/tcp_test_support.h"
+#include "tests/support/ServerTraffic.h"
 
 namespace vnt::test {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "tools/adminlib/ClientRecord.h"
 #include "tests/support/TempFolder.h"
-#include "tests/integration/tcp/tcp_test_support.h"
+#include "tests/support/ServerTraffic.h"
 
 namespace vnt::test {
 namespace {

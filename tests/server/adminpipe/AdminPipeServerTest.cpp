@@ -10,10 +10,10 @@
 #include <thread>
 
 #include "server/adminpipe/AdminPipeServer.h"
-#include "tests/server/adminpipe/LoopThread.h"
+#include "tests/support/LoopThread.h"
 #include "adminsocket/PipeHandshake.h"
-#include "tests/server/adminpipe/PipeTestFrames.h"
-#include "tests/server/adminpipe/RawManager.h"
+#include "tests/support/PipeTestFrames.h"
+#include "tests/support/RawManager.h"
 #include "tests/server/adminpipe/ServiceHarness.h"
 
 namespace vnt {

@@ -5,7 +5,7 @@
 
 #include "server/adminpipe/ManagerFrames.h"
 #include "common/PipeFrame.h"
-#include "tests/server/adminpipe/PipeTestFrames.h"
+#include "tests/support/PipeTestFrames.h"
 
 namespace vnt {
 namespace {

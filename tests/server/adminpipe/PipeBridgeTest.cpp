@@ -9,10 +9,10 @@
 #include "adminsocket/AdminError.h"
 #include "server/adminpipe/AdminPipeServer.h"
 #include "adminsocket/FdIo.h"
-#include "tests/server/adminpipe/LoopThread.h"
+#include "tests/support/LoopThread.h"
 #include "server/pipebridge/PipeBridge.h"
-#include "tests/server/adminpipe/PipeTestFrames.h"
-#include "tests/server/adminpipe/RawManager.h"
+#include "tests/support/PipeTestFrames.h"
+#include "tests/support/RawManager.h"
 #include "tests/server/adminpipe/ServiceHarness.h"
 
 namespace vnt {

@@ -6,7 +6,7 @@
 
 #include "common/TextScrambler.h"
 #include "server/adminpipe/PipeCommandReceiver.h"
-#include "tests/server/adminpipe/PipeTestFrames.h"
+#include "tests/support/PipeTestFrames.h"
 
 namespace vnt {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/server/service/FakeClock.h"
+#include "tests/support/FakeClock.h"
 #include "server/protocol/RateLimitedLog.h"
 
 namespace vnt::test {

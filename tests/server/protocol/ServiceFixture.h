@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "server/protocol/CommandProcessor.h"
-#include "tests/server/service/FakeClock.h"
+#include "tests/support/FakeClock.h"
 #include "server/service/VantorService.h"
 #include "tests/support/TempFolder.h"
 

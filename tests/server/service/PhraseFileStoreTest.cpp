@@ -8,7 +8,7 @@
 #include <csignal>
 #include <fstream>
 
-#include "tests/server/service/FakeClock.h"
+#include "tests/support/FakeClock.h"
 #include "server/service/ManagerQueue.h"
 #include "server/service/ServerLog.h"
 #include "common/TempFileBeside.h"

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/server/service/FakeClock.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/TempFolder.h"
 
 namespace vnt {

@@ -6,7 +6,7 @@
 
 #include "tools/adminlib/AdminCodec.h"
 #include "adminsocket/AdminError.h"
-#include "tests/tools/adminlib/FakeServerChannel.h"
+#include "tests/support/FakeServerChannel.h"
 #include "common/PipeFrame.h"
 #include "tools/adminlib/ProcessChannel.h"
 #include "tools/adminlib/ReplyTable.h"

@@ -11,7 +11,7 @@
 #include "tools/adminlib/AdminSession.h"
 #include "tools/adminlib/ClientRecord.h"
 #include "adminsocket/DecimalText.h"
-#include "tests/tools/adminlib/FakeServerChannel.h"
+#include "tests/support/FakeServerChannel.h"
 #include "adminsocket/PipeHandshake.h"
 #include "adminsocket/PipePath.h"
 #include "tools/adminlib/ProcessChannel.h"

@@ -10,7 +10,7 @@
 #include "tools/vntadmin/AdminOptions.h"
 #include "tools/adminlib/AdminSession.h"
 #include "tools/vntadmin/ClientTable.h"
-#include "tests/tools/adminlib/FakeServerChannel.h"
+#include "tests/support/FakeServerChannel.h"
 #include "tools/vntadmin/LogFollower.h"
 #include "tools/adminlib/ServerState.h"
 #include "tools/adminlib/SettingTable.h"

@@ -10,7 +10,7 @@
 #include <random>
 #include <thread>
 
-#include "tests/integration/tcp/tcp_test_support.h"
+#include "tests/support/ServerTraffic.h"
 
 namespace vnt::test {
 namespace {

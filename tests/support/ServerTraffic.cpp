@@ -1,4 +1,4 @@
-#include "tests/integration/tcp/tcp_test_support.h"
+#include "tests/support/ServerTraffic.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,5 +1,5 @@
 #pragma once
-// Helpers for the TCP protocol's integration tests: workstation connections to a running
+// Helpers for integration tests: workstation connections to a running
 // vntserver, a manager's view of the admin socket, files, and a program left running in the
 // background.
 #include <sys/types.h>

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "common/Utf.h"
-#include "tests/integration/tcp/tcp_test_support.h"
+#include "tests/support/ServerTraffic.h"
 
 namespace vnt::test {
 namespace {

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "tests/support/RunProgram.h"
-#include "tests/integration/tcp/tcp_test_support.h"
+#include "tests/support/ServerTraffic.h"
 
 namespace vnt::test {
 namespace {

@@ -4,7 +4,7 @@
 #include <barrier>
 #include <thread>
 
-#include "tests/integration/tcp/tcp_test_support.h"
+#include "tests/support/ServerTraffic.h"
 
 namespace vnt::test {
 namespace {

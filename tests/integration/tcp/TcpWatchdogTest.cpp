@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "tests/integration/tcp/tcp_test_support.h"
+#include "tests/support/ServerTraffic.h"
 
 namespace vnt::test {
 namespace {
