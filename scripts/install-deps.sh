@@ -3,7 +3,8 @@
 # Only Debian packages are ever fetched.
 set -euo pipefail
 
-packages=(g++ cmake make libasio-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev)
+packages=(g++ cmake make libasio-dev libssl-dev libgtest-dev libgmock-dev qt6-base-dev
+          clang-format)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

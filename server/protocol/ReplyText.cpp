@@ -74,8 +74,11 @@ std::string FormatHelp() {
     std::stable_sort(words.begin(), words.end(),
                      [](std::string_view a, std::string_view b) { return CompareIDs(a, b) < 0; });
     // A listing line that begins with the end marker's dot is sent with the dot doubled.
+    // Appended rather than "." + text: GCC 12 misreads that concatenation as overlapping copies.
     const auto listingLine = [](std::string_view text) {
-        return FormatDataLine(text.starts_with('.') ? "." + std::string(text) : text);
+        std::string line = text.starts_with('.') ? "." : "";
+        line += text;
+        return FormatDataLine(line);
     };
     std::string listing = FormatReply(tcp::kHelpFollows, tcp::kHelpFollowsText);
     for (const std::string_view word : words) {

@@ -14,12 +14,20 @@ namespace {
     throw std::system_error(errno, std::generic_category(), path.string());
 }
 
+// The hidden download file beside the target. Built by appending: GCC 12 misreads
+// "." + name as overlapping copies.
+std::filesystem::path DownloadFileBeside(const std::filesystem::path& target) {
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".download-";
+    name += std::to_string(::getpid());
+    return target.parent_path() / name;
+}
+
 }  // namespace
 
 LocalFileReplacement::LocalFileReplacement(std::filesystem::path target)
-    : target_(std::move(target)),
-      temp_(target_.parent_path() /
-            ("." + target_.filename().string() + ".download-" + std::to_string(::getpid()))) {}
+    : target_(std::move(target)), temp_(DownloadFileBeside(target_)) {}
 
 void LocalFileReplacement::EnsureOpen() {
     if (fd_ >= 0) return;
