@@ -4,8 +4,8 @@
 
 #include "common/AsciiText.h"
 #include "common/Base64Text.h"
-#include "common/TextScrambler.h"
 #include "common/PipeKey.h"
+#include "common/TextScrambler.h"
 #include "common/Utf.h"
 
 namespace vnt {

@@ -3,34 +3,34 @@
 // pipe-bridge subcommand.
 #include <sysexits.h>
 
+#include <algorithm>
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
 #include <asio/signal_set.hpp>
-#include <algorithm>
 #include <climits>
 #include <clocale>
-#include <mutex>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "server/adminpipe/AdminPipeServer.h"
-#include "common/CodePage.h"
-#include "server/service/DateTimeFormat.h"
-#include "common/PipeKey.h"
-#include "common/FileVersion.h"
-#include "server/service/HostIntegration.h"
-#include "server/service/VantorService.h"
-#include "server/pipebridge/PipeBridge.h"
-#include "server/service/PipeKeyFile.h"
 #include "adminsocket/PipePath.h"
+#include "common/CodePage.h"
+#include "common/FileVersion.h"
+#include "common/PipeKey.h"
+#include "server/adminpipe/AdminPipeServer.h"
+#include "server/pipebridge/PipeBridge.h"
 #include "server/protocol/IdleWatchdog.h"
+#include "server/protocol/TcpCommandServer.h"
+#include "server/service/DateTimeFormat.h"
+#include "server/service/HostIntegration.h"
+#include "server/service/PipeKeyFile.h"
 #include "server/service/ServiceCommandLine.h"
 #include "server/service/SystemdUnit.h"
-#include "server/protocol/TcpCommandServer.h"
+#include "server/service/VantorService.h"
 
 namespace {
 
@@ -80,8 +80,8 @@ int RunService(const vnt::ServiceCommandLine& line) {
         service->Clients().SetMaxCount(AsInt(line.maxKnownClients));
     }
 
-    vnt::IdleWatchdog watchdog(
-        *service, std::chrono::milliseconds(line.watchdogIntervalMs), line.silenceLimitMs);
+    vnt::IdleWatchdog watchdog(*service, std::chrono::milliseconds(line.watchdogIntervalMs),
+                               line.silenceLimitMs);
     const char* group = OptionOrEnv(line.adminGroup, "VANTOR_ADMIN_GROUP");
     vnt::AdminPipeServer adminPipe(
         *service, vnt::ServerPipePath(line.pipePath ? line.pipePath->c_str() : nullptr),

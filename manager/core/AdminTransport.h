@@ -8,8 +8,8 @@
 #include <QObject>
 #include <QString>
 
-#include "tools/adminlib/AdminCodec.h"
 #include "adminsocket/AdminError.h"
+#include "tools/adminlib/AdminCodec.h"
 
 namespace vnt::manager {
 

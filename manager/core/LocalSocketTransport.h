@@ -6,8 +6,8 @@
 #include <deque>
 #include <filesystem>
 
-#include "manager/core/AdminTransport.h"
 #include "adminsocket/FdIo.h"
+#include "manager/core/AdminTransport.h"
 
 namespace vnt::manager {
 

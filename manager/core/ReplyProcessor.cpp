@@ -4,9 +4,9 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "adminsocket/DecimalText.h"
 #include "common/VersionNumber.h"
 #include "tools/adminlib/ClientRecord.h"
-#include "adminsocket/DecimalText.h"
 #include "tools/adminlib/ReplyDispatcher.h"
 
 namespace vnt::manager {

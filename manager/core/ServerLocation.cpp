@@ -4,8 +4,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "common/PipeKey.h"
 #include "adminsocket/PipePath.h"
+#include "common/PipeKey.h"
 
 namespace vnt::manager {
 namespace {

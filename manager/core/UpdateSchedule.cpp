@@ -4,8 +4,8 @@
 #include <QUrlQuery>
 #include <chrono>
 
-#include "common/VersionNumber.h"
 #include "common/CalendarDays.h"
+#include "common/VersionNumber.h"
 #include "manager/core/WebAddresses.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/AsciiText.h"
 #include "adminsocket/DecimalText.h"
+#include "common/AsciiText.h"
 #include "common/RangeCheck.h"
 
 namespace vnt {

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "server/adminpipe/AdminCommandGroups.h"
 #include "common/AsciiText.h"
+#include "server/adminpipe/AdminCommandGroups.h"
 
 namespace vnt {
 namespace {

@@ -5,9 +5,9 @@
 #include <asio/buffer.hpp>
 #include <exception>
 
-#include "server/service/VantorService.h"
-#include "server/adminpipe/ManagerFrames.h"
 #include "common/PipeFrame.h"
+#include "server/adminpipe/ManagerFrames.h"
+#include "server/service/VantorService.h"
 
 namespace vnt {
 

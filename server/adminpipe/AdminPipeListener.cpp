@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "adminsocket/PipeHandshake.h"
 #include "server/adminpipe/AdminPipeConnection.h"
 #include "server/adminpipe/AdminSocketFile.h"
 #include "server/service/VantorService.h"
-#include "adminsocket/PipeHandshake.h"
 
 namespace vnt {
 

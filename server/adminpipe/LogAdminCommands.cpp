@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
+#include "adminsocket/DecimalText.h"
 #include "server/adminpipe/AdminArguments.h"
 #include "server/adminpipe/AdminCommandGroups.h"
-#include "adminsocket/DecimalText.h"
 #include "server/service/VantorService.h"
 
 namespace vnt {

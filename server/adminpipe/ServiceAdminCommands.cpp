@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "server/adminpipe/AdminArguments.h"
-#include "server/adminpipe/AdminCommandGroups.h"
 #include "common/FileVersion.h"
 #include "common/VersionNumber.h"
+#include "server/adminpipe/AdminArguments.h"
+#include "server/adminpipe/AdminCommandGroups.h"
 #include "server/service/VantorService.h"
 
 namespace vnt {

@@ -12,11 +12,11 @@
 #include <future>
 #include <stdexcept>
 
-#include "server/service/VantorService.h"
-#include "server/protocol/ProtocolText.h"
 #include "common/RangeCheck.h"
+#include "server/protocol/ProtocolText.h"
 #include "server/protocol/TcpCommandServer.h"
 #include "server/protocol/TcpConnection.h"
+#include "server/service/VantorService.h"
 
 namespace vnt {
 

@@ -17,11 +17,11 @@
 
 #include "server/protocol/CommandProcessor.h"
 #include "server/protocol/ConnectionSet.h"
-#include "server/service/ICommandServer.h"
 #include "server/protocol/RateLimitedLog.h"
 #include "server/protocol/SpareDescriptor.h"
 #include "server/protocol/TcpCommandServer.h"
 #include "server/protocol/TransferLanes.h"
+#include "server/service/ICommandServer.h"
 
 namespace vnt {
 

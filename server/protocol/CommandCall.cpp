@@ -1,6 +1,6 @@
 #include "server/protocol/CommandHandlers.h"
-#include "server/service/VantorService.h"
 #include "server/protocol/ReplyText.h"
+#include "server/service/VantorService.h"
 
 namespace vnt {
 

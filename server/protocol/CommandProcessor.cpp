@@ -3,11 +3,11 @@
 #include <mutex>
 #include <shared_mutex>
 
-#include "server/protocol/CommandHandlers.h"
 #include "common/FileVersion.h"
-#include "server/service/VantorService.h"
+#include "server/protocol/CommandHandlers.h"
 #include "server/protocol/ProtocolText.h"
 #include "server/protocol/ReplyText.h"
+#include "server/service/VantorService.h"
 
 namespace vnt {
 
@@ -145,7 +145,7 @@ CommandResult CommandProcessor::Execute(ClientSession& session, std::string_view
 }
 
 std::string CommandProcessor::FinishUpload(const CommandResult& upload,
-                                            const std::optional<std::string>& failure) {
+                                           const std::optional<std::string>& failure) {
     PhraseFileStore& phrases = service_.Phrases();
     std::string reply;
     if (failure) {

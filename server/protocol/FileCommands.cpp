@@ -5,10 +5,10 @@
 #include <shared_mutex>
 
 #include "server/protocol/CommandHandlers.h"
-#include "server/service/DateTimeFormat.h"
 #include "server/protocol/DownloadRule.h"
-#include "server/service/VantorService.h"
 #include "server/protocol/ProtocolText.h"
+#include "server/service/DateTimeFormat.h"
+#include "server/service/VantorService.h"
 
 namespace vnt {
 

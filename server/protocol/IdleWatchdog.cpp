@@ -2,14 +2,13 @@
 
 #include <shared_mutex>
 
-#include "server/service/VantorService.h"
 #include "server/protocol/ProtocolText.h"
+#include "server/service/VantorService.h"
 
 namespace vnt {
 
-IdleWatchdog::IdleWatchdog(VantorService& service,
-                                               std::chrono::milliseconds interval,
-                                               uint32_t silenceLimitMs)
+IdleWatchdog::IdleWatchdog(VantorService& service, std::chrono::milliseconds interval,
+                           uint32_t silenceLimitMs)
     : service_(service),
       timer_(service.MainLoop()),
       interval_(interval),

@@ -20,8 +20,8 @@ class IdleWatchdog {
     static constexpr uint32_t kDefaultSilenceLimitMs = 900000;
 
     explicit IdleWatchdog(VantorService& service,
-                                    std::chrono::milliseconds interval = kDefaultInterval,
-                                    uint32_t silenceLimitMs = kDefaultSilenceLimitMs);
+                          std::chrono::milliseconds interval = kDefaultInterval,
+                          uint32_t silenceLimitMs = kDefaultSilenceLimitMs);
 
     // Start and Stop run on the main loop (or before it runs).
     void Start();

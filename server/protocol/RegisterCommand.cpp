@@ -3,13 +3,13 @@
 #include <mutex>
 #include <shared_mutex>
 
-#include "server/registry/ClientText.h"
+#include "common/TextParts.h"
+#include "common/VersionNumber.h"
 #include "server/protocol/CommandHandlers.h"
 #include "server/protocol/CommandProcessor.h"
-#include "common/VersionNumber.h"
-#include "common/TextParts.h"
-#include "server/service/VantorService.h"
 #include "server/protocol/ProtocolText.h"
+#include "server/registry/ClientText.h"
+#include "server/service/VantorService.h"
 
 namespace vnt {
 

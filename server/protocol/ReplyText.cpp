@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "server/registry/ClientText.h"
 #include "server/protocol/CommandTable.h"
 #include "server/protocol/ProtocolText.h"
 #include "server/protocol/UsAscii.h"
+#include "server/registry/ClientText.h"
 
 namespace vnt {
 

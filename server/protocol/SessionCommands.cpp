@@ -3,16 +3,16 @@
 #include <mutex>
 #include <shared_mutex>
 
-#include "server/registry/ClientText.h"
+#include "common/Base64Text.h"
+#include "common/PipeKey.h"
+#include "common/TextScrambler.h"
 #include "server/protocol/CommandHandlers.h"
 #include "server/protocol/CommandProcessor.h"
 #include "server/protocol/ConstantTime.h"
-#include "common/Base64Text.h"
-#include "common/TextScrambler.h"
-#include "common/PipeKey.h"
-#include "server/service/VantorService.h"
 #include "server/protocol/ProtocolText.h"
 #include "server/protocol/ReplyText.h"
+#include "server/registry/ClientText.h"
+#include "server/service/VantorService.h"
 
 namespace vnt {
 

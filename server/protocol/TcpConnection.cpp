@@ -19,11 +19,11 @@
 #include "server/protocol/CommandProcessor.h"
 #include "server/protocol/ConnectionSet.h"
 #include "server/protocol/FileForSending.h"
-#include "server/service/VantorService.h"
 #include "server/protocol/PayloadFraming.h"
 #include "server/protocol/ProtocolText.h"
 #include "server/protocol/TransferLanes.h"
 #include "server/protocol/UploadFile.h"
+#include "server/service/VantorService.h"
 
 namespace vnt {
 

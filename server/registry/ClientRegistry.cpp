@@ -4,9 +4,9 @@
 #include <system_error>
 
 #include "common/AtomicFile.h"
+#include "common/TextParts.h"
 #include "server/registry/BlockListFile.h"
 #include "server/registry/ClientText.h"
-#include "common/TextParts.h"
 
 namespace vnt {
 

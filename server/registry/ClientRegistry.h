@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "server/registry/KnownClientsFile.h"
 #include "server/registry/ClientEntry.h"
+#include "server/registry/KnownClientsFile.h"
 
 namespace vnt {
 

@@ -21,7 +21,9 @@ void AddressMonitor::Start() {
     Schedule();
 }
 
-void AddressMonitor::Stop() { timer_.cancel(); }
+void AddressMonitor::Stop() {
+    timer_.cancel();
+}
 
 void AddressMonitor::Schedule() {
     timer_.expires_after(interval_);

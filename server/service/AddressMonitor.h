@@ -11,7 +11,7 @@
 namespace vnt {
 
 class AddressMonitor {
-public:
+  public:
     explicit AddressMonitor(asio::io_context& loop,
                             std::chrono::milliseconds interval = std::chrono::seconds(10));
     void Start();
@@ -19,7 +19,7 @@ public:
     std::vector<std::string> Addresses() const;
     static std::vector<std::string> ReadLocalAddresses();
 
-private:
+  private:
     void Schedule();
 
     asio::steady_timer timer_;

@@ -7,7 +7,7 @@
 namespace vnt {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Monotonic milliseconds modulo 2^32.
     virtual uint32_t TickCount() const = 0;
@@ -15,7 +15,7 @@ public:
 };
 
 class SystemClock final : public Clock {
-public:
+  public:
     uint32_t TickCount() const override;
     std::chrono::system_clock::time_point Now() const override;
 };

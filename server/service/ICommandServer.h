@@ -9,7 +9,7 @@
 namespace vnt {
 
 class ICommandServer {
-public:
+  public:
     virtual ~ICommandServer() = default;
     // Closes every client connection; returns once their disconnect handling has run (or after
     // at most 5000 ms). Throws on failure.

@@ -11,7 +11,7 @@
 namespace vnt {
 
 class ManagerQueue {
-public:
+  public:
     // Bound on queued text so a server left without a manager cannot grow without limit; when
     // it is exceeded the oldest whole messages are dropped.
     static constexpr size_t kMaxQueuedBytes = 4 * 1024 * 1024;
@@ -26,7 +26,7 @@ public:
     // Called (outside the queue's lock) after every append.
     void SetWakeHandler(std::function<void()> wake);
 
-private:
+  private:
     const std::atomic<bool>& running_;
     mutable std::mutex lock_;  // PipeOutLock
     std::string text_;

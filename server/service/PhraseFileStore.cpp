@@ -7,11 +7,11 @@
 #include <optional>
 #include <system_error>
 
+#include "common/TempFileBeside.h"
 #include "server/service/BackupRotation.h"
 #include "server/service/DateTimeFormat.h"
 #include "server/service/ManagerQueue.h"
 #include "server/service/ServerLog.h"
-#include "common/TempFileBeside.h"
 
 namespace vnt {
 namespace {

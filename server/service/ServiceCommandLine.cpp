@@ -50,26 +50,46 @@ ServiceCommandLine ParseServiceCommandLine(const std::vector<std::string>& argum
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         line.loggedArguments.push_back(argument);
-        if (i == 0 && argument == "pipe-bridge") line.action = ServiceCommandLine::Action::PipeBridge;
-        else if (argument == "--data-dir") line.dataDir = value(i);
-        else if (argument == "--documents-dir") line.documentsDir = value(i);
-        else if (argument == "--pipe") line.pipePath = value(i);
-        else if (argument == "--pipe-key") line.pipeKey = value(i);
-        else if (argument == "--pipe-key-file") line.pipeKeyFile = value(i);
-        else if (argument == "--codepage") line.codePage = value(i);
-        else if (argument == "--admin-group") line.adminGroup = value(i);
-        else if (argument == "--watchdog-interval") line.watchdogIntervalMs = Milliseconds(argument, value(i));
-        else if (argument == "--silence-limit") line.silenceLimitMs = Milliseconds(argument, value(i));
-        else if (argument == "--unregistered-limit") line.unregisteredLimitS = Positive(argument, value(i), "seconds");
-        else if (argument == "--max-unregistered-per-address") line.maxUnregisteredPerAddress = Positive(argument, value(i), "connections");
-        else if (argument == "--max-known-clients") line.maxKnownClients = Positive(argument, value(i), "clients");
-        else if (argument == "--no-firewall") line.firewall = false;
-        else if (argument == "--version") line.action = ServiceCommandLine::Action::Version;
-        else if (argument == "--help" || argument == "-h") line.action = ServiceCommandLine::Action::Help;
-        else if (auto word = ServiceSwitch(argument); word == "INSTALL") line.action = ServiceCommandLine::Action::Install;
-        else if (word == "UNINSTALL") line.action = ServiceCommandLine::Action::Uninstall;
-        else if (word == "SILENT") line.silent = true;
-        else throw std::invalid_argument("unknown option \"" + argument + "\"");
+        if (i == 0 && argument == "pipe-bridge")
+            line.action = ServiceCommandLine::Action::PipeBridge;
+        else if (argument == "--data-dir")
+            line.dataDir = value(i);
+        else if (argument == "--documents-dir")
+            line.documentsDir = value(i);
+        else if (argument == "--pipe")
+            line.pipePath = value(i);
+        else if (argument == "--pipe-key")
+            line.pipeKey = value(i);
+        else if (argument == "--pipe-key-file")
+            line.pipeKeyFile = value(i);
+        else if (argument == "--codepage")
+            line.codePage = value(i);
+        else if (argument == "--admin-group")
+            line.adminGroup = value(i);
+        else if (argument == "--watchdog-interval")
+            line.watchdogIntervalMs = Milliseconds(argument, value(i));
+        else if (argument == "--silence-limit")
+            line.silenceLimitMs = Milliseconds(argument, value(i));
+        else if (argument == "--unregistered-limit")
+            line.unregisteredLimitS = Positive(argument, value(i), "seconds");
+        else if (argument == "--max-unregistered-per-address")
+            line.maxUnregisteredPerAddress = Positive(argument, value(i), "connections");
+        else if (argument == "--max-known-clients")
+            line.maxKnownClients = Positive(argument, value(i), "clients");
+        else if (argument == "--no-firewall")
+            line.firewall = false;
+        else if (argument == "--version")
+            line.action = ServiceCommandLine::Action::Version;
+        else if (argument == "--help" || argument == "-h")
+            line.action = ServiceCommandLine::Action::Help;
+        else if (auto word = ServiceSwitch(argument); word == "INSTALL")
+            line.action = ServiceCommandLine::Action::Install;
+        else if (word == "UNINSTALL")
+            line.action = ServiceCommandLine::Action::Uninstall;
+        else if (word == "SILENT")
+            line.silent = true;
+        else
+            throw std::invalid_argument("unknown option \"" + argument + "\"");
     }
     return line;
 }
@@ -83,13 +103,16 @@ const char* ServiceUsage() {
            "config.ini.\n"
            "\n"
            "Options:\n"
-           "  --data-dir DIR            folder of config.ini, log.txt, block.txt ($VANTOR_DATA_DIR)\n"
+           "  --data-dir DIR            folder of config.ini, log.txt, block.txt "
+           "($VANTOR_DATA_DIR)\n"
            "  --documents-dir DIR       folder of the default phrase file ($VANTOR_DOCUMENTS_DIR)\n"
            "  --pipe PATH               admin socket ($VANTOR_PIPE)\n"
            "  --pipe-key KEY            shared 18-character key ($VANTOR_PIPE_KEY)\n"
            "  --pipe-key-file FILE      the shared key from the first line of FILE\n"
-           "  --codepage NAME           code page of peers' text, default windows-1252 ($VANTOR_CODEPAGE)\n"
-           "  --admin-group NAME        group allowed on the admin socket, default vantor ($VANTOR_ADMIN_GROUP)\n"
+           "  --codepage NAME           code page of peers' text, default windows-1252 "
+           "($VANTOR_CODEPAGE)\n"
+           "  --admin-group NAME        group allowed on the admin socket, default vantor "
+           "($VANTOR_ADMIN_GROUP)\n"
            "  --watchdog-interval MS    how often silent clients are checked (default 60000)\n"
            "  --silence-limit MS        silence after which a client is dropped (default 900000)\n"
            "  --unregistered-limit S    silence after which a connection that has not registered\n"

@@ -1,13 +1,14 @@
 // The service's operations on the client registry: loading and saving it with the settings,
 // and the administrator's block, unblock, rights and remove requests.
-#include "server/service/VantorService.h"
-
 #include "server/service/DamagedFileCopy.h"
+#include "server/service/VantorService.h"
 
 namespace vnt {
 namespace {
 
-const char* Flag(bool value) { return value ? "1" : "0"; }
+const char* Flag(bool value) {
+    return value ? "1" : "0";
+}
 
 // Loads one of the client lists. A damaged line costs only itself (every one is logged), and
 // a file that was not read whole is kept beside it before the next save can replace it.
@@ -60,15 +61,14 @@ void VantorService::ClientToCM_Locked(int index) {
     const std::string id = clients_.IDOf(index);
     if (id.empty()) return;
     const ClientEntry& entry = clients_.Entry(index);
-    NotifyManager("cladd:" + entry.IP + ";" + Flag(entry.CanWrite) + ";" +
-                  Flag(entry.CanConfig) + ";" + id + ";;" + entry.Version + ";" +
-                  entry.TimeSaved + ";" + entry.MoneySaved + ";" + Flag(entry.Connected) +
-                  ";0;");
+    NotifyManager("cladd:" + entry.IP + ";" + Flag(entry.CanWrite) + ";" + Flag(entry.CanConfig) +
+                  ";" + id + ";;" + entry.Version + ";" + entry.TimeSaved + ";" + entry.MoneySaved +
+                  ";" + Flag(entry.Connected) + ";0;");
 }
 
 void VantorService::BlockedClientToCM(std::string_view id) {
-    NotifyManager(std::string("cladd:;") + Flag(defaultWrite_) + ";" + Flag(defaultConfig_) +
-                  ";" + std::string(id) + ";;;;;0;1;");
+    NotifyManager(std::string("cladd:;") + Flag(defaultWrite_) + ";" + Flag(defaultConfig_) + ";" +
+                  std::string(id) + ";;;;;0;1;");
 }
 
 void VantorService::BlockClient(const std::string& id) {

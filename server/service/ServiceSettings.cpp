@@ -6,11 +6,11 @@
 #include <optional>
 #include <stdexcept>
 
-#include "server/service/ConfigFile.h"
 #include "common/IniFile.h"
-#include "server/service/VantorService.h"
 #include "common/RangeCheck.h"
 #include "common/SecretBox.h"
+#include "server/service/ConfigFile.h"
+#include "server/service/VantorService.h"
 
 namespace vnt {
 
@@ -126,8 +126,7 @@ ReadResult ReadValue(const IniFile& ini, const VantorService::SettingKey& key) {
     return read;
 }
 
-void WriteValue(IniFile& ini, const VantorService::SettingKey& key,
-                const SettingValue& value) {
+void WriteValue(IniFile& ini, const VantorService::SettingKey& key, const SettingValue& value) {
     switch (key.kind) {
         case SettingKind::Integer:
             ini.WriteInteger(key.section, key.key, value.number);

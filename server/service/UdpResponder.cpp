@@ -71,8 +71,8 @@ void UdpResponder::Handle(std::size_t length) {
     if (!port) return;
     std::error_code error;
     auto bytes = CodePage::Active().EncodeUtf8(*reply);
-    socket_.send_to(asio::buffer(bytes), {sender_.address(), static_cast<unsigned short>(*port)},
-                    0, error);
+    socket_.send_to(asio::buffer(bytes), {sender_.address(), static_cast<unsigned short>(*port)}, 0,
+                    error);
     if (!error) log_.WriteLog("UDP OUT -> " + *reply + " (" + ip + ")");
 }
 

@@ -2,9 +2,9 @@
 // Answers discovery datagrams: a datagram containing "where_are_you" gets "i_am_on: " + the
 // local addresses + ":" + the TCP port, sent to the sender's address at port 1036 or at the
 // port named after the first ":" of the request. Runs on the main loop.
+#include <array>
 #include <asio/io_context.hpp>
 #include <asio/ip/udp.hpp>
-#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,7 +15,7 @@ namespace vnt {
 class ServerLog;
 
 class UdpResponder {
-public:
+  public:
     // replyText gives the reply to send, or nothing while the TCP server could not bind.
     UdpResponder(asio::io_context& loop, ServerLog& log,
                  std::function<std::optional<std::string>()> replyText);
@@ -29,7 +29,7 @@ public:
     // The port the answer goes to; nothing when the named port is outside 0..65535.
     static std::optional<int> ReplyPort(std::string_view request);
 
-private:
+  private:
     void Receive();
     void Handle(std::size_t length);
 

@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "server/registry/ClientRegistry.h"
 #include "server/service/AddressMonitor.h"
 #include "server/service/Clock.h"
 #include "server/service/ICommandServer.h"
 #include "server/service/ManagerQueue.h"
 #include "server/service/PhraseFileStore.h"
-#include "server/registry/ClientRegistry.h"
 #include "server/service/ServerLog.h"
 #include "server/service/ServerPaths.h"
 #include "server/service/UdpResponder.h"

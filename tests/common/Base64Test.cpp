@@ -5,8 +5,8 @@
 #include <random>
 
 #include "common/Base64.h"
-#include "common/CodePage.h"
 #include "common/Base64Text.h"
+#include "common/CodePage.h"
 
 namespace vnt {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "common/AtomicFile.h"
 #include "common/IniFile.h"
-#include "tests/support/TempFolder.h"
 #include "common/TextFile.h"
+#include "tests/support/TempFolder.h"
 
 namespace vnt {
 namespace {

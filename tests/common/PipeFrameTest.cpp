@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "common/Base64Text.h"
-#include "common/TextScrambler.h"
-#include "common/PipeKey.h"
 #include "common/PipeFrame.h"
+#include "common/PipeKey.h"
+#include "common/TextScrambler.h"
 
 namespace vnt {
 namespace {

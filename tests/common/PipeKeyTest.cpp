@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "common/TextScrambler.h"
 #include "common/PipeKey.h"
+#include "common/TextScrambler.h"
 
 namespace vnt {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <random>
 
-#include "common/CodePage.h"
 #include "common/Base64Text.h"
-#include "common/TextScrambler.h"
+#include "common/CodePage.h"
 #include "common/PipeKey.h"
+#include "common/TextScrambler.h"
 
 namespace vnt {
 namespace {

@@ -7,7 +7,7 @@ namespace vnt::test {
 
 // A clock the test moves by hand.
 class FakeClock final : public Clock {
-public:
+  public:
     uint32_t TickCount() const override { return tick; }
     std::chrono::system_clock::time_point Now() const override { return now; }
 

@@ -3,6 +3,8 @@
 // way the server does, lets the test answer each one, and hands the answers back as frames,
 // cut into small chunks so that reassembly is exercised. It answers the session's end marker
 // ("clcount" in any spelling) itself, as the server does: with the text as received.
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <functional>
 #include <memory>
@@ -10,13 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "adminsocket/AdminChannel.h"
 #include "adminsocket/AdminError.h"
+#include "adminsocket/PipeHandshake.h"
 #include "common/AsciiText.h"
 #include "common/PipeFrame.h"
-#include "adminsocket/PipeHandshake.h"
 
 namespace vnt::test {
 

@@ -6,9 +6,9 @@
 
 #include "common/Base64.h"
 #include "common/Base64Text.h"
-#include "common/TextScrambler.h"
-#include "common/PipeKey.h"
 #include "common/PipeFrame.h"
+#include "common/PipeKey.h"
+#include "common/TextScrambler.h"
 
 namespace vnt::test {
 

@@ -31,7 +31,8 @@ std::vector<std::string> Environment(const std::vector<std::string>& extra) {
         std::string entry = *it;
         bool replaced = false;
         for (const auto& added : extra) {
-            replaced |= entry.substr(0, entry.find('=') + 1) == added.substr(0, added.find('=') + 1);
+            replaced |=
+                entry.substr(0, entry.find('=') + 1) == added.substr(0, added.find('=') + 1);
         }
         if (!replaced) environment.push_back(entry);
     }
@@ -42,8 +43,8 @@ std::vector<std::string> Environment(const std::vector<std::string>& extra) {
 }  // namespace
 
 ProgramResult RunProgram(const std::vector<std::string>& command,
-                         const std::vector<std::string>& extraEnvironment,
-                         const std::string& input, std::chrono::milliseconds timeout) {
+                         const std::vector<std::string>& extraEnvironment, const std::string& input,
+                         std::chrono::milliseconds timeout) {
     Pipe in, out, err;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -96,7 +97,8 @@ ProgramResult RunProgram(const std::vector<std::string>& command,
     int status = 0;
     if (open > 0) kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
-    result.exitCode = open > 0 ? -1 : (WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    result.exitCode =
+        open > 0 ? -1 : (WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     return result;
 }
 

@@ -40,10 +40,16 @@ int FreePort(int type) {
 
 }  // namespace
 
-int FreeTcpPort() { return FreePort(SOCK_STREAM); }
-int FreeUdpPort() { return FreePort(SOCK_DGRAM); }
+int FreeTcpPort() {
+    return FreePort(SOCK_STREAM);
+}
+int FreeUdpPort() {
+    return FreePort(SOCK_DGRAM);
+}
 
-std::filesystem::path ServerProcess::Binary() { return VNTSERVER_PATH; }
+std::filesystem::path ServerProcess::Binary() {
+    return VNTSERVER_PATH;
+}
 
 ServerProcess::ServerProcess(ServerOptions options)
     : dataDir_(options.dataDir.empty() ? temp_.Path() / "data" : options.dataDir),
@@ -92,7 +98,8 @@ void ServerProcess::WriteConfig(const ServerOptions& options) const {
             hasUdp |= value.section == "Network" && value.key == "UDPPort";
         }
         if (!hasPort) sections["Network"].push_back({"Network", "Port", std::to_string(tcpPort_)});
-        if (!hasUdp) sections["Network"].push_back({"Network", "UDPPort", std::to_string(udpPort_)});
+        if (!hasUdp)
+            sections["Network"].push_back({"Network", "UDPPort", std::to_string(udpPort_)});
         for (const auto& [name, values] : sections) {
             text += "[" + name + "]\r\n";
             for (const auto& value : values) text += value.key + "=" + value.value + "\r\n";
@@ -102,12 +109,10 @@ void ServerProcess::WriteConfig(const ServerOptions& options) const {
 }
 
 void ServerProcess::Start(const ServerOptions& options) {
-    std::vector<std::string> arguments = {Binary().string(),  "--data-dir", dataDir_.string(),
-                                          "--documents-dir",  documentsDir_.string(),
-                                          "--pipe",           pipePath_.string(),
-                                          "--no-firewall"};
-    arguments.insert(arguments.end(), options.extraArguments.begin(),
-                     options.extraArguments.end());
+    std::vector<std::string> arguments = {
+        Binary().string(),      "--data-dir", dataDir_.string(),  "--documents-dir",
+        documentsDir_.string(), "--pipe",     pipePath_.string(), "--no-firewall"};
+    arguments.insert(arguments.end(), options.extraArguments.begin(), options.extraArguments.end());
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -132,9 +137,15 @@ void ServerProcess::Start(const ServerOptions& options) {
     if (result != 0) throw std::runtime_error("cannot start " + Binary().string());
 }
 
-std::string ServerProcess::ReadLog() const { return ReadFile(dataDir_ / "log.txt"); }
-std::string ServerProcess::ReadConfig() const { return ReadFile(dataDir_ / "config.ini"); }
-std::string ServerProcess::Stderr() const { return ReadFile(temp_.Path() / "stderr.txt"); }
+std::string ServerProcess::ReadLog() const {
+    return ReadFile(dataDir_ / "log.txt");
+}
+std::string ServerProcess::ReadConfig() const {
+    return ReadFile(dataDir_ / "config.ini");
+}
+std::string ServerProcess::Stderr() const {
+    return ReadFile(temp_.Path() / "stderr.txt");
+}
 
 bool ServerProcess::WaitForLog(std::string_view text, std::chrono::milliseconds timeout) const {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -160,7 +171,9 @@ bool ServerProcess::WaitForNotify(std::string_view state, std::chrono::milliseco
     return true;
 }
 
-void ServerProcess::Signal(int signal) const { kill(pid_, signal); }
+void ServerProcess::Signal(int signal) const {
+    kill(pid_, signal);
+}
 
 int ServerProcess::WaitExit(std::chrono::milliseconds timeout) {
     if (exited_) return exitStatus_;

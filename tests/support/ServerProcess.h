@@ -36,7 +36,7 @@ int FreeTcpPort();
 int FreeUdpPort();
 
 class ServerProcess {
-public:
+  public:
     explicit ServerProcess(ServerOptions options = {});
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
@@ -68,7 +68,7 @@ public:
 
     static std::filesystem::path Binary();
 
-private:
+  private:
     void WriteConfig(const ServerOptions& options) const;
     void Start(const ServerOptions& options);
 

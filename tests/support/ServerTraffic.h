@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ServerProcess.h"
 #include "tools/adminlib/AdminClient.h"
 #include "tools/adminlib/AdminSession.h"
-#include "tests/support/ServerProcess.h"
 #include "tools/clientlib/WorkstationClient.h"
 
 namespace vnt::test {

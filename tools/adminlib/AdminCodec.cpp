@@ -1,8 +1,8 @@
 #include "tools/adminlib/AdminCodec.h"
 
 #include "adminsocket/AdminError.h"
-#include "common/TextScrambler.h"
 #include "adminsocket/PipeHandshake.h"
+#include "common/TextScrambler.h"
 
 namespace vnt {
 

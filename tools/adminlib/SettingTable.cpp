@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "adminsocket/AdminError.h"
-#include "common/AsciiText.h"
 #include "adminsocket/DecimalText.h"
+#include "common/AsciiText.h"
 
 namespace vnt {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "common/Base64Text.h"
-#include "common/TextScrambler.h"
 #include "common/PipeKey.h"
+#include "common/TextScrambler.h"
 
 namespace vnt::client {
 

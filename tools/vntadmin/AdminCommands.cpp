@@ -6,11 +6,11 @@
 
 #include "adminsocket/AdminError.h"
 #include "common/AsciiText.h"
-#include "tools/vntadmin/ClientTable.h"
-#include "tools/vntadmin/LogFollower.h"
 #include "tools/adminlib/ReplyDispatcher.h"
 #include "tools/adminlib/ServerState.h"
 #include "tools/adminlib/SettingTable.h"
+#include "tools/vntadmin/ClientTable.h"
+#include "tools/vntadmin/LogFollower.h"
 #include "tools/vntadmin/StatusReport.h"
 
 namespace vnt {

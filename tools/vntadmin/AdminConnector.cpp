@@ -1,8 +1,8 @@
 #include "tools/vntadmin/AdminConnector.h"
 
 #include "adminsocket/PipePath.h"
-#include "tools/adminlib/ProcessChannel.h"
 #include "adminsocket/SocketChannel.h"
+#include "tools/adminlib/ProcessChannel.h"
 
 namespace vnt {
 

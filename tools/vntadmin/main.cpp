@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "adminsocket/AdminError.h"
+#include "common/FileVersion.h"
+#include "common/PipeKey.h"
+#include "common/SecretInput.h"
 #include "tools/adminlib/AdminClient.h"
+#include "tools/adminlib/AdminSession.h"
+#include "tools/adminlib/SettingTable.h"
 #include "tools/vntadmin/AdminCommands.h"
 #include "tools/vntadmin/AdminConnector.h"
-#include "adminsocket/AdminError.h"
 #include "tools/vntadmin/AdminOptions.h"
-#include "tools/adminlib/AdminSession.h"
-#include "common/PipeKey.h"
-#include "common/FileVersion.h"
-#include "common/SecretInput.h"
-#include "tools/adminlib/SettingTable.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <functional>
 #include <ostream>
 
+#include "tools/clientlib/WorkstationClient.h"
 #include "tools/vntclient/ClientCommandLine.h"
 #include "tools/vntclient/ClientExitCode.h"
-#include "tools/clientlib/WorkstationClient.h"
 
 namespace vnt::client {
 

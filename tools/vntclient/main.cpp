@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "common/PipeKey.h"
 #include "tools/vntclient/ClientCommandLine.h"
 #include "tools/vntclient/ClientCommands.h"
 #include "tools/vntclient/ClientDefaults.h"
-#include "common/PipeKey.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include "tools/adminlib/AdminClient.h"
 #include "adminsocket/AdminError.h"
-#include "tests/integration/adminpipe/AdminLink.h"
-#include "tools/adminlib/AdminSession.h"
 #include "adminsocket/FdIo.h"
 #include "adminsocket/SocketChannel.h"
+#include "tests/integration/adminpipe/AdminLink.h"
+#include "tools/adminlib/AdminClient.h"
+#include "tools/adminlib/AdminSession.h"
 #include "tools/clientlib/WorkstationClient.h"
 
 namespace vnt::test {

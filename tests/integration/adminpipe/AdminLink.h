@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "common/PipeFrame.h"
 #include "adminsocket/PipeHandshake.h"
+#include "common/PipeFrame.h"
 #include "tests/support/PipeTestFrames.h"
 #include "tests/support/RawManager.h"
 #include "tests/support/ServerProcess.h"
@@ -40,7 +40,8 @@ inline std::unique_ptr<RawManager> ConnectManager(const std::filesystem::path& s
 
 // Sends each message as its own frame and socket message, in order.
 inline void SendAll(RawManager& manager, const std::vector<std::string>& messages) {
-    for (const std::string& message : messages) manager.Send(ManagerMessage(HandBuiltFrame(message)));
+    for (const std::string& message : messages)
+        manager.Send(ManagerMessage(HandBuiltFrame(message)));
 }
 
 // The decoded messages of the next `count` socket messages.

@@ -54,7 +54,8 @@ TEST_F(AdminSocketIntegrationTest, ANoticeQueuedWithoutAManagerReachesTheNextOne
 
 TEST_F(AdminSocketIntegrationTest, ADamagedTrailerEndsTheConnectionAndTheNextOneWorks) {
     auto manager = ConnectManager(server.PipePath());
-    manager->Send(ManagerMessage(FrameWithDamagedTrailer("getport") + HandBuiltFrame("getudpport")));
+    manager->Send(
+        ManagerMessage(FrameWithDamagedTrailer("getport") + HandBuiltFrame("getudpport")));
     EXPECT_EQ(manager->Next(), "<closed>");
     auto next = ConnectManager(server.PipePath());
     ASSERT_TRUE(next);

@@ -9,12 +9,12 @@
 #include <future>
 #include <sstream>
 
-#include "tools/adminlib/AdminClient.h"
 #include "adminsocket/AdminError.h"
 #include "tests/integration/adminpipe/AdminLink.h"
+#include "tests/support/RunProgram.h"
+#include "tools/adminlib/AdminClient.h"
 #include "tools/adminlib/AdminSession.h"
 #include "tools/adminlib/ProcessChannel.h"
-#include "tests/support/RunProgram.h"
 #include "tools/clientlib/WorkstationClient.h"
 
 namespace vnt::test {
@@ -229,9 +229,10 @@ TEST_F(VntAdminIntegrationTest, ThePipeBridgeRelaysBytesThroughAPairOfPipes) {
     ProcessChannel bridge(
         {ServerProcess::Binary().string(), "pipe-bridge", "--pipe", server.PipePath().string()});
     EXPECT_EQ(bridge.Connect(10s), "VNTPIPE 1 OK");
-    bridge.Write(ManagerMessage(HandBuiltFrame("getport")) + ManagerMessage(HandBuiltFrame("getfilemode")));
-    const std::string expected =
-        HandBuiltFrame("getport:" + std::to_string(server.TcpPort())) + HandBuiltFrame("getfilemode:0");
+    bridge.Write(ManagerMessage(HandBuiltFrame("getport")) +
+                 ManagerMessage(HandBuiltFrame("getfilemode")));
+    const std::string expected = HandBuiltFrame("getport:" + std::to_string(server.TcpPort())) +
+                                 HandBuiltFrame("getfilemode:0");
     std::string received;
     while (received.size() < expected.size()) {
         std::optional<std::string> bytes = bridge.Read(10s);

@@ -10,8 +10,8 @@
 
 #include <algorithm>
 
-#include "tests/support/TempFolder.h"
 #include "tests/support/ServerTraffic.h"
+#include "tests/support/TempFolder.h"
 
 namespace vnt::test {
 namespace {

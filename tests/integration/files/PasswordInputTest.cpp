@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/RunProgram.h"
-#include "tests/support/TempFolder.h"
 #include "tests/support/ServerTraffic.h"
+#include "tests/support/TempFolder.h"
 
 namespace vnt::test {
 namespace {

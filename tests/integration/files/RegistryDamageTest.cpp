@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-#include "tools/adminlib/ClientRecord.h"
-#include "tests/support/TempFolder.h"
 #include "tests/support/ServerTraffic.h"
+#include "tests/support/TempFolder.h"
+#include "tools/adminlib/ClientRecord.h"
 
 namespace vnt::test {
 namespace {

@@ -1,7 +1,6 @@
 // vntserver's command line: version, usage errors, and installing as a systemd service.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -45,8 +44,8 @@ TEST(CommandLineTest, PipeKeyFileNeedsOneGoodKeyLine) {
         SCOPED_TRACE(c.name);
         const auto file = folder / c.name;
         if (c.content) std::ofstream(file, std::ios::binary) << c.content;
-        auto result = RunProgram({ServerProcess::Binary().string(), "--pipe-key-file",
-                                  file.string(), "--version"});
+        auto result = RunProgram(
+            {ServerProcess::Binary().string(), "--pipe-key-file", file.string(), "--version"});
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_NE(result.err.find("Usage: vntserver"), std::string::npos) << result.err;
     }
@@ -79,15 +78,15 @@ TEST(CommandLineTest, InstallWritesTheUnitAndUninstallRemovesIt) {
     EXPECT_EQ(installed.exitCode, 0) << installed.err;
     EXPECT_NE(installed.out.find("installed"), std::string::npos);
     const std::string unit = ReadFile(units / "vantor-server.service");
-    for (const char* line : {"Description=Vantor Server\n", "Type=notify\n",
-                             "Restart=on-failure\n", "WantedBy=multi-user.target\n",
-                             "After=network-online.target\n", "RestartPreventExitStatus=78\n"}) {
+    for (const char* line : {"Description=Vantor Server\n", "Type=notify\n", "Restart=on-failure\n",
+                             "WantedBy=multi-user.target\n", "After=network-online.target\n",
+                             "RestartPreventExitStatus=78\n"}) {
         EXPECT_NE(unit.find(line), std::string::npos) << line;
     }
     EXPECT_NE(unit.find("ExecStart=" + ServerProcess::Binary().string()), std::string::npos);
 
-    auto removed = RunProgram({ServerProcess::Binary().string(), "-UNINSTALL", "-silent"},
-                              environment);
+    auto removed =
+        RunProgram({ServerProcess::Binary().string(), "-UNINSTALL", "-silent"}, environment);
     EXPECT_EQ(removed.exitCode, 0) << removed.err;
     EXPECT_EQ(removed.out, "");
     EXPECT_FALSE(std::filesystem::exists(units / "vantor-server.service"));
@@ -98,9 +97,9 @@ TEST(CommandLineTest, InstallWritesTheUnitAndUninstallRemovesIt) {
 
 TEST(CommandLineTest, InstallFailsClearlyWhenSystemctlFails) {
     TempFolder folder;
-    auto result = RunProgram({ServerProcess::Binary().string(), "-install"},
-                             {"VANTOR_SYSTEMD_DIR=" + folder.Path().string(),
-                              "VANTOR_SYSTEMCTL=/bin/false"});
+    auto result =
+        RunProgram({ServerProcess::Binary().string(), "-install"},
+                   {"VANTOR_SYSTEMD_DIR=" + folder.Path().string(), "VANTOR_SYSTEMCTL=/bin/false"});
     EXPECT_NE(result.exitCode, 0);
     EXPECT_NE(result.err.find("daemon-reload failed"), std::string::npos) << result.err;
 }

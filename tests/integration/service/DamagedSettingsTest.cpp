@@ -10,8 +10,8 @@
 #include <optional>
 
 #include "common/PipeKey.h"
-#include "tests/support/RunProgram.h"
 #include "common/SecretBox.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/ServerProcess.h"
 #include "tools/clientlib/WorkstationClient.h"
 

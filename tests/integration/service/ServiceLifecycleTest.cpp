@@ -1,11 +1,10 @@
 // The service's start, settings, stop and reload, observed as an administrator would: through
 // log.txt, config.ini and the network.
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <regex>
@@ -44,7 +43,7 @@ std::vector<std::string> IniNames(const std::string& text) {
 
 // A TCP listener on every IPv4 address that keeps the port busy while it lives.
 class PortHolder {
-public:
+  public:
     explicit PortHolder(int port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -56,7 +55,7 @@ public:
     }
     ~PortHolder() { close(fd_); }
 
-private:
+  private:
     int fd_;
 };
 
@@ -83,12 +82,25 @@ TEST(ServiceLifecycleTest, FirstStartUsesDefaultsAndTheStopSavesAllFifteenKeys) 
     auto serviceStopped = stopped.find(": Service stopped\r\n", tcpStopped);
     EXPECT_NE(serviceStopped, std::string::npos) << stopped;
 
-    const std::vector<std::string> expected = {
-        "[File]",     "FileMode",   "Location",           "DoBackup",
-        "BackupCount", "[Network]", "Port",               "UDPPort",
-        "Password",   "PassMode",   "[Logging]",          "MaxLogSize",
-        "DoLog",      "[Clients]",  "DefaultWriteAccess", "DefaultConfigAccess",
-        "UpdateFileOnStartOnly",    "SameUsers",          "DoStats"};
+    const std::vector<std::string> expected = {"[File]",
+                                               "FileMode",
+                                               "Location",
+                                               "DoBackup",
+                                               "BackupCount",
+                                               "[Network]",
+                                               "Port",
+                                               "UDPPort",
+                                               "Password",
+                                               "PassMode",
+                                               "[Logging]",
+                                               "MaxLogSize",
+                                               "DoLog",
+                                               "[Clients]",
+                                               "DefaultWriteAccess",
+                                               "DefaultConfigAccess",
+                                               "UpdateFileOnStartOnly",
+                                               "SameUsers",
+                                               "DoStats"};
     const std::string config = server.ReadConfig();
     // The test's config.ini held only the ports, so [Network] came first there.
     std::vector<std::string> names = IniNames(config);
@@ -111,11 +123,25 @@ TEST(ServiceLifecycleTest, NewConfigFileGetsFourSectionsInOrder) {
     EXPECT_EQ(server.Stop(), 0);
     const std::string config = server.ReadConfig();
     if (config.empty()) GTEST_SKIP() << "port 1026 is taken on this machine";
-    const std::vector<std::string> expected = {
-        "[File]",      "FileMode",  "Location",  "DoBackup", "BackupCount", "[Network]", "Port",
-        "UDPPort",     "Password",  "PassMode",  "[Logging]", "MaxLogSize", "DoLog",     "[Clients]",
-        "DefaultWriteAccess", "DefaultConfigAccess", "UpdateFileOnStartOnly", "SameUsers",
-        "DoStats"};
+    const std::vector<std::string> expected = {"[File]",
+                                               "FileMode",
+                                               "Location",
+                                               "DoBackup",
+                                               "BackupCount",
+                                               "[Network]",
+                                               "Port",
+                                               "UDPPort",
+                                               "Password",
+                                               "PassMode",
+                                               "[Logging]",
+                                               "MaxLogSize",
+                                               "DoLog",
+                                               "[Clients]",
+                                               "DefaultWriteAccess",
+                                               "DefaultConfigAccess",
+                                               "UpdateFileOnStartOnly",
+                                               "SameUsers",
+                                               "DoStats"};
     EXPECT_EQ(IniNames(config), expected) << config;
     const std::string log = server.ReadLog();
     EXPECT_NE(log.find(": --pipe-key\r\n"), std::string::npos);
@@ -129,10 +155,12 @@ TEST(ServiceLifecycleTest, ClearTextPasswordIsStoredProtectedWithItsEffectiveMod
         const char* storedMode;
         const char* savedMode;
     };
-    for (const Case& c : {Case{"first-secret", "0", "1"}, Case{"", "2", "0"}, Case{"another-secret", "2", "2"}}) {
+    for (const Case& c :
+         {Case{"first-secret", "0", "1"}, Case{"", "2", "0"}, Case{"another-secret", "2", "2"}}) {
         SCOPED_TRACE(c.password + std::string("/") + c.storedMode);
         ServerOptions options;
-        options.config = {{"Network", "Password", c.password}, {"Network", "PassMode", c.storedMode}};
+        options.config = {{"Network", "Password", c.password},
+                          {"Network", "PassMode", c.storedMode}};
         ServerProcess server(options);
         EXPECT_EQ(server.Stop(), 0);
         const std::string config = server.ReadConfig();

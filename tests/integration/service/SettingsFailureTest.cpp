@@ -1,9 +1,8 @@
 // Settings that cannot be read or written: a clear error, the service goes on, nothing lost.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
@@ -35,7 +34,7 @@ TEST(SettingsFailureTest, DataFolderThatCannotBeCreatedStillRunsAndReportsTheSav
 
 // A small file system of its own, so the disk can be filled without touching the machine's.
 class SmallFileSystem {
-public:
+  public:
     explicit SmallFileSystem(const std::filesystem::path& at) : at_(at) {
         mounted_ = mount("tmpfs", at.c_str(), "tmpfs", 0, "size=256k") == 0;
     }
@@ -55,7 +54,7 @@ public:
         close(fd);
     }
 
-private:
+  private:
     std::filesystem::path at_;
     bool mounted_ = false;
 };
@@ -64,8 +63,8 @@ TEST(SettingsFailureTest, FullDiskDuringASaveKeepsThePreviousConfig) {
     TempFolder folder;
     SmallFileSystem disk(folder.Path());
     if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
-    const std::string config = PortsConfig(FreeTcpPort(), FreeUdpPort()) +
-                               "[Clients]\r\nSameUsers=1\r\n";
+    const std::string config =
+        PortsConfig(FreeTcpPort(), FreeUdpPort()) + "[Clients]\r\nSameUsers=1\r\n";
     std::ofstream(folder / "config.ini", std::ios::binary) << config;
     ServerOptions options;
     options.writeConfig = false;

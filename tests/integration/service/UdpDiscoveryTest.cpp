@@ -1,11 +1,10 @@
 // Discovery datagrams on loopback: who gets an answer, and at which port.
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <optional>
 
@@ -15,7 +14,7 @@ namespace vnt::test {
 namespace {
 
 class UdpSocket {
-public:
+  public:
     explicit UdpSocket(int port = 0) : fd_(socket(AF_INET, SOCK_DGRAM, 0)) {
         sockaddr_in address = Loopback(port);
         int on = 1;
@@ -42,7 +41,7 @@ public:
         return got < 0 ? std::nullopt : std::optional<std::string>(std::string(buffer, got));
     }
 
-private:
+  private:
     static sockaddr_in Loopback(int port) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -67,14 +66,10 @@ TEST(UdpDiscoveryTest, ReplyGoesToThePortNamedAfterTheFirstColonOrTo1036) {
         const UdpSocket* receiver;  // nullptr: no answer at all
     };
     const Case cases[] = {
-        {"where_are_you", &fallback},
-        {"where_are_you:" + r, &chosen},
-        {"where_are_you: " + r + " ", &chosen},
-        {"where_are_you:letters", &fallback},
-        {"x:where_are_you:" + r, &fallback},
-        {"please where_are_you now", &fallback},
-        {"WHERE_ARE_YOU:" + r, nullptr},
-        {"hello:" + r, nullptr},
+        {"where_are_you", &fallback},           {"where_are_you:" + r, &chosen},
+        {"where_are_you: " + r + " ", &chosen}, {"where_are_you:letters", &fallback},
+        {"x:where_are_you:" + r, &fallback},    {"please where_are_you now", &fallback},
+        {"WHERE_ARE_YOU:" + r, nullptr},        {"hello:" + r, nullptr},
     };
     const std::string suffix = ":" + std::to_string(server.TcpPort());
     for (const Case& c : cases) {

@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 
 #include "tests/support/RunProgram.h"
-#include "tests/support/TempFolder.h"
 #include "tests/support/ServerTraffic.h"
+#include "tests/support/TempFolder.h"
 
 namespace vnt::test {
 namespace {

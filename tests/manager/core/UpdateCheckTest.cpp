@@ -1,12 +1,12 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "tests/manager/core/LoopbackHttp.h"
 #include "common/VersionNumber.h"
 #include "manager/core/TextFormat.h"
 #include "manager/core/TextIds.h"
 #include "manager/core/UpdateCheck.h"
 #include "manager/core/UpdateSchedule.h"
+#include "tests/manager/core/LoopbackHttp.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "server/adminpipe/AdminCommand.h"
 #include "common/FileVersion.h"
+#include "server/adminpipe/AdminCommand.h"
 #include "tests/server/adminpipe/ServiceHarness.h"
 
 namespace vnt {

@@ -9,20 +9,20 @@
 #include <string>
 #include <thread>
 
-#include "server/adminpipe/AdminPipeServer.h"
-#include "tests/support/LoopThread.h"
 #include "adminsocket/PipeHandshake.h"
+#include "server/adminpipe/AdminPipeServer.h"
+#include "tests/server/adminpipe/ServiceHarness.h"
+#include "tests/support/LoopThread.h"
 #include "tests/support/PipeTestFrames.h"
 #include "tests/support/RawManager.h"
-#include "tests/server/adminpipe/ServiceHarness.h"
 
 namespace vnt {
 namespace {
 
 using namespace std::chrono_literals;
+using test::HandBuiltFrame;
 using test::ManagerMessage;
 using test::RawManager;
-using test::HandBuiltFrame;
 
 const std::string kOk(kPipeHandshakeOk);
 const std::string kBusy(kPipeHandshakeBusy);
@@ -183,7 +183,8 @@ TEST_F(AdminPipeServerTest, AManagerThatDoesNotReadNeverBlocksTheMainLoop) {
         harness.Service().NotifyManager("addlog:" + std::to_string(i) + std::string(100, '.'));
     EXPECT_TRUE(loop->Responsive(2s));
     for (int i = 0; i < count; ++i) {
-        ASSERT_EQ(manager->Next(), HandBuiltFrame("addlog:" + std::to_string(i) + std::string(100, '.')))
+        ASSERT_EQ(manager->Next(),
+                  HandBuiltFrame("addlog:" + std::to_string(i) + std::string(100, '.')))
             << i;
     }
 }

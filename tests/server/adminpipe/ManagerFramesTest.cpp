@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "server/adminpipe/ManagerFrames.h"
 #include "common/PipeFrame.h"
+#include "server/adminpipe/ManagerFrames.h"
 #include "tests/support/PipeTestFrames.h"
 
 namespace vnt {

@@ -7,20 +7,20 @@
 #include <string>
 
 #include "adminsocket/AdminError.h"
-#include "server/adminpipe/AdminPipeServer.h"
 #include "adminsocket/FdIo.h"
-#include "tests/support/LoopThread.h"
+#include "server/adminpipe/AdminPipeServer.h"
 #include "server/pipebridge/PipeBridge.h"
+#include "tests/server/adminpipe/ServiceHarness.h"
+#include "tests/support/LoopThread.h"
 #include "tests/support/PipeTestFrames.h"
 #include "tests/support/RawManager.h"
-#include "tests/server/adminpipe/ServiceHarness.h"
 
 namespace vnt {
 namespace {
 
 using namespace std::chrono_literals;
-using test::ManagerMessage;
 using test::HandBuiltFrame;
+using test::ManagerMessage;
 
 struct Pipe {
     Pipe() {

@@ -43,7 +43,8 @@ TEST_F(PipeCommandReceiverTest, FramesAreReassembledAcrossAndWithinMessages) {
           HandBuiltFrame("getport").substr(8)},
          {"getport"}},
         {"a frame and the start of the next",
-         {HandBuiltFrame("getport") + HandBuiltFrame("getver").substr(0, 4), HandBuiltFrame("getver").substr(4)},
+         {HandBuiltFrame("getport") + HandBuiltFrame("getver").substr(0, 4),
+          HandBuiltFrame("getver").substr(4)},
          {"getport", "getver"}},
         {"two line feeds", {"\n\n"}, {}},
         {"blanks and controls around a frame",
@@ -72,14 +73,16 @@ TEST_F(PipeCommandReceiverTest, TextIsDiscardedWhileTheServiceIsNotRunning) {
 }
 
 TEST_F(PipeCommandReceiverTest, ADamagedFrameThrowsAndLaterFramesAreNotHandled) {
-    EXPECT_THROW(receiver.PipeCommand(HandBuiltFrame("getport") + FrameWithDamagedTrailer("getver") +
-                                      HandBuiltFrame("getudpport")),
-                 ScrambleError);
+    EXPECT_THROW(
+        receiver.PipeCommand(HandBuiltFrame("getport") + FrameWithDamagedTrailer("getver") +
+                             HandBuiltFrame("getudpport")),
+        ScrambleError);
     EXPECT_EQ(handled, Messages{"getport"});
 }
 
 TEST_F(PipeCommandReceiverTest, AHandlerErrorStopsTheRestOfTheText) {
-    EXPECT_THROW(receiver.PipeCommand(HandBuiltFrame("fail") + HandBuiltFrame("getport")), std::out_of_range);
+    EXPECT_THROW(receiver.PipeCommand(HandBuiltFrame("fail") + HandBuiltFrame("getport")),
+                 std::out_of_range);
     EXPECT_TRUE(handled.empty());
 }
 

@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "server/protocol/AsioCommandServer.h"
-#include "tests/server/protocol/ServiceFixture.h"
 #include "server/protocol/TcpCommandServer.h"
+#include "tests/server/protocol/ServiceFixture.h"
 #include "tools/clientlib/WorkstationClient.h"
 
 namespace vnt::test {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/FakeClock.h"
 #include "server/protocol/RateLimitedLog.h"
+#include "tests/support/FakeClock.h"
 
 namespace vnt::test {
 namespace {

@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "common/Base64Text.h"
-#include "common/TextScrambler.h"
 #include "common/PipeKey.h"
+#include "common/TextScrambler.h"
 #include "tests/server/protocol/ServiceFixture.h"
 
 namespace vnt::test {

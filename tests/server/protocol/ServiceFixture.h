@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "server/protocol/CommandProcessor.h"
-#include "tests/support/FakeClock.h"
 #include "server/service/VantorService.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/TempFolder.h"
 
 namespace vnt::test {

@@ -1,8 +1,8 @@
 // The connection hooks and the commands that need no phrase file, run through the processor
 // against a started service.
 #include "common/Base64Text.h"
-#include "common/TextScrambler.h"
 #include "common/PipeKey.h"
+#include "common/TextScrambler.h"
 #include "tests/server/protocol/ServiceFixture.h"
 
 namespace vnt::test {

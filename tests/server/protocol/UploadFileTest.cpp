@@ -7,8 +7,8 @@
 #include <fstream>
 #include <functional>
 
-#include "tests/support/TempFolder.h"
 #include "server/protocol/UploadFile.h"
+#include "tests/support/TempFolder.h"
 
 namespace vnt::test {
 namespace {

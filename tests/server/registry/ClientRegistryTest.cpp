@@ -8,8 +8,8 @@
 #include <functional>
 #include <random>
 
-#include "server/registry/ClientText.h"
 #include "server/registry/ClientRegistry.h"
+#include "server/registry/ClientText.h"
 #include "tests/support/TempFolder.h"
 
 namespace vnt {

@@ -1,17 +1,15 @@
-#include "server/service/PhraseFileStore.h"
-
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 
 #include <atomic>
 #include <csignal>
 #include <fstream>
 
-#include "tests/support/FakeClock.h"
-#include "server/service/ManagerQueue.h"
-#include "server/service/ServerLog.h"
 #include "common/TempFileBeside.h"
+#include "server/service/ManagerQueue.h"
+#include "server/service/PhraseFileStore.h"
+#include "server/service/ServerLog.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/TempFolder.h"
 
 namespace vnt {
@@ -21,7 +19,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 class PhraseFileStoreTest : public ::testing::Test {
-protected:
+  protected:
     PhraseFileStoreTest() { fs::create_directories(backups); }
 
     // A backup file whose last write lies `age` in the past.
@@ -38,7 +36,8 @@ protected:
     std::vector<std::string> LogLinesContaining(const std::string& text) const {
         std::vector<std::string> found;
         for (const auto& line : log.Lines()) {
-            if (line.find(text) != std::string::npos) found.push_back(line.substr(line.find(": ") + 2));
+            if (line.find(text) != std::string::npos)
+                found.push_back(line.substr(line.find(": ") + 2));
         }
         return found;
     }
@@ -55,7 +54,8 @@ protected:
 
 TEST_F(PhraseFileStoreTest, LoweringTheMaximumPrunesOldestFirstWithOneLinePerRound) {
     store.SetFileLocation(phraseFile.string());
-    for (int i = 0; i < 10; ++i) MakeBackupFile("team_" + std::to_string(i) + ".vtp.bak", (10 - i) * 60s);
+    for (int i = 0; i < 10; ++i)
+        MakeBackupFile("team_" + std::to_string(i) + ".vtp.bak", (10 - i) * 60s);
     store.SetBackupCount(10);
     store.SetBackupCount(3);
 
@@ -118,7 +118,8 @@ TEST_F(PhraseFileStoreTest, BackupNamingRulesFollowTheFirstLowerCaseVtp) {
 TEST_F(PhraseFileStoreTest, BackupAtTheMaximumReplacesTheOldest) {
     store.SetFileLocation(phraseFile.string());
     std::ofstream(phraseFile) << "x";
-    for (int i = 0; i < 3; ++i) MakeBackupFile("team_old" + std::to_string(i) + ".vtp.bak", (i + 1) * 60s);
+    for (int i = 0; i < 3; ++i)
+        MakeBackupFile("team_old" + std::to_string(i) + ".vtp.bak", (i + 1) * 60s);
     store.SetBackupCount(3);
     store.MakeBackup();
     EXPECT_EQ(BackupCount(), 3);

@@ -1,10 +1,9 @@
-#include "server/service/ServerLog.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
+#include "server/service/ServerLog.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/TempFolder.h"
 
@@ -14,7 +13,7 @@ namespace {
 using test::ReadFile;
 
 class ServerLogTest : public ::testing::Test {
-protected:
+  protected:
     test::TempFolder folder;
     test::FakeClock clock;
     ServerLog log{clock, [this] { return folder.Path(); }, false};

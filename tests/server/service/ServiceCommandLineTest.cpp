@@ -1,6 +1,6 @@
-#include "server/service/ServiceCommandLine.h"
-
 #include <gtest/gtest.h>
+
+#include "server/service/ServiceCommandLine.h"
 
 namespace vnt {
 namespace {
@@ -34,7 +34,7 @@ TEST(ServiceCommandLineTest, EveryArgumentIsLoggedButThePipeKey) {
     auto line = ParseServiceCommandLine(
         {"--data-dir", "/d", "--pipe-key", "SECRETSECRETSECRET", "--watchdog-interval", "50"});
     EXPECT_EQ(line.loggedArguments, (std::vector<std::string>{"--data-dir", "/d", "--pipe-key",
-                                                                "***", "--watchdog-interval", "50"}));
+                                                              "***", "--watchdog-interval", "50"}));
     EXPECT_EQ(line.pipeKey, "SECRETSECRETSECRET");
     EXPECT_EQ(line.watchdogIntervalMs, 50u);
 
@@ -69,10 +69,16 @@ TEST(ServiceCommandLineTest, ConnectionLimitsHaveDefaultsAndTakeOptions) {
 }
 
 TEST(ServiceCommandLineTest, BadArgumentsAreRefusedWithAReason) {
-    for (const auto& arguments : std::vector<std::vector<std::string>>{
-             {"--bogus"}, {"--data-dir"}, {"--silence-limit", "soon"}, {"--watchdog-interval", "0"},
-             {"pipe-bridge2"}, {"/INSTAL"}, {"--unregistered-limit", "0"},
-             {"--max-unregistered-per-address", "-1"}, {"--max-known-clients", "1e5"}}) {
+    for (const auto& arguments :
+         std::vector<std::vector<std::string>>{{"--bogus"},
+                                               {"--data-dir"},
+                                               {"--silence-limit", "soon"},
+                                               {"--watchdog-interval", "0"},
+                                               {"pipe-bridge2"},
+                                               {"/INSTAL"},
+                                               {"--unregistered-limit", "0"},
+                                               {"--max-unregistered-per-address", "-1"},
+                                               {"--max-known-clients", "1e5"}}) {
         SCOPED_TRACE(testing::PrintToString(arguments));
         EXPECT_THROW(ParseServiceCommandLine(arguments), std::invalid_argument);
     }

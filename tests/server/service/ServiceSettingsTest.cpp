@@ -7,8 +7,8 @@
 #include <map>
 #include <memory>
 
-#include "server/service/VantorService.h"
 #include "common/SecretBox.h"
+#include "server/service/VantorService.h"
 #include "tests/support/TempFolder.h"
 
 namespace vnt {

@@ -4,10 +4,10 @@
 
 #include <random>
 
-#include "tools/adminlib/AdminCodec.h"
 #include "adminsocket/AdminError.h"
-#include "tests/support/FakeServerChannel.h"
 #include "common/PipeFrame.h"
+#include "tests/support/FakeServerChannel.h"
+#include "tools/adminlib/AdminCodec.h"
 #include "tools/adminlib/ProcessChannel.h"
 #include "tools/adminlib/ReplyTable.h"
 #include "tools/adminlib/ServerState.h"

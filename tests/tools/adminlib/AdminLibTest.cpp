@@ -6,14 +6,14 @@
 
 #include <cstdlib>
 
-#include "tools/adminlib/AdminClient.h"
 #include "adminsocket/AdminError.h"
-#include "tools/adminlib/AdminSession.h"
-#include "tools/adminlib/ClientRecord.h"
 #include "adminsocket/DecimalText.h"
-#include "tests/support/FakeServerChannel.h"
 #include "adminsocket/PipeHandshake.h"
 #include "adminsocket/PipePath.h"
+#include "tests/support/FakeServerChannel.h"
+#include "tools/adminlib/AdminClient.h"
+#include "tools/adminlib/AdminSession.h"
+#include "tools/adminlib/ClientRecord.h"
 #include "tools/adminlib/ProcessChannel.h"
 #include "tools/adminlib/ReplyDispatcher.h"
 #include "tools/adminlib/StreamChannel.h"

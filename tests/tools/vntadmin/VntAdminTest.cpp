@@ -4,16 +4,16 @@
 
 #include <sstream>
 
-#include "tools/adminlib/AdminClient.h"
-#include "tools/vntadmin/AdminCommands.h"
 #include "adminsocket/AdminError.h"
-#include "tools/vntadmin/AdminOptions.h"
-#include "tools/adminlib/AdminSession.h"
-#include "tools/vntadmin/ClientTable.h"
 #include "tests/support/FakeServerChannel.h"
-#include "tools/vntadmin/LogFollower.h"
+#include "tools/adminlib/AdminClient.h"
+#include "tools/adminlib/AdminSession.h"
 #include "tools/adminlib/ServerState.h"
 #include "tools/adminlib/SettingTable.h"
+#include "tools/vntadmin/AdminCommands.h"
+#include "tools/vntadmin/AdminOptions.h"
+#include "tools/vntadmin/ClientTable.h"
+#include "tools/vntadmin/LogFollower.h"
 #include "tools/vntadmin/StatusReport.h"
 
 namespace vnt {

@@ -2,8 +2,8 @@
 
 #include <fstream>
 
-#include "tools/vntclient/LocalFileReplacement.h"
 #include "tests/support/TempFolder.h"
+#include "tools/vntclient/LocalFileReplacement.h"
 
 namespace vnt::client {
 namespace {
