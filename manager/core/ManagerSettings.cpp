@@ -96,7 +96,7 @@ QString ReadPassword(const IniFile& ini, const QString& keyFile) {
     if (!vnt::SecretBox::IsProtected(stored)) return FromUtf8(stored);
     if (keyFile.isEmpty()) return {};
     try {
-        return FromUtf8(vnt::SecretBox(keyFile.toStdString()).Unprotect(stored));
+        return FromUtf8(vnt::SecretBox(keyFile.toStdString()).Unprotect(stored).value_or(""));
     } catch (const std::exception&) {
         return {};
     }
