@@ -163,8 +163,12 @@ start_vntserver() {
     cp "$TMP/phrases.vtp" "$dir/phrases.vtp"
     printf '[File]\r\nLocation=%s\r\nDoBackup=0\r\n[Network]\r\nPort=%s\r\nUDPPort=%s\r\n' \
         "$dir/phrases.vtp" "$VNT_PORT" "$udp" >"$dir/data/config.ini"
+    # Every generated client comes from 127.0.0.1, where an office's workstations each have an
+    # address of their own: lift the cap on unregistered connections per address so that it
+    # measures capacity, not the flood guard.
     "$BUILD/server/vntserver" --data-dir "$dir/data" --documents-dir "$dir/documents" \
-        --pipe "$dir/pipe" --no-firewall >"$dir/stdout.txt" 2>"$dir/stderr.txt" &
+        --pipe "$dir/pipe" --no-firewall --max-unregistered-per-address 1000000 \
+        >"$dir/stdout.txt" 2>"$dir/stderr.txt" &
     VNT_PID=$!
     PIDS+=("$VNT_PID")
     wait_for_port "$VNT_PORT" vntserver

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <chrono>
-#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -97,9 +96,7 @@ QString ReadPassword(const IniFile& ini, const QString& keyFile) {
     if (!vnt::SecretBox::IsProtected(stored)) return FromUtf8(stored);
     if (keyFile.isEmpty()) return {};
     try {
-        const std::optional<std::string> password =
-            vnt::SecretBox(keyFile.toStdString()).Unprotect(stored);
-        return password ? FromUtf8(*password) : QString();
+        return FromUtf8(vnt::SecretBox(keyFile.toStdString()).Unprotect(stored).value_or(""));
     } catch (const std::exception&) {
         return {};
     }
