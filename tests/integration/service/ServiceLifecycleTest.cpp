@@ -59,6 +59,29 @@ class PortHolder {
     int fd_;
 };
 
+// Every section and key the server writes into config.ini, in the order it writes them.
+std::vector<std::string> ConfigNamesInOrder() {
+    return {"[File]",
+            "FileMode",
+            "Location",
+            "DoBackup",
+            "BackupCount",
+            "[Network]",
+            "Port",
+            "UDPPort",
+            "Password",
+            "PassMode",
+            "[Logging]",
+            "MaxLogSize",
+            "DoLog",
+            "[Clients]",
+            "DefaultWriteAccess",
+            "DefaultConfigAccess",
+            "UpdateFileOnStartOnly",
+            "SameUsers",
+            "DoStats"};
+}
+
 TEST(ServiceLifecycleTest, FirstStartUsesDefaultsAndTheStopSavesAllFifteenKeys) {
     ServerProcess server;
     ASSERT_TRUE(server.WaitForLog("Settings loaded."));
@@ -82,29 +105,10 @@ TEST(ServiceLifecycleTest, FirstStartUsesDefaultsAndTheStopSavesAllFifteenKeys) 
     auto serviceStopped = stopped.find(": Service stopped\r\n", tcpStopped);
     EXPECT_NE(serviceStopped, std::string::npos) << stopped;
 
-    const std::vector<std::string> expected = {"[File]",
-                                               "FileMode",
-                                               "Location",
-                                               "DoBackup",
-                                               "BackupCount",
-                                               "[Network]",
-                                               "Port",
-                                               "UDPPort",
-                                               "Password",
-                                               "PassMode",
-                                               "[Logging]",
-                                               "MaxLogSize",
-                                               "DoLog",
-                                               "[Clients]",
-                                               "DefaultWriteAccess",
-                                               "DefaultConfigAccess",
-                                               "UpdateFileOnStartOnly",
-                                               "SameUsers",
-                                               "DoStats"};
     const std::string config = server.ReadConfig();
     // The test's config.ini held only the ports, so [Network] came first there.
     std::vector<std::string> names = IniNames(config);
-    std::vector<std::string> sorted = names, wanted = expected;
+    std::vector<std::string> sorted = names, wanted = ConfigNamesInOrder();
     std::sort(sorted.begin(), sorted.end());
     std::sort(wanted.begin(), wanted.end());
     EXPECT_EQ(sorted, wanted) << config;
@@ -123,26 +127,7 @@ TEST(ServiceLifecycleTest, NewConfigFileGetsFourSectionsInOrder) {
     EXPECT_EQ(server.Stop(), 0);
     const std::string config = server.ReadConfig();
     if (config.empty()) GTEST_SKIP() << "port 1026 is taken on this machine";
-    const std::vector<std::string> expected = {"[File]",
-                                               "FileMode",
-                                               "Location",
-                                               "DoBackup",
-                                               "BackupCount",
-                                               "[Network]",
-                                               "Port",
-                                               "UDPPort",
-                                               "Password",
-                                               "PassMode",
-                                               "[Logging]",
-                                               "MaxLogSize",
-                                               "DoLog",
-                                               "[Clients]",
-                                               "DefaultWriteAccess",
-                                               "DefaultConfigAccess",
-                                               "UpdateFileOnStartOnly",
-                                               "SameUsers",
-                                               "DoStats"};
-    EXPECT_EQ(IniNames(config), expected) << config;
+    EXPECT_EQ(IniNames(config), ConfigNamesInOrder()) << config;
     const std::string log = server.ReadLog();
     EXPECT_NE(log.find(": --pipe-key\r\n"), std::string::npos);
     EXPECT_NE(log.find(": ***\r\n"), std::string::npos);
