@@ -1,0 +1,49 @@
+#include "manager/gui/MessageBoxPrompts.h"
+
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QUrl>
+
+#include "manager/core/TextFormat.h"
+#include "manager/core/TextIds.h"
+#include "manager/core/WebAddresses.h"
+
+namespace vnt::manager {
+namespace {
+
+// Messages under the connection error caption report a failure; the others inform.
+QMessageBox::Icon IconOf(int captionText) {
+    return captionText == TextId::ConnectionErrorCaption ? QMessageBox::Warning
+                                                         : QMessageBox::Information;
+}
+
+}  // namespace
+
+MessageBoxPrompts::MessageBoxPrompts(const LanguageModule& language) : language_(language) {}
+
+void MessageBoxPrompts::ShowMessage(int captionText, int messageText,
+                                    const QStringList& arguments) {
+    QMessageBox box(IconOf(captionText), language_.TranslateStr(captionText),
+                    FormatText(language_.TranslateStr(messageText), arguments), QMessageBox::Ok,
+                    owner_);
+    box.exec();
+}
+
+void MessageBoxPrompts::ShowError(int captionText, const QString& description) {
+    QMessageBox::critical(owner_, language_.TranslateStr(captionText), description);
+}
+
+bool MessageBoxPrompts::AskYesNo(int captionText, int messageText) {
+    return AskYesNo(language_.TranslateStr(captionText), language_.TranslateStr(messageText));
+}
+
+bool MessageBoxPrompts::AskYesNo(const QString& caption, const QString& text) {
+    return QMessageBox::question(owner_, caption, text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+void MessageBoxPrompts::OpenDownloadPage() {
+    QDesktopServices::openUrl(QUrl(WebAddresses::DownloadPage(language_.CurLanguageID())));
+}
+
+}  // namespace vnt::manager
