@@ -3,14 +3,13 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include "manager/core/NaturalOrder.h"
 #include "manager/core/UsageTotals.h"
 
 namespace vnt::manager {
 
 ClientSortProxy::ClientSortProxy(ClientListModel& clients, QObject* parent)
     : QSortFilterProxyModel(parent), clients_(clients) {
-    collator_.setNumericMode(true);
-    collator_.setCaseSensitivity(Qt::CaseInsensitive);
     setSourceModel(&clients_);
 }
 
@@ -42,7 +41,7 @@ bool ClientSortProxy::TextLessThan(const QString& left, const QString& right) co
     // A descending sort reverses this order; blank cells stay last by swapping sides there.
     const bool descending = sortOrder() == Qt::DescendingOrder;
     if (left.isEmpty() != right.isEmpty()) return left.isEmpty() == descending;
-    return collator_.compare(left, right) < 0;
+    return NaturalCompare(left, right) < 0;
 }
 
 }  // namespace vnt::manager

@@ -4,7 +4,6 @@
 // comes before "10.0.0.10"); rows of disconnected clients in the palette's disabled text
 // colour. A click on a check box does not change the record here: it is passed on as
 // checkToggled, so the page can run the rules for blocked clients and the editing client.
-#include <QCollator>
 #include <QSortFilterProxyModel>
 
 #include "manager/core/ClientListModel.h"
@@ -31,7 +30,6 @@ class ClientSortProxy : public QSortFilterProxyModel {
     bool TextLessThan(const QString& left, const QString& right) const;
 
     ClientListModel& clients_;
-    QCollator collator_;
 };
 
 }  // namespace vnt::manager
