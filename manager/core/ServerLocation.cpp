@@ -6,6 +6,7 @@
 
 #include "adminsocket/PipePath.h"
 #include "common/PipeKey.h"
+#include "manager/core/ManagerState.h"
 
 namespace vnt::manager {
 namespace {
@@ -28,6 +29,11 @@ bool IsServerLocation(const QString& location) {
     static const QRegularExpression destination(
         QStringLiteral("^(?:[A-Za-z0-9_][A-Za-z0-9._-]*@)?[A-Za-z0-9_][A-Za-z0-9._-]*$"));
     return location == QLatin1String(".") || destination.match(location).hasMatch();
+}
+
+QString LocationAfterEditing(const QString& text) {
+    const QString location = StripBackslashes(text);
+    return IsServerLocation(location) ? location : QStringLiteral(".");
 }
 
 std::filesystem::path ApplyConnectionOptions(const QStringList& arguments) {

@@ -10,6 +10,9 @@
 namespace vnt::manager {
 
 bool IsServerLocation(const QString& location);
+// What leaving the location field makes of its text: backslashes removed ("\\srv" names srv),
+// and anything that is no location becomes "." (this computer).
+QString LocationAfterEditing(const QString& text);
 
 // The manager's connection options from its command line, the way vntserver and vntadmin take
 // them: "--pipe PATH" (else $VANTOR_PIPE, else the default socket path) and "--pipe-key KEY"
