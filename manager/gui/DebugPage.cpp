@@ -9,8 +9,6 @@ DebugPage::DebugPage(DebugTrace& trace, QWidget* parent) : QWidget(parent) {
     auto* memo = new QPlainTextEdit(this);
     memo->setObjectName("DebugMemo");
     memo->setReadOnly(true);
-    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memo->setPlainText(trace.Lines().join('\n'));
     connect(&trace, &DebugTrace::lineAdded, memo, &QPlainTextEdit::appendPlainText);
 

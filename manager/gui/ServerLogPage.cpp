@@ -29,8 +29,6 @@ ServerLogPage::ServerLogPage(ManagerSession& session, const LanguageModule& lang
     : QWidget(parent), session_(session), language_(language), memo_(new QPlainTextEdit(this)) {
     memo_->setObjectName("LogMemo");
     memo_->setReadOnly(true);
-    memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(
