@@ -1,0 +1,16 @@
+#pragma once
+// The Debug page: the manager's debug trace, read-only, filling the page; it shows the lines
+// traced so far and every line added afterwards. Main thread only.
+#include <QWidget>
+
+#include "manager/core/DebugTrace.h"
+
+namespace vnt::manager {
+
+class DebugPage : public QWidget {
+    Q_OBJECT
+  public:
+    explicit DebugPage(DebugTrace& trace, QWidget* parent = nullptr);
+};
+
+}  // namespace vnt::manager
