@@ -35,6 +35,8 @@ struct EditedSettings {
     int backupCount = 10;
     int tcpPort = 1026;
     int udpPort = 0;
+
+    bool operator==(const EditedSettings&) const = default;
 };
 
 // hintStatus values.

@@ -1,0 +1,40 @@
+#pragma once
+// Pictures of the window for the documentation: once the manager is connected and has the
+// server's state, shows each page with a tab in turn and saves the window as
+// <page>-<language>.png into a folder, then ends the program. Started only when
+// $VANTOR_SCREENSHOT_DIR names that folder (scripts/screenshots.sh). Main thread.
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+namespace vnt::manager {
+
+class MainWindow;
+class ManagerSession;
+
+class ScreenshotTour : public QObject {
+    Q_OBJECT
+  public:
+    ScreenshotTour(MainWindow& window, ManagerSession& session, QString folder,
+                   QObject* parent = nullptr);
+
+    // The folder from $VANTOR_SCREENSHOT_DIR; empty when no tour is wanted.
+    static QString RequestedFolder();
+
+    void Start();
+
+  private:
+    void WaitForServer();
+    void ShowNextPage();
+    void SaveCurrentPage();
+
+    MainWindow& window_;
+    ManagerSession& session_;
+    QString folder_;
+    QString language_;
+    QTimer timer_;
+    int page_ = -1;
+    int waited_ = 0;
+};
+
+}  // namespace vnt::manager

@@ -1,0 +1,86 @@
+// vntmanager: the desktop manager of a Vantor server. Wires the core and the window together:
+// command line, one instance per user, language, connection, settings, window.
+#include <QApplication>
+#include <QMessageBox>
+#include <QSysInfo>
+#include <iostream>
+
+#include "common/FileVersion.h"
+#include "manager/app/ScreenshotTour.h"
+#include "manager/core/AdminConnection.h"
+#include "manager/core/CommandLineSwitches.h"
+#include "manager/core/DebugTrace.h"
+#include "manager/core/LanguageModule.h"
+#include "manager/core/ManagerSession.h"
+#include "manager/core/ManagerSettings.h"
+#include "manager/core/UserLanguage.h"
+#include "manager/gui/MainWindow.h"
+#include "manager/gui/MessageBoxPrompts.h"
+#include "manager/gui/SingleInstance.h"
+
+using namespace vnt::manager;
+
+namespace {
+
+QStringList Arguments(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int at = 1; at < argc; ++at) arguments << QString::fromLocal8Bit(argv[at]);
+    return arguments;
+}
+
+void ShowLanguageError(const QString& message) {
+    QMessageBox::critical(nullptr, QString(), message);
+}
+
+// Brings the window forward when a later start asks for it.
+void RaiseWindow(MainWindow& window) {
+    if (window.isMinimized()) window.showNormal();
+    window.raise();
+    window.activateWindow();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // Read before Qt starts, so that --help works without a display.
+    const CommandLineSwitches switches = ParseCommandLine(Arguments(argc, argv));
+    if (switches.help) {
+        std::cout << UsageText().toStdString();
+        return 0;
+    }
+    if (!switches.error.isEmpty()) {
+        std::cerr << "vntmanager: " << switches.error.toStdString()
+                  << "\nTry 'vntmanager --help'.\n";
+        return 2;
+    }
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("vntmanager");
+    QGuiApplication::setDesktopFileName("vntmanager");
+    SingleInstance instance;
+    if (!instance.Claim()) return 0;
+
+    LanguageModule language(ShowLanguageError);
+    language.SetSource(LanguageModulePath(QCoreApplication::applicationDirPath()));
+    language.SelectUserLanguage(UserPrimaryLanguage());
+    MessageBoxPrompts prompts(language);
+    DebugTrace trace;
+    const QString version = QString::fromStdString(vnt::FileVersionText(vnt::RunningProgramFile()));
+    AdminConnection connection(AdminConnection::DefaultTransports(switches.pipePath));
+    ManagerSession session(connection, prompts, version);
+    const ManagerSettingsFile settingsFile(SettingsFolders::ForCurrentUser(),
+                                           [&trace](const QString& line) { trace.DoLog(line); });
+
+    MainWindow window({session, prompts, prompts, language, trace, settingsFile, switches, version,
+                       QSysInfo::machineHostName()});
+    prompts.SetOwner(&window);
+    window.LoadManagerSettings();
+    QObject::connect(&instance, &SingleInstance::raiseRequested, &window,
+                     [&window] { RaiseWindow(window); });
+    window.show();
+    window.ConnectAtStart();
+
+    ScreenshotTour tour(window, session, ScreenshotTour::RequestedFolder());
+    if (!ScreenshotTour::RequestedFolder().isEmpty()) tour.Start();
+    return application.exec();
+}

@@ -1,0 +1,108 @@
+#pragma once
+// The manager's main window: the pages Monitor, Server, Phrases, Online Updates, Server Log and
+// Debug over the session, and the bottom panel with the hint line and Update, Exit and Help.
+// Its one UpdateControls routine recomputes every status text, enabled button and visible tab
+// from the session's state (rules in WindowStatus) whenever the state or an edit changes; Update
+// sends the edited server settings. It restores its geometry, columns, update schedule and proxy
+// from the manager's settings file and saves them when it closes. Main thread only.
+#include <QMainWindow>
+
+#include "manager/core/CommandLineSwitches.h"
+#include "manager/core/DebugTrace.h"
+#include "manager/core/LanguageModule.h"
+#include "manager/core/ManagerSession.h"
+#include "manager/core/ManagerSettings.h"
+#include "manager/core/ProxySettings.h"
+#include "manager/core/UpdatePrompt.h"
+#include "manager/core/UpdateSchedule.h"
+#include "manager/core/UserPrompts.h"
+#include "manager/core/WindowStatus.h"
+
+class QLabel;
+class QPushButton;
+class QTabWidget;
+
+namespace vnt::manager {
+
+class DebugPage;
+class MonitorPage;
+class PhrasesPage;
+class ServerLogPage;
+class ServerPage;
+class UpdateCheckRunner;
+class UpdatesPage;
+
+// What the window works with; the program owns all of it.
+struct MainWindowServices {
+    ManagerSession& session;
+    UserPrompts& prompts;
+    UpdatePrompt& updatePrompt;
+    const LanguageModule& language;
+    DebugTrace& trace;
+    const ManagerSettingsFile& settingsFile;
+    CommandLineSwitches switches;
+    QString version;            // the manager's own
+    QString localComputerName;  // this computer's name
+};
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+  public:
+    // The pages in their order; page i's tab takes Tag::Pages + i.
+    enum Page { kMonitor, kServer, kPhrases, kUpdates, kServerLog, kDebug };
+    static constexpr int kMinimumWidth = 584;
+    static constexpr int kMinimumHeight = 490;
+
+    explicit MainWindow(MainWindowServices services, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Restores the window from the settings file; call before showing it.
+    void LoadManagerSettings();
+    void SaveManagerSettings();
+    // Connects to the saved location without a message on failure (the Server page stays).
+    void ConnectAtStart();
+
+    void UpdateControls();
+    void ApplySettings();
+    // The online documentation in the user's language, at the keyword when one is given.
+    void OpenHelp(const QString& keyword = {});
+
+    QTabWidget& Pages() { return *tabs_; }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void MakePages();
+    QWidget* MakeBottomPanel();
+    void ConnectSession();
+    void ApplySwitches();
+    // Fills the pages' controls from the edited settings, asking nothing meanwhile.
+    void ShowEditedSettings();
+    void ShowTabs(bool connected);
+    void ShowHintStatus();
+    void PageChanged(int index);
+    void PageEdited();
+    void StateChanged();
+    WindowReadings Readings() const;
+    UpdateInputs CheckInputs() const;
+    QString Text(int number) const { return services_.language.TranslateStr(number); }
+
+    MainWindowServices services_;
+    ManagerState& state_;
+    ProxySettings proxy_;
+    QTabWidget* tabs_ = nullptr;
+    MonitorPage* monitor_ = nullptr;
+    ServerPage* server_ = nullptr;
+    PhrasesPage* phrases_ = nullptr;
+    UpdatesPage* updates_ = nullptr;
+    ServerLogPage* serverLog_ = nullptr;
+    DebugPage* debug_ = nullptr;
+    QLabel* hint_ = nullptr;
+    QPushButton* update_ = nullptr;
+    UpdateCheckRunner* updateChecks_ = nullptr;
+    EditedSettings shownSettings_;
+    bool automaticCheckTried_ = false;
+};
+
+}  // namespace vnt::manager

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Takes the pictures of the manager's pages for the README: starts a real vntserver on loopback
+# with a temporary data folder, its own admin socket and free ports, registers a few workstations
+# with vntclient, and runs vntmanager against it on the offscreen platform, once in English and
+# once in German. The pictures go to docs/screenshots/<page>-<language>.png.
+# BUILD_DIR names the build to use (default build/release; built when a program is missing).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${BUILD_DIR:-build/release}
+server=$build/server/vntserver
+client=$build/tools/vntclient/vntclient
+manager=$build/manager/vntmanager
+if [[ ! -x $server || ! -x $client || ! -x $manager ]]; then
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVANTOR_TESTS=OFF -DVANTOR_BENCH=OFF >/dev/null
+    cmake --build "$build" -j"$(nproc)" --target vntserver vntclient vntmanager
+fi
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    [[ -n ${KEEP_WORK:-} ]] && cat "$work"/*.out
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A free port on loopback: bound by the kernel, released at once.
+free_port() {
+    python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+tcp_port=$(free_port)
+udp_port=$(free_port)
+pipe=$work/VantorPipe
+mkdir -p "$work/data" "$work/documents" "$work/home"
+printf '[Network]\r\nPort=%s\r\nUDPPort=%s\r\n' "$tcp_port" "$udp_port" >"$work/data/config.ini"
+"$server" --data-dir "$work/data" --documents-dir "$work/documents" --pipe "$pipe" \
+    --no-firewall >"$work/server.out" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do [[ -S $pipe ]] && break; sleep 0.1; done
+
+# Workstations that stay connected; the last one leaves again and is shown grey.
+register() {
+    "$client" --host 127.0.0.1 --port "$tcp_port" --user "$1" --workgroup OFFICE --computer "$2" \
+        --client-version "$3" watch "$work/$2.vtp" --interval 2 >>"$work/clients.out" 2>&1 &
+    pids+=($!)
+}
+register anna ws1 8.1.0
+register bernd accounting-pc 8.0.130
+register clara reception 8.1.0
+register dieter ws7 8.0.130
+sleep 2
+kill "${pids[-1]}"
+sleep 1
+
+mkdir -p docs/screenshots
+for lang in en_US.UTF-8 de_DE.UTF-8; do
+    rm -rf "$work/home/.config"
+    env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG="$lang" QT_QPA_PLATFORM=offscreen \
+        XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/home" \
+        VANTOR_SCREENSHOT_DIR="$PWD/docs/screenshots" \
+        "$manager" --pipe "$pipe" -debug -block -local
+done
+ls docs/screenshots
