@@ -73,6 +73,11 @@ void MainWindow::MakePages() {
     updates_ = new UpdatesPage(language, tabs_);
     serverLog_ = new ServerLogPage(session, language, tabs_);
     debug_ = new DebugPage(services_.trace, tabs_);
+    // Tests and the screenshot tour find the pages by name; give those without one theirs.
+    for (auto [page, name] : {std::pair<QWidget*, const char*>{updates_, "UpdatesPage"},
+                              {serverLog_, "ServerLogPage"},
+                              {debug_, "DebugPage"}})
+        if (page->objectName().isEmpty()) page->setObjectName(QLatin1String(name));
     tabs_->addTab(monitor_, tr("Monitor"));
     tabs_->addTab(server_, tr("Server"));
     tabs_->addTab(phrases_, tr("Phrases"));

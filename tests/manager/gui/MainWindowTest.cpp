@@ -1,0 +1,274 @@
+// The main window over a session with a fake connection, offscreen: the switches, which tabs
+// show, the Update button against the settings the server reported, the hint line, the
+// minimum size, the saved settings and the help address.
+#include <QDesktopServices>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "manager/core/TextIds.h"
+#include "manager/gui/MainWindow.h"
+#include "manager/gui/StatusLabel.h"
+#include "manager/gui/StdSpinEdit.h"
+#include "tests/manager/core/FakePrompts.h"
+#include "tests/manager/core/FakeTransport.h"
+
+using namespace vnt;
+using namespace vnt::manager;
+using namespace vnt::manager::test;
+
+namespace {
+
+class RefusingUpdatePrompt final : public UpdatePrompt {
+  public:
+    bool AskYesNo(const QString&, const QString&) override { return false; }
+};
+
+// Records the addresses the window opens in the browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+  public:
+    QList<QUrl> opened;
+  public slots:
+    void Open(const QUrl& url) { opened << url; }
+};
+
+// What the server tells a manager that connects: its version, ports and settings.
+const QStringList kServerState = {"getport:1026",
+                                  "getudpport:1037",
+                                  "gettcpok:1",
+                                  "getbackupcount:10",
+                                  "getfilemode:0",
+                                  "getfileupdate:0",
+                                  "getfile:/srv/Vantor/phrases.vtp",
+                                  "getpassmode:0",
+                                  "getdostats:1",
+                                  "getip:127.0.0.1",
+                                  "clcount:0",
+                                  "getver:8.1.0"};
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<FakeTransports> transports;
+    std::unique_ptr<AdminConnection> connection;
+    std::unique_ptr<FakePrompts> prompts;
+    RefusingUpdatePrompt updatePrompt;
+    std::unique_ptr<LanguageModule> language;
+    std::unique_ptr<DebugTrace> trace;
+    std::unique_ptr<ManagerSession> session;
+    std::unique_ptr<ManagerSettingsFile> settingsFile;
+    std::unique_ptr<MainWindow> window;
+
+    void Open(const QStringList& arguments = {}) {
+        window = std::make_unique<MainWindow>(
+            MainWindowServices{*session, *prompts, updatePrompt, *language, *trace, *settingsFile,
+                               ParseCommandLine(arguments), "8.1.0", "officepc"});
+        window->LoadManagerSettings();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void Connect() {
+        session->ConnectPipe(".", true);
+        transports->Last()->Deliver("VNTPIPE 1 OK");
+        QVERIFY(session->IsConnected());
+        Receive(kServerState);
+    }
+    void Receive(const QStringList& messages) {
+        transports->Last()->Deliver(ServerFrames(messages));
+        session->Replies().HandlePending();
+    }
+    QStringList VisibleTabs() {
+        QStringList tabs;
+        QTabWidget& pages = window->Pages();
+        for (int page = 0; page < pages.count(); ++page)
+            if (pages.isTabVisible(page)) tabs << pages.widget(page)->objectName();
+        return tabs;
+    }
+    template <typename Widget>
+    Widget& Find(const char* name) {
+        Widget* widget = window->findChild<Widget*>(name);
+        if (!widget) qFatal("no control %s", name);
+        return *widget;
+    }
+    void TypeInto(StdSpinEdit& edit, const QString& text) {
+        edit.setFocus();
+        edit.selectAll();
+        QTest::keyClicks(&edit, text);
+    }
+    QString Text(int number) { return language->TranslateStr(number); }
+
+  private slots:
+    void init() {
+        folder = std::make_unique<QTemporaryDir>();
+        transports = std::make_unique<FakeTransports>();
+        connection = std::make_unique<AdminConnection>(transports->Factory());
+        prompts = std::make_unique<FakePrompts>();
+        language = std::make_unique<LanguageModule>();
+        language->SetSource(VANTOR_LANGUAGE_MODULE);
+        language->SelectUserLanguage(LanguageModule::DefaultLanguageId);
+        trace = std::make_unique<DebugTrace>(folder->path());
+        session = std::make_unique<ManagerSession>(*connection, *prompts, "8.1.0");
+        settingsFile = std::make_unique<ManagerSettingsFile>(
+            SettingsFolders::Resolve(folder->filePath("config"), folder->filePath("none")));
+    }
+    void cleanup() {
+        window.reset();
+        session.reset();
+        connection.reset();
+        transports.reset();
+        trace.reset();
+        folder.reset();
+    }
+
+    void switchesInAnyCase_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("debug");
+        QTest::addColumn<bool>("block");
+        QTest::newRow("none") << QStringList{} << false << false;
+        QTest::newRow("capitals") << QStringList{"-DEBUG", "-BLOCK"} << true << true;
+        QTest::newRow("mixed case") << QStringList{"-Debug", "-bLoCk"} << true << true;
+        QTest::newRow("block only") << QStringList{"-Block"} << false << true;
+    }
+    void switchesInAnyCase() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, debug);
+        QFETCH(bool, block);
+        Open(arguments);
+        QCOMPARE(window->Pages().isTabVisible(MainWindow::kDebug), debug);
+        QCOMPARE(!Find<QPushButton>("blockButton").isHidden(), block);
+        QCOMPARE(!Find<QPushButton>("unblockButton").isHidden(), block);
+        QCOMPARE(QFile::exists(trace->FilePath()), debug);
+        if (debug)
+            QCOMPARE(trace->Lines().value(0), QString("Vantor Client Manager 8.1.0 debug file"));
+    }
+
+    void tabsFollowTheConnection_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<QStringList>("tabs");
+        QTest::newRow("not connected") << QStringList{} << false << QStringList{"ServerPage"};
+        QTest::newRow("not connected, debug")
+            << QStringList{"-debug"} << false << QStringList{"ServerPage", "DebugPage"};
+        QTest::newRow("connected") << QStringList{} << true
+                                   << QStringList{"monitorPage", "ServerPage", "PhrasesPage",
+                                                  "UpdatesPage", "ServerLogPage"};
+    }
+    void tabsFollowTheConnection() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, connected);
+        QFETCH(QStringList, tabs);
+        Open(arguments);
+        if (connected) Connect();
+        QCOMPARE(VisibleTabs(), tabs);
+        const StatusLine status = StatusOf(Find<QLabel>("ConStatLbl"));
+        QCOMPARE(status.tone, connected ? StatusLine::Tone::Good : StatusLine::Tone::Bad);
+        if (!connected) {
+            QCOMPARE(window->Pages().currentIndex(), int(MainWindow::kServer));
+            QCOMPARE(status.text, Text(TextId::NotConnected));
+        }
+    }
+
+    void lostConnectionShowsTheServerPage() {
+        Open();
+        Connect();
+        window->Pages().setCurrentIndex(MainWindow::kPhrases);
+        transports->Last()->Fail(AdminFailure::ConnectionLost, "gone");
+        QTRY_VERIFY(!session->IsConnected());
+        QCOMPARE(window->Pages().currentIndex(), int(MainWindow::kServer));
+        QCOMPARE(VisibleTabs(), QStringList{"ServerPage"});
+    }
+
+    void updateFollowsTheDifferenceToTheServersSettings() {
+        Open();
+        QPushButton& update = Find<QPushButton>("UpdateBtn");
+        QLabel& hint = Find<QLabel>("HintLbl");
+        Connect();
+        QVERIFY(!update.isEnabled());
+        QCOMPARE(hint.text(), QString());
+
+        StdSpinEdit& udpPort = Find<StdSpinEdit>("UDPPortEdit");
+        TypeInto(udpPort, "1040");
+        QVERIFY(update.isEnabled());
+        QCOMPARE(StatusOf(hint), (StatusLine{Text(TextId::ChangesPending), StatusLine::Tone::Bad}));
+
+        TypeInto(udpPort, "1037");  // back to what the server has
+        QVERIFY(!update.isEnabled());
+        QCOMPARE(hint.text(), QString());
+
+        TypeInto(udpPort, "1040");
+        transports->Last()->written.clear();
+        QTest::mouseClick(&update, Qt::LeftButton);
+        const QStringList sent = transports->Last()->written;
+        QVERIFY2(sent.contains("setudpport:1040"), qPrintable(sent.join(' ')));
+        QVERIFY(sent.contains("reloadsettings"));
+        QVERIFY(!update.isEnabled());
+        QCOMPARE(StatusOf(hint),
+                 (StatusLine{Text(TextId::SettingsApplied), StatusLine::Tone::Good}));
+    }
+
+    void updateIsDisabledWhileNotConnected() {
+        Open();
+        session->State().edited.udpPort = 1040;
+        window->UpdateControls();
+        QVERIFY(!Find<QPushButton>("UpdateBtn").isEnabled());
+    }
+
+    void theServerLogIsAskedForWhenItsPageOpens() {
+        Open();
+        Connect();
+        transports->Last()->written.clear();
+        window->Pages().setCurrentIndex(MainWindow::kServerLog);
+        QCOMPARE(transports->Last()->written, QStringList{"getlog"});
+    }
+
+    void neverSmallerThanTheMinimum() {
+        Open();
+        QVERIFY(window->minimumWidth() >= MainWindow::kMinimumWidth);
+        QVERIFY(window->minimumHeight() >= MainWindow::kMinimumHeight);
+        window->resize(400, 300);
+        QCOMPARE(window->size(), window->minimumSize());
+        // Every page fits into the smallest window: none is squeezed below its layout's need.
+        QTabWidget& pages = window->Pages();
+        const QSize room = pages.currentWidget()->size();
+        for (int page = 0; page < pages.count(); ++page) {
+            const QSize needed = pages.widget(page)->minimumSizeHint();
+            QVERIFY2(needed.width() <= room.width() && needed.height() <= room.height(),
+                     qPrintable(pages.widget(page)->objectName()));
+        }
+    }
+
+    void closingSavesLocationAndGeometry() {
+        Open();
+        Find<QLineEdit>("ServerEdit").setText("admin@ws3");
+        window->resize(800, 600);
+        window->close();
+        const SettingsLoadResult loaded = settingsFile->Load({});
+        QCOMPARE(loaded.settings.serverLocation, QString("admin@ws3"));
+        QCOMPARE(loaded.settings.geometry.size(), QSize(800, 600));
+    }
+
+    void helpOpensTheDocumentationInTheUsersLanguage() {
+        qputenv("VANTOR_HELP_URL", "http://127.0.0.1:9/docs");
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler("http", &catcher, "Open");
+        Open();
+        QTest::mouseClick(&Find<QPushButton>("HelpBtn"), Qt::LeftButton);
+        window->OpenHelp("update");
+        QDesktopServices::unsetUrlHandler("http");
+        qunsetenv("VANTOR_HELP_URL");
+        QCOMPARE(catcher.opened,
+                 (QList<QUrl>{QUrl("http://127.0.0.1:9/docs/docsnet8/09/netman.htm"),
+                              QUrl("http://127.0.0.1:9/docs/docsnet8/09/netman.htm#update")}));
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"
