@@ -97,7 +97,6 @@ WindowView ComputeWindowView(ManagerState& state, const WindowReadings& readings
     view.clientCount = ClientCountStatus(state, readings.connected, text);
     view.fileStatus = FileStatus(state, readings, text);
     view.connectEnabled = ConnectEnabled(state, readings.serverText);
-    view.autoSearchEnabled = !readings.connected;
     view.updateEnabled = UpdateEnabled(state, readings.connected);
     if (view.updateEnabled) state.hintStatus = kHintChangesPending;
     view.browseEnabled = BrowseEnabled(state, readings);

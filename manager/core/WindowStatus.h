@@ -34,7 +34,6 @@ struct WindowView {
     StatusLine fileStatus;
     bool applyButtonsEnabled = false;
     bool connectEnabled = false;
-    bool autoSearchEnabled = false;
     bool updateEnabled = false;
     bool browseEnabled = false;
     StatusLine hint;

@@ -187,7 +187,9 @@ void MainWindow::UpdateControls() {
                               connected);
     phrases_->ShowFileStatus(view.fileStatus);
     server_->SetConnectEnabled(view.connectEnabled);
-    server_->SetAutoSearchEnabled(view.autoSearchEnabled);
+    // Searching the network for a server comes with the configuration wizard's search dialog;
+    // until then the button would do nothing.
+    server_->SetAutoSearchEnabled(false);
     update_->setEnabled(view.updateEnabled);
     phrases_->SetBrowseEnabled(view.browseEnabled);
     ShowStatus(*hint_, view.hint);

@@ -277,7 +277,6 @@ class WindowStatusTest : public QObject {
         QCOMPARE(view.totalsVisible, totals);
         QFETCH(QString, passwordButton);
         QCOMPARE(view.passwordButtonText, passwordButton);
-        QVERIFY(!view.autoSearchEnabled);
         QCOMPARE(view.clientCount.text, QString::number(state.clCount));
     }
 };
