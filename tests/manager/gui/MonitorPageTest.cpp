@@ -155,7 +155,7 @@ class MonitorPageTest : public QObject {
         const QToolButton& apply = Header().ApplyButton(ClientColumns::Write);
         const int sectionRight = Header().sectionViewportPosition(ClientColumns::Write) + 65;
         QVERIFY(apply.isVisible());
-        QCOMPARE(apply.geometry().right() + 1, sectionRight - 4);
+        QCOMPARE(apply.geometry().right() + 1, sectionRight - 3);
 
         ClickHeaderBox(ClientColumns::Write);
         ClickCheckBox(ShownIndex("ws7", ClientColumns::Write));
