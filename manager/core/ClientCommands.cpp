@@ -23,9 +23,15 @@ QStringList WriteCommands(ClientListModel& clients, int row, bool checked, UserP
         clients.SetCanWrite(row, true);
         return {QStringLiteral("setwrite:") + id};
     }
-    if (id == clients.EditingBy() && !prompts.AskYesNo(kQuestionCaption, kRemoveEditorsWriteText)) {
-        clients.SetCanWrite(row, true);
-        return {};
+    if (id == clients.EditingBy()) {
+        const bool withdraw = prompts.AskYesNo(kQuestionCaption, kRemoveEditorsWriteText);
+        // Replies are handled while the question is open: the list may have been cleared.
+        row = clients.RowOfExactId(id);
+        if (row < 0) return {};
+        if (!withdraw) {
+            clients.SetCanWrite(row, true);
+            return {};
+        }
     }
     clients.SetCanWrite(row, false);
     return {QStringLiteral("removewrite:") + id};
@@ -42,6 +48,13 @@ QList<int> LastFirst(QList<int> rows) {
     std::sort(rows.begin(), rows.end(), std::greater<int>());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
+}
+
+// The IDs of every client from the last row to the first, taken before any question is asked.
+QStringList IdsLastFirst(const ClientListModel& clients) {
+    QStringList ids;
+    for (int row = clients.rowCount() - 1; row >= 0; --row) ids << IdOf(clients, row);
+    return ids;
 }
 
 }  // namespace
@@ -63,8 +76,9 @@ QStringList CheckBoxCommands(ClientListModel& clients, int row, int columnType, 
 
 QStringList ApplyWriteToAll(ClientListModel& clients, bool checked, UserPrompts& prompts) {
     QStringList commands;
-    for (int row = clients.rowCount() - 1; row >= 0; --row)
-        commands += WriteCommands(clients, row, checked, prompts);
+    for (const QString& id : IdsLastFirst(clients))
+        if (const int row = clients.RowOfExactId(id); row >= 0)
+            commands += WriteCommands(clients, row, checked, prompts);
     return commands;
 }
 
@@ -77,18 +91,19 @@ QStringList ApplyConfigToAll(ClientListModel& clients, bool checked) {
 
 QStringList BlockCommands(const ClientListModel& clients, QList<int> selectedRows,
                           UserPrompts& prompts) {
+    // The candidates are read before the question: replies handled while it is open may
+    // change the list.
+    QList<std::pair<QString, bool>> candidates;  // ID, connected
+    for (int row : LastFirst(std::move(selectedRows)))
+        if (!clients.Client(row).Blocked)
+            candidates.append({IdOf(clients, row), clients.Client(row).Connected});
+    const bool anyConnected = std::any_of(candidates.begin(), candidates.end(),
+                                          [](const auto& candidate) { return candidate.second; });
+    const bool blockConnected =
+        anyConnected && prompts.AskYesNo(kQuestionCaption, kBlockConnectedText);
     QStringList commands;
-    bool asked = false, blockConnected = false;
-    for (int row : LastFirst(std::move(selectedRows))) {
-        const ClientRecord& client = clients.Client(row);
-        if (client.Blocked) continue;
-        if (client.Connected && !asked) {
-            asked = true;
-            blockConnected = prompts.AskYesNo(kQuestionCaption, kBlockConnectedText);
-        }
-        if (!client.Connected || blockConnected)
-            commands << QStringLiteral("block:") + IdOf(clients, row);
-    }
+    for (const auto& [id, connected] : candidates)
+        if (!connected || blockConnected) commands << QStringLiteral("block:") + id;
     return commands;
 }
 

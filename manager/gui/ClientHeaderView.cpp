@@ -14,7 +14,7 @@ namespace vnt::manager {
 namespace {
 
 // Space between the box or button and the edge of its section.
-constexpr int kPadding = 4;
+constexpr int kPadding = 3;
 
 }  // namespace
 
@@ -23,7 +23,8 @@ ClientHeaderView::ClientHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal
     setSectionsClickable(true);
     setSortIndicatorShown(true);
     setHighlightSections(false);
-    QFont bold = font();
+    const QFont plain = font();
+    QFont bold = plain;
     bold.setBold(true);
     setFont(bold);
     const char* const names[] = {"applyWriteButton", "applyConfigButton"};
@@ -32,6 +33,7 @@ ClientHeaderView::ClientHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal
         button->setObjectName(names[type]);
         button->setText(QStringLiteral("All"));
         button->setFocusPolicy(Qt::NoFocus);
+        button->setFont(plain);
         connect(button, &QToolButton::clicked, this, [this, type] { emit applyClicked(type); });
         buttons_[static_cast<size_t>(type)] = button;
     }
@@ -75,8 +77,10 @@ void ClientHeaderView::PlaceButtons() {
 
 void ClientHeaderView::PlaceButton(QToolButton& button, int logicalIndex) {
     const int sectionLeft = sectionViewportPosition(logicalIndex);
-    const int height = std::min(button.sizeHint().height(), viewport()->height() - 2);
-    const QSize size(button.sizeHint().width(), std::max(height, 0));
+    // Just the caption with a little room: the column's own text must stay readable beside it.
+    const QFontMetrics metrics(button.font());
+    const int height = std::min(metrics.height() + 2, viewport()->height() - 2);
+    const QSize size(metrics.horizontalAdvance(button.text()) + 2 * kPadding, std::max(height, 0));
     const int left = sectionLeft + sectionSize(logicalIndex) - size.width() - kPadding;
     button.setGeometry(QRect(QPoint(left, (viewport()->height() - size.height()) / 2), size));
     const bool shown = logicalIndex < count() && !isSectionHidden(logicalIndex);

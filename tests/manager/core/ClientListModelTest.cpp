@@ -14,6 +14,8 @@
 using namespace vnt;
 using namespace vnt::manager;
 using vnt::manager::test::FakePrompts;
+using CommandRun = std::function<QStringList(ClientListModel&, UserPrompts&)>;
+Q_DECLARE_METATYPE(CommandRun)
 
 namespace {
 
@@ -354,6 +356,34 @@ class ClientListModelTest : public QObject {
         QCOMPARE(BlockCommands(*model, {0, 1, 2, 3, 4}, prompts), commands);
         QCOMPARE(prompts.asked.size(), 1);
         QCOMPARE(UnblockCommands(*model, {4, 2, 0}), QStringList{"block:blocked;0"});
+    }
+
+    // A lost connection clears the list while a question is open; the answer then acts on
+    // nothing that is gone.
+    void listClearedWhileAsking_data() {
+        using Run = CommandRun;
+        QTest::addColumn<Run>("run");
+        QTest::addColumn<QStringList>("commands");
+        QTest::newRow("withdrawing the editor's right") << Run([](auto& m, auto& p) {
+            return CheckBoxCommands(m, 1, ClientListModel::kWriteColumn, false, p);
+        }) << QStringList{};
+        QTest::newRow("apply to all")
+            << Run([](auto& m, auto& p) { return ApplyWriteToAll(m, false, p); })
+            << QStringList{"removewrite:c"};
+        QTest::newRow("block") << Run([](auto& m, auto& p) {
+            return BlockCommands(m, {0, 1, 2}, p);
+        }) << QStringList{"block:c", "block:b", "block:a"};
+    }
+    void listClearedWhileAsking() {
+        QFETCH(CommandRun, run);
+        QFETCH(QStringList, commands);
+        for (const char* id : {"a", "b", "c"}) model->AddOrUpdateClient(Client(id));
+        model->SetEditingBy("b");
+        prompts.answer = true;
+        prompts.whileAsked = [this] { model->ClearClients(); };
+        QCOMPARE(run(*model, prompts), commands);
+        QCOMPARE(prompts.asked.size(), 1);
+        QCOMPARE(model->rowCount(), 0);
     }
 
     void blockAndUnblockFollowTheSelection_data() {

@@ -26,6 +26,7 @@ class FakePrompts final : public UserPrompts {
     }
     bool AskYesNo(int captionText, int messageText) override {
         asked << Shown{captionText, messageText, {}};
+        if (whileAsked) whileAsked();
         return answer;
     }
     void OpenDownloadPage() override { ++downloadPagesOpened; }
@@ -36,6 +37,8 @@ class FakePrompts final : public UserPrompts {
     int downloadPagesOpened = 0;
     // Runs while a message box is open (to deliver messages meanwhile).
     std::function<void()> whileShown;
+    // Runs while a question is open (replies are handled meanwhile).
+    std::function<void()> whileAsked;
 };
 
 }  // namespace vnt::manager::test

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 #include <memory>
 
@@ -155,7 +156,7 @@ class MonitorPageTest : public QObject {
         const QToolButton& apply = Header().ApplyButton(ClientColumns::Write);
         const int sectionRight = Header().sectionViewportPosition(ClientColumns::Write) + 65;
         QVERIFY(apply.isVisible());
-        QCOMPARE(apply.geometry().right() + 1, sectionRight - 4);
+        QCOMPARE(apply.geometry().right() + 1, sectionRight - 3);
 
         ClickHeaderBox(ClientColumns::Write);
         ClickCheckBox(ShownIndex("ws7", ClientColumns::Write));
@@ -221,6 +222,42 @@ class MonitorPageTest : public QObject {
         QVERIFY(!ClientColumns::StatisticsShown(page->Columns()));
         QVERIFY(Header().isSectionHidden(ClientColumns::MoneySaved));
         QVERIFY(!Header().isSectionHidden(ClientColumns::Version));
+    }
+
+    void columnMenuOpensOnTheHeader() {
+        Connect();
+        Receive({"getdostats:1"});
+        const QPoint point(100, 5);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, point,
+                                Header().viewport()->mapToGlobal(point));
+        QApplication::sendEvent(Header().viewport(), &click);
+        QVERIFY(QTest::qWaitForWindowExposed(&Menu()));
+        QCOMPARE(Menu().actions().size(), 4);
+        for (int type : {ClientColumns::Ip, ClientColumns::Version, ClientColumns::TimeSaved,
+                         ClientColumns::MoneySaved}) {
+            QAction* item = Menu().ItemOf(type);
+            QCOMPARE(item->isChecked(), !Header().isSectionHidden(type));
+            QCOMPARE(item->text(), Table().model()->headerData(type, Qt::Horizontal).toString());
+            QVERIFY(item->isEnabled());
+        }
+        Menu().hide();
+    }
+
+    void hintsOverTheCheckColumns_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("hint");
+        QTest::newRow("write") << int(ClientColumns::Write) << TextId::WriteHeaderHint;
+        QTest::newRow("config") << int(ClientColumns::Config) << TextId::ConfigHeaderHint;
+        QTest::newRow("ip") << int(ClientColumns::Ip) << 0;
+    }
+    void hintsOverTheCheckColumns() {
+        QFETCH(int, type);
+        QFETCH(int, hint);
+        const QPoint point(Header().sectionViewportPosition(type) + 20, Header().height() / 2);
+        QHelpEvent event(QEvent::ToolTip, point, Header().viewport()->mapToGlobal(point));
+        QApplication::sendEvent(Header().viewport(), &event);
+        QCOMPARE(QToolTip::text(), hint ? language->TranslateStr(hint) : QString());
+        QToolTip::hideText();
     }
 
     void headerBoxSetsTheDefaultOnly_data() {
@@ -379,6 +416,9 @@ class MonitorPageTest : public QObject {
         QCOMPARE(Header().sortIndicatorSection(), int(ClientColumns::Status));
         QCOMPARE(page->SortColumn(), 2);
         QVERIFY(!page->SortAscending());
+        const int ipLeft = Header().sectionViewportPosition(ClientColumns::Ip);
+        QTest::mouseClick(Header().viewport(), Qt::LeftButton, {}, QPoint(ipLeft + 20, 5));
+        QCOMPARE(page->SortColumn(), ClientColumns::PositionOf(page->Columns(), ClientColumns::Ip));
         page->SetColumns(ClientColumns::Layout(), 0, true);  // the write column
         QCOMPARE(page->SortColumn(), -1);
     }
