@@ -44,7 +44,6 @@ PasswordDialog::PasswordDialog(QWidget* parent) : QDialog(parent) {
     layout->addLayout(form);
     layout->addWidget(typedByUser_);
     layout->addWidget(buttons);
-    layout->setSizeConstraint(QLayout::SetMinimumSize);
     Prepare(QString(), false);
 }
 

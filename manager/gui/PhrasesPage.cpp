@@ -107,6 +107,8 @@ QGroupBox* PhrasesPage::MakeBackupGroup() {
     backupCount_->SetPosition(1);
     auto* form = new QFormLayout(group);
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Text fields take the width; numbers and buttons keep their natural width.
+    form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
     form->addRow(Named(new QLabel(tr("Maximum number of backups to keep:"), group), "mnbLbl",
                        Tag::BackupCountCaption),
                  backupCount_);

@@ -26,6 +26,8 @@ ProxyGroup::ProxyGroup(ProxySettings& proxy, QWidget* parent)
     auto* form = new QFormLayout(fields_);
     form->setContentsMargins(0, 0, 0, 0);
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Text fields take the width; numbers and buttons keep their natural width.
+    form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
     server_ = AddLineEdit(*form, "ProxyServEdit", "psLbl", tr("Server:"), Tag::ProxyServerCaption);
     port_ = Named(new StdSpinEdit(fields_), "ProxyPortEdit");
     port_->SetMin(1);

@@ -81,6 +81,8 @@ QGroupBox* ServerPage::MakeNetworkGroup() {
 
     auto* form = new QFormLayout(network_);
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Text fields take the width; numbers and buttons keep their natural width.
+    form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
     form->addRow(
         Named(new QLabel(tr("TCP port to use:"), network_), "PortLbl", Tag::TcpPortCaption),
         tcpPort_);

@@ -85,20 +85,31 @@ class StdSpinEditTest : public QObject {
         QCOMPARE(edit.Position(), expected);
     }
 
-    void theUpperArrowStepsUp() {
+    void arrowClicksStepWithTheHeldModifiers_data() {
+        QTest::addColumn<int>("arrow");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("up") << int(QStyle::SC_SpinBoxUp) << Qt::KeyboardModifiers() << 1026;
+        QTest::newRow("shift up") << int(QStyle::SC_SpinBoxUp)
+                                  << Qt::KeyboardModifiers(Qt::ShiftModifier) << 1125;
+        QTest::newRow("ctrl down")
+            << int(QStyle::SC_SpinBoxDown) << Qt::KeyboardModifiers(Qt::ControlModifier) << 1015;
+    }
+    void arrowClicksStepWithTheHeldModifiers() {
+        QFETCH(int, arrow);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
         StdSpinEdit edit;
         edit.SetPosition(1025);
         edit.resize(edit.sizeHint());
         edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
         QStyleOptionSpinBox option;
         option.initFrom(&edit);
-        option.subControls = QStyle::SC_SpinBoxUp;
-        option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
-        const QRect up =
-            edit.style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, &edit);
-        QVERIFY(up.isValid());
-        QTest::mouseClick(&edit, Qt::LeftButton, {}, up.center());
-        QCOMPARE(edit.Position(), 1026);
+        const auto control = QStyle::SubControl(arrow);
+        const QRect rect =
+            edit.style()->subControlRect(QStyle::CC_SpinBox, &option, control, &edit);
+        QTest::mouseClick(&edit, Qt::LeftButton, modifiers, rect.center());
+        QTEST(edit.Position(), "expected");
     }
 
     void pageKeysJumpToTheEnds() {
