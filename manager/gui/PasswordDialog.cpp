@@ -31,7 +31,7 @@ PasswordDialog::PasswordDialog(QWidget* parent) : QDialog(parent) {
     typedByUser_ = Named(new QCheckBox(tr("Users must enter password manually"), this),
                          "ManualPassCheck", Tag::TypePasswordCheck);
 
-    auto* buttons = new QDialogButtonBox(this);
+    auto* buttons = Named(new QDialogButtonBox(this), "ButtonBox");
     ok_ =
         Named(buttons->addButton(tr("&OK"), QDialogButtonBox::AcceptRole), "OKBtn", Tag::OkButton);
     ok_->setDefault(true);

@@ -174,7 +174,7 @@ void ServerPage::LeaveLocation() {
     ManagerState& state = session_.State();
     if (location == state.curServer) return;
     // A retry in the background would connect to the location the administrator just left.
-    if (!session_.IsConnected() && session_.Connection().IsReconnecting()) session_.Disconnect();
+    if (session_.Connection().IsReconnecting()) session_.Disconnect();
     state.curServer.clear();
     emit edited();
 }

@@ -26,6 +26,12 @@ void TypeOver(StdSpinEdit& edit, const QString& text) {
     QTest::keyClicks(&edit, text);
 }
 
+void Wheel(StdSpinEdit& edit, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      modifiers, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&edit, &wheel);
+}
+
 }  // namespace
 
 class StdSpinEditTest : public QObject {
@@ -72,6 +78,8 @@ class StdSpinEditTest : public QObject {
         QTest::newRow("up") << 120 << Qt::KeyboardModifiers() << 1026;
         QTest::newRow("ctrl down") << -120 << Qt::KeyboardModifiers(Qt::ControlModifier) << 1015;
         QTest::newRow("shift up") << 120 << Qt::KeyboardModifiers(Qt::ShiftModifier) << 1125;
+        QTest::newRow("part of a notch") << 60 << Qt::KeyboardModifiers() << 1025;
+        QTest::newRow("two notches at once") << 240 << Qt::KeyboardModifiers() << 1027;
     }
     void wheelStepsFollowTheModifiers() {
         QFETCH(int, delta);
@@ -79,10 +87,15 @@ class StdSpinEditTest : public QObject {
         QFETCH(int, expected);
         StdSpinEdit edit;
         edit.SetPosition(1025);
-        QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, delta), Qt::NoButton,
-                          modifiers, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(&edit, &wheel);
+        Wheel(edit, delta, modifiers);
         QCOMPARE(edit.Position(), expected);
+    }
+
+    void partsOfANotchAddUp() {
+        StdSpinEdit edit;
+        edit.SetPosition(1025);
+        for (int part = 0; part < 4; ++part) Wheel(edit, -30);
+        QCOMPARE(edit.Position(), 1024);
     }
 
     void arrowClicksStepWithTheHeldModifiers_data() {
