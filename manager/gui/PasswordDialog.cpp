@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "manager/core/TextIds.h"
+#include "manager/gui/CaptionForm.h"
 #include "manager/gui/NamedControl.h"
 
 namespace vnt::manager {
@@ -17,9 +18,7 @@ PasswordDialog::PasswordDialog(QWidget* parent) : QDialog(parent) {
     Named(this, "PasswordDialog", Tag::PasswordDialog);
     setWindowTitle(tr("Set or change password"));
 
-    auto* form = new QFormLayout;
-    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+    QFormLayout* form = MakeCaptionForm();
     current_ = AddPasswordRow(*form, "CurPassEdit", "curPasLbl", tr("Current password:"),
                               Tag::CurrentPasswordCaption);
     currentLabel_ = qobject_cast<QLabel*>(form->labelForField(current_));
@@ -54,7 +53,6 @@ QLineEdit* PasswordDialog::AddPasswordRow(QFormLayout& form, const char* editNam
     edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * 24);
     connect(edit, &QLineEdit::textChanged, this, &PasswordDialog::UpdateButtons);
     auto* label = Named(new QLabel(caption, this), labelName, tag);
-    label->setBuddy(edit);
     form.addRow(label, edit);
     return edit;
 }
