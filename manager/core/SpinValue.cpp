@@ -24,9 +24,9 @@ int StepSize(const SpinIncrements& increments, Qt::KeyboardModifiers held) {
     return increments.normal + std::abs(chosen - increments.normal);
 }
 
-int SteppedPosition(const QString& text, const SpinRange& range, int step, int direction) {
+int SteppedPosition(const QString& text, const SpinRange& range, int step, int steps) {
     // 64-bit so that a step beyond the ends of int stops at the range instead of wrapping.
-    return Clamped(qint64{ReadPosition(text, range)} + qint64{step} * direction, range);
+    return Clamped(qint64{ReadPosition(text, range)} + qint64{step} * steps, range);
 }
 
 SpinRange WithMin(SpinRange range, int min) {

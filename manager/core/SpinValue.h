@@ -29,8 +29,9 @@ int ReadPosition(const QString& text, const SpinRange& range);
 // The distance of one step with these modifiers held: the normal increment plus the distance
 // from it to the chosen speed increment, so a step moves by the speed increment itself.
 int StepSize(const SpinIncrements& increments, Qt::KeyboardModifiers held);
-// The position after one step up (direction 1) or down (-1) from the text's position.
-int SteppedPosition(const QString& text, const SpinRange& range, int step, int direction);
+// The position after a number of steps up (positive) or down (negative) from the text's
+// position, limited to the range.
+int SteppedPosition(const QString& text, const SpinRange& range, int step, int steps);
 
 // The range after setting its lowest value: ignored above the highest; else the default is
 // raised to it when below.

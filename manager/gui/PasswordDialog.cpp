@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "manager/core/TextIds.h"
+#include "manager/gui/CaptionForm.h"
 #include "manager/gui/NamedControl.h"
 
 namespace vnt::manager {
@@ -17,9 +18,7 @@ PasswordDialog::PasswordDialog(QWidget* parent) : QDialog(parent) {
     Named(this, "PasswordDialog", Tag::PasswordDialog);
     setWindowTitle(tr("Set or change password"));
 
-    auto* form = new QFormLayout;
-    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+    QFormLayout* form = MakeCaptionForm();
     current_ = AddPasswordRow(*form, "CurPassEdit", "curPasLbl", tr("Current password:"),
                               Tag::CurrentPasswordCaption);
     currentLabel_ = qobject_cast<QLabel*>(form->labelForField(current_));
@@ -31,7 +30,7 @@ PasswordDialog::PasswordDialog(QWidget* parent) : QDialog(parent) {
     typedByUser_ = Named(new QCheckBox(tr("Users must enter password manually"), this),
                          "ManualPassCheck", Tag::TypePasswordCheck);
 
-    auto* buttons = new QDialogButtonBox(this);
+    auto* buttons = Named(new QDialogButtonBox(this), "ButtonBox");
     ok_ =
         Named(buttons->addButton(tr("&OK"), QDialogButtonBox::AcceptRole), "OKBtn", Tag::OkButton);
     ok_->setDefault(true);
@@ -44,7 +43,6 @@ PasswordDialog::PasswordDialog(QWidget* parent) : QDialog(parent) {
     layout->addLayout(form);
     layout->addWidget(typedByUser_);
     layout->addWidget(buttons);
-    layout->setSizeConstraint(QLayout::SetMinimumSize);
     Prepare(QString(), false);
 }
 
@@ -55,7 +53,6 @@ QLineEdit* PasswordDialog::AddPasswordRow(QFormLayout& form, const char* editNam
     edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * 24);
     connect(edit, &QLineEdit::textChanged, this, &PasswordDialog::UpdateButtons);
     auto* label = Named(new QLabel(caption, this), labelName, tag);
-    label->setBuddy(edit);
     form.addRow(label, edit);
     return edit;
 }

@@ -18,6 +18,7 @@
 #include "manager/core/ManagerSession.h"
 #include "manager/core/TextIds.h"
 #include "manager/core/UserPrompts.h"
+#include "manager/gui/CaptionForm.h"
 #include "manager/gui/NamedControl.h"
 #include "manager/gui/StatusLabel.h"
 #include "manager/gui/StdSpinEdit.h"
@@ -105,8 +106,7 @@ QGroupBox* PhrasesPage::MakeBackupGroup() {
     backupCount_->SetMin(1);
     backupCount_->SetMax(9999999);
     backupCount_->SetPosition(1);
-    auto* form = new QFormLayout(group);
-    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFormLayout* form = MakeCaptionForm(group);
     form->addRow(Named(new QLabel(tr("Maximum number of backups to keep:"), group), "mnbLbl",
                        Tag::BackupCountCaption),
                  backupCount_);

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "manager/core/TextIds.h"
+#include "manager/gui/CaptionForm.h"
 #include "manager/gui/NamedControl.h"
 #include "manager/gui/StdSpinEdit.h"
 
@@ -23,9 +24,8 @@ ProxyGroup::ProxyGroup(ProxySettings& proxy, QWidget* parent)
     systemRadio_->setChecked(true);
 
     fields_ = Named(new QWidget(this), "ProxyFields");
-    auto* form = new QFormLayout(fields_);
+    QFormLayout* form = MakeCaptionForm(fields_);
     form->setContentsMargins(0, 0, 0, 0);
-    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     server_ = AddLineEdit(*form, "ProxyServEdit", "psLbl", tr("Server:"), Tag::ProxyServerCaption);
     port_ = Named(new StdSpinEdit(fields_), "ProxyPortEdit");
     port_->SetMin(1);
@@ -56,7 +56,6 @@ QLineEdit* ProxyGroup::AddLineEdit(QFormLayout& form, const char* name, const ch
                                    const QString& caption, int tag) {
     auto* edit = Named(new QLineEdit(fields_), name);
     auto* label = Named(new QLabel(caption, fields_), labelName, tag);
-    label->setBuddy(edit);
     form.addRow(label, edit);
     return edit;
 }

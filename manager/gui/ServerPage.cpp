@@ -14,6 +14,7 @@
 #include "manager/core/ServerLocation.h"
 #include "manager/core/TextIds.h"
 #include "manager/core/UserPrompts.h"
+#include "manager/gui/CaptionForm.h"
 #include "manager/gui/FocusLeaving.h"
 #include "manager/gui/NamedControl.h"
 #include "manager/gui/PasswordDialog.h"
@@ -79,8 +80,7 @@ QGroupBox* ServerPage::MakeNetworkGroup() {
     password_ = Named(new QPushButton(tr("Set password..."), network_), "PassBtn");
     tcpStatus_ = Named(new QLabel(network_), "TCPStatLbl");
 
-    auto* form = new QFormLayout(network_);
-    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFormLayout* form = MakeCaptionForm(network_);
     form->addRow(
         Named(new QLabel(tr("TCP port to use:"), network_), "PortLbl", Tag::TcpPortCaption),
         tcpPort_);
@@ -172,7 +172,7 @@ void ServerPage::LeaveLocation() {
     ManagerState& state = session_.State();
     if (location == state.curServer) return;
     // A retry in the background would connect to the location the administrator just left.
-    if (!session_.IsConnected() && session_.Connection().IsReconnecting()) session_.Disconnect();
+    if (session_.Connection().IsReconnecting()) session_.Disconnect();
     state.curServer.clear();
     emit edited();
 }

@@ -94,9 +94,14 @@ void StdSpinEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 void StdSpinEdit::wheelEvent(QWheelEvent* event) {
-    const int delta = event->angleDelta().y();
-    if (delta != 0 && isEnabled() && !isReadOnly()) Step(delta > 0 ? 1 : -1, event->modifiers());
     event->accept();
+    if (isReadOnly()) return;
+    // A wheel notch is 120; fine wheels and touchpads send parts of one, which add up.
+    constexpr int kNotch = QWheelEvent::DefaultDeltasPerStep;
+    wheelRemainder_ += event->angleDelta().y();
+    const int notches = wheelRemainder_ / kNotch;
+    wheelRemainder_ %= kNotch;
+    if (notches != 0) Step(notches, event->modifiers());
 }
 
 void StdSpinEdit::focusOutEvent(QFocusEvent* event) {
@@ -106,8 +111,8 @@ void StdSpinEdit::focusOutEvent(QFocusEvent* event) {
     if (leaving) emit left();
 }
 
-void StdSpinEdit::Step(int direction, Qt::KeyboardModifiers held) {
-    SetPosition(SteppedPosition(text(), range_, StepSize(increments_, held), direction));
+void StdSpinEdit::Step(int steps, Qt::KeyboardModifiers held) {
+    SetPosition(SteppedPosition(text(), range_, StepSize(increments_, held), steps));
 }
 
 void StdSpinEdit::TextEdited(const QString& text) {

@@ -54,11 +54,13 @@ class StdSpinEdit : public QAbstractSpinBox {
     void focusOutEvent(QFocusEvent* event) override;
 
   private:
-    void Step(int direction, Qt::KeyboardModifiers held);
+    // Steps up (positive) or down (negative) by the step the held modifiers choose.
+    void Step(int steps, Qt::KeyboardModifiers held);
     void TextEdited(const QString& text);
 
     SpinRange range_;
     SpinIncrements increments_;
+    int wheelRemainder_ = 0;
 };
 
 }  // namespace vnt::manager
