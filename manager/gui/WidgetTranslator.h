@@ -10,6 +10,7 @@
 #include "manager/core/LanguageModule.h"
 
 class QGroupBox;
+class QWidget;
 
 namespace vnt::manager {
 
