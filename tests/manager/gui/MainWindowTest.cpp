@@ -16,17 +16,13 @@
 #include "manager/gui/StdSpinEdit.h"
 #include "tests/manager/core/FakePrompts.h"
 #include "tests/manager/core/FakeTransport.h"
+#include "tests/manager/gui/WindowTestParts.h"
 
 using namespace vnt;
 using namespace vnt::manager;
 using namespace vnt::manager::test;
 
 namespace {
-
-class RefusingUpdatePrompt final : public UpdatePrompt {
-  public:
-    bool AskYesNo(const QString&, const QString&) override { return false; }
-};
 
 // Records the addresses the window opens in the browser.
 class UrlCatcher : public QObject {
@@ -97,11 +93,6 @@ class MainWindowTest : public QObject {
         Widget* widget = window->findChild<Widget*>(name);
         if (!widget) qFatal("no control %s", name);
         return *widget;
-    }
-    void TypeInto(StdSpinEdit& edit, const QString& text) {
-        edit.setFocus();
-        edit.selectAll();
-        QTest::keyClicks(&edit, text);
     }
     QString Text(int number) { return language->TranslateStr(number); }
 

@@ -12,21 +12,19 @@
 #include "manager/gui/MainWindow.h"
 #include "manager/gui/StdSpinEdit.h"
 #include "tests/manager/core/FakePrompts.h"
+#include "tests/manager/gui/WindowTestParts.h"
 #include "tests/support/ServerProcess.h"
 
 using namespace vnt;
 using namespace vnt::manager;
 using vnt::manager::test::FakePrompts;
+using vnt::manager::test::RefusingUpdatePrompt;
+using vnt::manager::test::TypeInto;
 using vnt::test::ServerProcess;
 
 namespace {
 
 constexpr int kTimeout = 10000;
-
-class RefusingUpdatePrompt final : public UpdatePrompt {
-  public:
-    bool AskYesNo(const QString&, const QString&) override { return false; }
-};
 
 // The shown text of every cell of the table.
 QStringList TableTexts(const QTableView& table) {
@@ -105,13 +103,6 @@ class MainWindowEndToEndTest : public QObject {
         client.terminate();
         QVERIFY(client.waitForFinished());
         window.close();
-    }
-
-  private:
-    static void TypeInto(StdSpinEdit& edit, const QString& text) {
-        edit.setFocus();
-        edit.selectAll();
-        QTest::keyClicks(&edit, text);
     }
 };
 
