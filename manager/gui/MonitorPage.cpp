@@ -150,6 +150,8 @@ void MonitorPage::ApplyLayout() {
         if (shown && ResizeModeOf(type) != QHeaderView::Stretch)
             header_->resizeSection(type, ClientColumns::ShownWidth(layout_, type));
     }
+    // Without the computer name column the last one takes the rest of the width.
+    header_->setStretchLastSection(!ClientColumns::IsShown(layout_, ClientColumns::ComputerName));
     applying_ = false;
     header_->PlaceButtons();
 }

@@ -164,11 +164,21 @@ class MonitorPageTest : public QObject {
         QCOMPARE(WriteRights(), QList<bool>{false});
     }
 
-    void computerNameStretchesWhereverItIs() {
+    void columnsFillTheTable_data() {
+        QTest::addColumn<bool>("computerShown");
+        QTest::newRow("computer name moved first") << true;
+        QTest::newRow("computer name hidden in the settings") << false;
+    }
+    void columnsFillTheTable() {
+        QFETCH(bool, computerShown);
         const int computer = ClientColumns::ComputerName;
+        ClientColumns::Layout layout;
+        layout.visible[computer] = computerShown;
+        page->SetColumns(layout, 2, true);
         Header().moveSection(Header().visualIndex(computer), 0);
         QCOMPARE(page->Columns().typeAt[0], computer);
-        QCOMPARE(Header().sectionResizeMode(computer), QHeaderView::Stretch);
+        QCOMPARE(Header().isSectionHidden(computer), !computerShown);
+        if (computerShown) QCOMPARE(Header().sectionResizeMode(computer), QHeaderView::Stretch);
         int total = 0;
         for (int type = 0; type < ClientColumns::Count; ++type)
             total += Header().isSectionHidden(type) ? 0 : Header().sectionSize(type);
