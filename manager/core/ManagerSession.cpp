@@ -78,6 +78,9 @@ void ManagerSession::SetUpConnection() {
 
 void ManagerSession::ConnectionLost() {
     Disconnect();
+    // The background reconnection is silent; the only failure it reports is one that retrying
+    // cannot fix (a refused login, say), and that the user must see.
+    silent_ = false;
     if (state_.isCompatible) connection_.Reconnect();
 }
 
