@@ -18,6 +18,7 @@ ServerSearch::ServerSearch(AdminConnection::TransportFactory transports, QObject
     replyWait_.setSingleShot(true);
     replyWait_.setInterval(kReplyWait);
     connect(&replyWait_, &QTimer::timeout, this, [this] {
+        ReadReplies();  // those that arrived but were not announced yet
         socket_.close();
         ProbeNext();
     });
