@@ -68,6 +68,7 @@ void ManagerSession::ClearClients() {
 }
 
 void ManagerSession::SetUpConnection() {
+    lastFailure_.clear();
     state_.curServer = connection_.CurrentServer();
     state_.isStartFinished = false;
     state_.isCompatible = true;
@@ -85,6 +86,7 @@ void ManagerSession::ConnectionLost() {
 }
 
 void ManagerSession::ShowConnectFailure(AdminFailure failure, const QString& description) {
+    lastFailure_ = description;
     if (!silent_) {
         if (failure == AdminFailure::NoServer)
             prompts_.ShowMessage(kConnectErrorCaption, kNoServerText);

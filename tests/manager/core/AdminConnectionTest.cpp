@@ -234,6 +234,7 @@ class AdminConnectionTest : public QObject {
         session->ConnectPipe("host1", silent);
         QCOMPARE(transports->servers, QStringList{"host1"});
         transports->Last()->Fail(static_cast<AdminFailure>(failure), "why");
+        QCOMPARE(session->LastConnectFailure(), QString("why"));  // for the window, also silent
         QCOMPARE(prompts->shown.size(), text < 0 ? 0 : 1);
         if (text >= 0) {
             QCOMPARE(prompts->shown[0].caption, 601);
@@ -242,6 +243,9 @@ class AdminConnectionTest : public QObject {
         }
         QTest::qWait(30);
         QCOMPARE(transports->made.size(), 1);  // no retries after a failed connect
+        session->ConnectPipe("host1", silent);
+        transports->Last()->Deliver(kOk);
+        QCOMPARE(session->LastConnectFailure(), QString());
     }
 
     void connectingElsewhereForgetsTheOldServersClients() {
