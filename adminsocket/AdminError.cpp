@@ -6,7 +6,7 @@
 namespace vnt {
 namespace {
 
-constexpr std::array<std::pair<AdminFailure, int>, 7> kExitCodes{{
+constexpr std::array<std::pair<AdminFailure, int>, 8> kExitCodes{{
     {AdminFailure::CommandFailed, 1},
     {AdminFailure::Usage, 2},
     {AdminFailure::NoServer, 3},
@@ -14,6 +14,7 @@ constexpr std::array<std::pair<AdminFailure, int>, 7> kExitCodes{{
     {AdminFailure::NotAllowed, 5},
     {AdminFailure::TimedOut, 6},
     {AdminFailure::ConnectionLost, 7},
+    {AdminFailure::NotInstalled, 8},
 }};
 
 }  // namespace
@@ -22,6 +23,11 @@ int ExitCodeOf(AdminFailure failure) {
     for (const auto& [kind, code] : kExitCodes)
         if (kind == failure) return code;
     return 1;
+}
+
+bool RetryCanHelp(AdminFailure failure) {
+    return failure != AdminFailure::NotAllowed && failure != AdminFailure::NotInstalled &&
+           failure != AdminFailure::Usage;
 }
 
 std::optional<AdminFailure> FailureOfExitCode(int code) {

@@ -16,9 +16,13 @@ enum class AdminFailure {
     NotAllowed,      // the user may not administer this server
     TimedOut,        // the expected reply did not arrive in time
     ConnectionLost,  // the connection ended or carried something that is not a frame
+    NotInstalled,    // the host was reached, but vntserver is not installed there
 };
 
 int ExitCodeOf(AdminFailure failure);
+// Whether trying again later can end differently: not after a refusal (login, host key, admin
+// group), a missing program or a wrong value, which only the administrator can put right.
+bool RetryCanHelp(AdminFailure failure);
 // The failure a tool's exit code stands for; nothing for 0 and unknown codes.
 std::optional<AdminFailure> FailureOfExitCode(int code);
 

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(g++ cmake make libasio-dev libssl-dev libgtest-dev libgmock-dev qt6-base-dev
-          clang-format)
+          clang-format openssh-server openssh-client)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -19,7 +19,8 @@ AdminConnection::TransportFactory AdminConnection::DefaultTransports(
     std::filesystem::path pipePath) {
     return [pipePath](const QString& server) -> AdminTransport* {
         if (server == QLatin1String(".")) return new LocalSocketTransport(pipePath);
-        return new BridgeProcessTransport(SshBridgeCommand(server.toStdString()));
+        return new BridgeProcessTransport(SshBridgeCommand(server.toStdString()),
+                                          server.toStdString());
     };
 }
 
@@ -129,6 +130,14 @@ void AdminConnection::Failed(AdminFailure failure, const QString& description) {
     connected_ = false;
     if (wasConnected) {
         emit ConnectionLost(description);
+        return;
+    }
+    if (!RetryCanHelp(failure)) {
+        // A refused login, an untrusted host key, a missing program or a user outside the
+        // admin group stay so until the administrator acts: say it once and stop.
+        retry_.stop();
+        reconnecting_ = false;
+        emit ConnectFailed(failure, description);
         return;
     }
     if (!reconnecting_) emit ConnectFailed(failure, description);

@@ -2,18 +2,18 @@
 
 #include <QTimer>
 
-#include "tools/adminlib/ProcessChannel.h"
+#include "tools/adminlib/BridgeFailure.h"
 
 namespace vnt::manager {
 namespace {
 
 constexpr qsizetype kKeptErrorBytes = 4096;
-constexpr int kSshFailed = 255;
 
 }  // namespace
 
-BridgeProcessTransport::BridgeProcessTransport(std::vector<std::string> command, QObject* parent)
-    : AdminTransport(parent), process_(this) {
+BridgeProcessTransport::BridgeProcessTransport(std::vector<std::string> command,
+                                               std::string destination, QObject* parent)
+    : AdminTransport(parent), destination_(std::move(destination)), process_(this) {
     program_ = QString::fromStdString(command.front());
     for (size_t at = 1; at < command.size(); ++at)
         arguments_ << QString::fromStdString(command[at]);
@@ -56,13 +56,12 @@ void BridgeProcessTransport::Ended(int exitCode, QProcess::ExitStatus status) {
         return Fail(AdminFailure::ConnectionLost, tr("the connection to the server ended"));
     std::optional<int> code;
     if (status == QProcess::NormalExit) code = exitCode;
-    AdminError why = BridgeEndError(program_.toStdString(), code);
-    QString description = QString::fromStdString(why.what());
-    const QString lastError = QString::fromLocal8Bit(errors_).trimmed().section(u'\n', -1);
-    if (!lastError.isEmpty()) description += QStringLiteral(" (") + lastError + u')';
-    // ssh's own failure (255: host unknown or unreachable) is shown with ssh's description,
-    // not as "no server found".
-    Fail(code == kSshFailed ? AdminFailure::ConnectionLost : why.Failure(), description);
+    const BridgeFailure why = ClassifyBridgeEnd(destination_, code, errors_.toStdString());
+    // The window tells a plain NoServer as "no server found"; a host it cannot reach is shown
+    // with the words that say why.
+    const bool unreachable = why.kind == BridgeFailureKind::Unreachable;
+    Fail(unreachable ? AdminFailure::ConnectionLost : why.failure,
+         QString::fromStdString(why.message));
 }
 
 void BridgeProcessTransport::StartFailed(QProcess::ProcessError error) {

@@ -2,7 +2,8 @@
 // The admin socket of another computer through the pipe bridge: ssh (or $VANTOR_SSH) runs
 // "vntserver pipe-bridge" there, and its standard input and output carry the manager's bytes.
 // The handshake arrives as a line. When the process ends before sending anything, its exit
-// code and last error line tell why (no server, not allowed, host unreachable). Main thread.
+// code and its error output tell why, in words that say what to do (ClassifyBridgeEnd).
+// Main thread.
 #include <QProcess>
 #include <QStringList>
 #include <string>
@@ -15,8 +16,10 @@ namespace vnt::manager {
 class BridgeProcessTransport final : public AdminTransport {
     Q_OBJECT
   public:
-    // command: the program and its arguments (SshBridgeCommand of the host).
-    explicit BridgeProcessTransport(std::vector<std::string> command, QObject* parent = nullptr);
+    // command: the program and its arguments (SshBridgeCommand of the destination, the
+    // "[user@]host" it reaches).
+    BridgeProcessTransport(std::vector<std::string> command, std::string destination,
+                           QObject* parent = nullptr);
     ~BridgeProcessTransport() override;
 
     void Open() override;
@@ -34,6 +37,7 @@ class BridgeProcessTransport final : public AdminTransport {
 
     QString program_;
     QStringList arguments_;
+    std::string destination_;
     QProcess process_;
     QByteArray errors_;  // the end of what the process wrote to standard error
     bool receivedAny_ = false;

@@ -68,6 +68,7 @@ void ManagerSession::ClearClients() {
 }
 
 void ManagerSession::SetUpConnection() {
+    lastFailure_.clear();
     state_.curServer = connection_.CurrentServer();
     state_.isStartFinished = false;
     state_.isCompatible = true;
@@ -78,10 +79,14 @@ void ManagerSession::SetUpConnection() {
 
 void ManagerSession::ConnectionLost() {
     Disconnect();
+    // The background reconnection is silent; the only failure it reports is one that retrying
+    // cannot fix (a refused login, say), and that the user must see.
+    silent_ = false;
     if (state_.isCompatible) connection_.Reconnect();
 }
 
 void ManagerSession::ShowConnectFailure(AdminFailure failure, const QString& description) {
+    lastFailure_ = description;
     if (!silent_) {
         if (failure == AdminFailure::NoServer)
             prompts_.ShowMessage(kConnectErrorCaption, kNoServerText);

@@ -33,6 +33,9 @@ class ManagerSession : public QObject {
     // Empties the client list and its count.
     void ClearClients();
     bool IsConnected() const { return connection_.IsConnected(); }
+    // Why the last attempt to connect failed (what to do about it, for a remote server), also
+    // after a silent one; empty once connected.
+    QString LastConnectFailure() const { return lastFailure_; }
 
     ManagerState& State() { return state_; }
     ClientListModel& Clients() { return clients_; }
@@ -59,6 +62,7 @@ class ManagerSession : public QObject {
     ClientListModel clients_;
     ReplyProcessor replies_;
     bool silent_ = true;
+    QString lastFailure_;
 };
 
 }  // namespace vnt::manager

@@ -3,13 +3,18 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <thread>
+
+#include "tools/adminlib/BridgeFailure.h"
 
 extern char** environ;
 
@@ -26,6 +31,27 @@ PipePair MakePipe() {
         throw AdminError(AdminFailure::NoServer,
                          std::string("cannot create a pipe: ") + std::strerror(errno));
     return {UniqueFd(fds[0]), UniqueFd(fds[1])};
+}
+
+constexpr off_t kKeptErrorBytes = 4096;
+
+UniqueFd MakeMemoryFile() {
+    UniqueFd fd(::memfd_create("vantor-bridge-errors", MFD_CLOEXEC));
+    if (!fd.Valid())
+        throw AdminError(AdminFailure::NoServer,
+                         std::string("cannot create a file in memory: ") + std::strerror(errno));
+    return fd;
+}
+
+// The end of what the process wrote to the file.
+std::string ReadEnd(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) return {};
+    const off_t start = status.st_size > kKeptErrorBytes ? status.st_size - kKeptErrorBytes : 0;
+    std::string text(static_cast<size_t>(status.st_size - start), '\0');
+    const ssize_t length = ::pread(fd, text.data(), text.size(), start);
+    text.resize(length > 0 ? static_cast<size_t>(length) : 0);
+    return text;
 }
 
 }  // namespace
@@ -50,11 +76,13 @@ std::string ProcessChannel::Connect(std::chrono::milliseconds timeout) {
 void ProcessChannel::Spawn() {
     PipePair toChild = MakePipe();
     PipePair fromChild = MakePipe();
+    errors_ = MakeMemoryFile();
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, toChild.read.Get(), STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, fromChild.write.Get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errors_.Get(), STDERR_FILENO);
 
     std::vector<char*> argv;
     for (std::string& part : command_) argv.push_back(part.data());
@@ -88,34 +116,18 @@ AdminError ProcessChannel::ExplainEarlyEnd() {
     std::optional<int> status = Reap(std::chrono::seconds(5));
     std::optional<int> exitCode;
     if (status && WIFEXITED(*status)) exitCode = WEXITSTATUS(*status);
-    return BridgeEndError(command_[0], exitCode);
-}
-
-AdminError BridgeEndError(const std::string& program, std::optional<int> exitCode) {
-    if (!exitCode)
-        return AdminError(AdminFailure::ConnectionLost, program + " ended without a handshake");
-    int code = *exitCode;
-    if (std::optional<AdminFailure> failure = FailureOfExitCode(code)) {
-        switch (*failure) {
-            case AdminFailure::NoServer:
-                return AdminError(*failure, "no server listens at the far end");
-            case AdminFailure::NotAllowed:
-                return AdminError(*failure, "this user is not allowed to administer the server");
-            default:
-                return AdminError(*failure,
-                                  program + " ended with exit code " + std::to_string(code));
-        }
-    }
-    if (code == 255)
-        return AdminError(AdminFailure::NoServer, program + " could not reach the host");
-    return AdminError(AdminFailure::ConnectionLost,
-                      program + " ended with exit code " + std::to_string(code));
+    return ClassifyBridgeEnd(destination_, exitCode, ReadEnd(errors_.Get())).Error();
 }
 
 std::vector<std::string> SshBridgeCommand(const std::string& host) {
     const char* ssh = std::getenv("VANTOR_SSH");
-    return {
-        ssh && *ssh ? ssh : "ssh", "-T", "-o", "BatchMode=yes", host, "vntserver", "pipe-bridge"};
+    std::vector<std::string> command{ssh && *ssh ? ssh : "ssh", "-T", "-o", "BatchMode=yes"};
+    if (const char* options = std::getenv("VANTOR_SSH_OPTIONS")) {
+        std::istringstream words(options);
+        for (std::string word; words >> word;) command.push_back(word);
+    }
+    command.insert(command.end(), {host, "vntserver", "pipe-bridge"});
+    return command;
 }
 
 }  // namespace vnt

@@ -1,8 +1,9 @@
 #pragma once
 // The admin socket reached through a helper process that speaks the bridge's byte stream on
 // its standard input and output: ssh running "vntserver pipe-bridge" on another computer, or the
-// bridge itself. The process's standard error stays the caller's. When the stream ends before
-// the handshake, the process's exit code (the admin tools' exit codes) tells why.
+// bridge itself. The process's standard error is kept in memory (never a pipe that could fill
+// up and stall it): when the stream ends before the handshake, the exit code and those messages
+// tell why (ClassifyBridgeEnd).
 #include <sys/types.h>
 
 #include <memory>
@@ -18,7 +19,9 @@ namespace vnt {
 
 class ProcessChannel final : public AdminChannel {
   public:
-    explicit ProcessChannel(std::vector<std::string> command) : command_(std::move(command)) {}
+    // destination: the "[user@]host" the command reaches, named in the failure messages.
+    explicit ProcessChannel(std::vector<std::string> command, std::string destination = "the host")
+        : command_(std::move(command)), destination_(std::move(destination)) {}
     // Ends the stream and reaps the process, terminating it when it does not end by itself.
     ~ProcessChannel() override;
     ProcessChannel(const ProcessChannel&) = delete;
@@ -37,15 +40,15 @@ class ProcessChannel final : public AdminChannel {
     AdminError ExplainEarlyEnd();
 
     std::vector<std::string> command_;
+    std::string destination_;
+    UniqueFd errors_;  // the process's standard error, a file in memory
     pid_t pid_ = -1;
     std::unique_ptr<StreamChannel> stream_;
 };
 
-// Why a bridge process ended before its handshake, from its exit code (the admin tools' exit
-// codes; 255 is ssh's own failure to reach the host); no exit code: it did not exit normally.
-AdminError BridgeEndError(const std::string& program, std::optional<int> exitCode);
-
-// $VANTOR_SSH (default "ssh") -T -o BatchMode=yes HOST vntserver pipe-bridge
+// $VANTOR_SSH (default "ssh") -T -o BatchMode=yes [$VANTOR_SSH_OPTIONS] HOST vntserver pipe-bridge
+// $VANTOR_SSH_OPTIONS is split at white space into arguments (no shell is involved), e.g.
+// "-F /etc/vantor/ssh_config" or "-p 2222 -i /home/anna/.ssh/vantor".
 std::vector<std::string> SshBridgeCommand(const std::string& host);
 
 }  // namespace vnt

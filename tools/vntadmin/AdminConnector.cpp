@@ -7,7 +7,8 @@
 namespace vnt {
 
 std::unique_ptr<AdminChannel> OpenAdminChannel(const AdminOptions& options) {
-    if (options.host) return std::make_unique<ProcessChannel>(SshBridgeCommand(*options.host));
+    if (options.host)
+        return std::make_unique<ProcessChannel>(SshBridgeCommand(*options.host), *options.host);
     return std::make_unique<SocketChannel>(
         ManagerPipePath(options.pipe ? options.pipe->c_str() : nullptr));
 }

@@ -52,7 +52,8 @@ const char* AdminUsage() {
            "\n"
            "Administers a running vntserver through its admin socket (--pipe, else $VANTOR_PIPE,\n"
            "else the default path), or on another computer through \"ssh HOST vntserver\n"
-           "pipe-bridge\" (--host; $VANTOR_SSH names another ssh program).\n"
+           "pipe-bridge\" (--host; $VANTOR_SSH names another ssh program, $VANTOR_SSH_OPTIONS\n"
+           "adds ssh options, split at white space, e.g. \"-F FILE\" or \"-p PORT\").\n"
            "\n"
            "Commands:\n"
            "  status                      the server's state\n"
@@ -74,7 +75,8 @@ const char* AdminUsage() {
            "Read-only values for get: version running tcpok ip logpath configpath filestatus\n"
            "\n"
            "Exit codes: 0 done, 1 the command failed, 2 usage, 3 no server, 4 busy (another\n"
-           "manager is connected), 5 not allowed, 6 time-out, 7 connection lost.\n";
+           "manager is connected), 5 not allowed, 6 time-out, 7 connection lost, 8 vntserver is\n"
+           "not installed on the host.\n";
 }
 
 }  // namespace vnt

@@ -165,6 +165,32 @@ class AdminConnectionTest : public QObject {
         QCOMPARE(transports->made.size(), 4);  // no attempts once connected
     }
 
+    void aReconnectionStopsAtAFailureRetryingCannotFix_data() {
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<bool>("retried");  // true: silent retries go on, nothing is shown
+        QTest::newRow("login refused") << int(AdminFailure::NotAllowed) << false;
+        QTest::newRow("vntserver missing") << int(AdminFailure::NotInstalled) << false;
+        QTest::newRow("host unreachable") << int(AdminFailure::ConnectionLost) << true;
+        QTest::newRow("no server yet") << int(AdminFailure::NoServer) << true;
+    }
+    void aReconnectionStopsAtAFailureRetryingCannotFix() {
+        QFETCH(int, failure);
+        QFETCH(bool, retried);
+        QSignalSpy failed(connection.get(), &AdminConnection::ConnectFailed);
+        session->ConnectPipe("anna@srv1", true);
+        transports->Last()->Deliver(kOk);
+        transports->Last()->Fail(AdminFailure::ConnectionLost, "the connection ended");
+        QCOMPARE(transports->made.size(), 2);
+        transports->Last()->Fail(static_cast<AdminFailure>(failure), "what to do");
+        QTest::qWait(60);
+        QCOMPARE(transports->made.size() > 2, retried);
+        QCOMPARE(connection->IsReconnecting(), retried);
+        QCOMPARE(failed.count(), retried ? 0 : 1);
+        // The user sees it although the first connect was silent: nothing else will tell.
+        QCOMPARE(prompts->shown.size(), retried ? 0 : 1);
+        if (!retried) QCOMPARE(prompts->shown[0].arguments, QStringList{"what to do"});
+    }
+
     void aBusyServerIsRetriedSilently() {
         QSignalSpy failed(connection.get(), &AdminConnection::ConnectFailed);
         session->ConnectPipe(".", false);
@@ -208,6 +234,7 @@ class AdminConnectionTest : public QObject {
         session->ConnectPipe("host1", silent);
         QCOMPARE(transports->servers, QStringList{"host1"});
         transports->Last()->Fail(static_cast<AdminFailure>(failure), "why");
+        QCOMPARE(session->LastConnectFailure(), QString("why"));  // for the window, also silent
         QCOMPARE(prompts->shown.size(), text < 0 ? 0 : 1);
         if (text >= 0) {
             QCOMPARE(prompts->shown[0].caption, 601);
@@ -216,6 +243,9 @@ class AdminConnectionTest : public QObject {
         }
         QTest::qWait(30);
         QCOMPARE(transports->made.size(), 1);  // no retries after a failed connect
+        session->ConnectPipe("host1", silent);
+        transports->Last()->Deliver(kOk);
+        QCOMPARE(session->LastConnectFailure(), QString());
     }
 
     void connectingElsewhereForgetsTheOldServersClients() {

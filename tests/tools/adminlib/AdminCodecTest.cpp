@@ -8,6 +8,7 @@
 #include "common/PipeFrame.h"
 #include "tests/support/FakeServerChannel.h"
 #include "tools/adminlib/AdminCodec.h"
+#include "tools/adminlib/BridgeFailure.h"
 #include "tools/adminlib/ProcessChannel.h"
 #include "tools/adminlib/ReplyTable.h"
 #include "tools/adminlib/ServerState.h"
@@ -137,7 +138,7 @@ TEST(AdminCodecTest, WireRefusesMessagesBeyondTheServersLimit) {
     }
 }
 
-TEST(BridgeEndErrorTest, TheExitCodeTellsWhy) {
+TEST(BridgeFailureTest, WithoutErrorOutputTheExitCodeTellsWhy) {
     struct Case {
         std::optional<int> code;
         AdminFailure failure;
@@ -150,7 +151,7 @@ TEST(BridgeEndErrorTest, TheExitCodeTellsWhy) {
                  {std::nullopt, AdminFailure::ConnectionLost}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code.value_or(-1));
-        EXPECT_EQ(BridgeEndError("ssh", c.code).Failure(), c.failure);
+        EXPECT_EQ(ClassifyBridgeEnd("srv1", c.code, "").failure, c.failure);
     }
 }
 

@@ -40,7 +40,7 @@ TEST(AdminErrorTest, EveryFailureHasItsOwnExitCodeAndBack) {
     for (AdminFailure failure :
          {AdminFailure::CommandFailed, AdminFailure::Usage, AdminFailure::NoServer,
           AdminFailure::Busy, AdminFailure::NotAllowed, AdminFailure::TimedOut,
-          AdminFailure::ConnectionLost}) {
+          AdminFailure::ConnectionLost, AdminFailure::NotInstalled}) {
         int code = ExitCodeOf(failure);
         EXPECT_NE(code, 0);
         EXPECT_EQ(std::count(codes.begin(), codes.end(), code), 0);

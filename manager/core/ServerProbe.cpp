@@ -1,0 +1,49 @@
+#include "manager/core/ServerProbe.h"
+
+namespace vnt::manager {
+
+ServerProbe::ServerProbe(AdminTransport* transport, std::chrono::milliseconds timeout,
+                         QObject* parent)
+    : QObject(parent),
+      transport_(transport),
+      codec_(std::make_unique<AdminCodec>(transport->Form())) {
+    transport_->setParent(this);
+    timer_.setSingleShot(true);
+    timer_.setInterval(timeout);
+    connect(&timer_, &QTimer::timeout, this, [this] { Finish(false); });
+    connect(transport_, &AdminTransport::Received, this, &ServerProbe::Received);
+    connect(transport_, &AdminTransport::Failed, this, [this] { Finish(false); });
+}
+
+ServerProbe::~ServerProbe() {
+    Stop();
+}
+
+void ServerProbe::Start() {
+    timer_.start();
+    transport_->Open();
+}
+
+void ServerProbe::Stop() {
+    over_ = true;
+    timer_.stop();
+    if (!transport_) return;
+    transport_->disconnect(this);
+    transport_->Close();
+}
+
+void ServerProbe::Received(const QByteArray& bytes) {
+    try {
+        if (codec_->Feed(std::string_view(bytes.constData(), bytes.size())).admitted) Finish(true);
+    } catch (const AdminError&) {
+        Finish(false);  // busy, or not our server
+    }
+}
+
+void ServerProbe::Finish(bool found) {
+    if (over_) return;
+    Stop();
+    emit Finished(found);
+}
+
+}  // namespace vnt::manager
