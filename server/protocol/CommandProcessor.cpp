@@ -92,7 +92,7 @@ bool CommandProcessor::ReleaseEntries(const ClientSession& session) {
             const int index = clients.IndexOf(session.context, session.registryHint);
             if (index < 0) return true;
             const std::string id = clients.IDOf(index);
-            if (phrases.EditingBy() == id) phrases.SetEditingBy("");
+            phrases.ReleaseEditLock(id);
             if (phrases.LastEditor() == id) phrases.SetLastEditor("");
             service_.NotifyManager(std::string(tcp::kNotifyClientGone) + id);
             clients.MarkDisconnected(index);

@@ -164,7 +164,7 @@ void HandleEndFileMod(CommandCall& call) {
     std::unique_lock guard(service.ServerLock());
     const ClientRegistry& clients = service.Clients();
     const int index = clients.IndexOf(call.session.context, call.session.registryHint);
-    if (index >= 0 && phrases.EditingBy() == clients.IDOf(index)) phrases.SetEditingBy("");
+    if (index >= 0) phrases.ReleaseEditLock(clients.IDOf(index));
 }
 
 }  // namespace vnt

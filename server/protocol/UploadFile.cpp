@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "server/service/FileContentCopy.h"
+
 namespace vnt {
 
 namespace {
@@ -31,13 +33,7 @@ UploadFile::UploadFile(std::filesystem::path target) : target_(std::move(target)
         failure_ = ReasonOf(error);
         return;
     }
-    // The replaced file keeps its permissions and, where allowed, its owner.
-    struct stat info {};
-    if (::stat(target_.c_str(), &info) == 0) {
-        ::fchmod(temp_->Fd(), info.st_mode & 07777);
-        // Not permitted for an ordinary user; the file then belongs to the service's user.
-        [[maybe_unused]] const int ownerKept = ::fchown(temp_->Fd(), info.st_uid, info.st_gid);
-    }
+    KeepModeAndOwner(target_, temp_->Fd());
 }
 
 UploadFile::~UploadFile() = default;
