@@ -132,7 +132,7 @@ TEST_F(PhraseFileRecoveryTest, ARestoreReachesEveryWorkstationAndKeepsTheReplace
 TEST_F(PhraseFileRecoveryTest, RefusedRestoresLeaveThePhraseFileAsItWas) {
     WriteFile(server.DefaultPhraseFile(), "current content");
     WriteBackup(kOldBackup, "backup content", 1);
-    WriteFile(server.DataDir() / "secret.vtp.bak", "not a backup");
+    WriteFile(server.DataDir() / "phrases_secret.vtp.bak", "not a backup");
     auto anna = Registered(server, "anna");
     const struct Case {
         const char* what;
@@ -142,7 +142,7 @@ TEST_F(PhraseFileRecoveryTest, RefusedRestoresLeaveThePhraseFileAsItWas) {
     } cases[] = {
         {"a path out of the backup folder", "../config.ini", {}, {}, "restorebackup:unknown"},
         {"a path up to another folder's backup",
-         fs::relative(server.DataDir() / "secret.vtp.bak", BackupFolder()).string(),
+         fs::relative(server.DataDir() / "phrases_secret.vtp.bak", BackupFolder()).string(),
          {},
          {},
          "restorebackup:unknown"},
@@ -171,7 +171,7 @@ TEST_F(PhraseFileRecoveryTest, RefusedRestoresLeaveThePhraseFileAsItWas) {
         EXPECT_EQ(BackupNames(), backups);
         if (c.after) c.after();
     }
-    EXPECT_EQ(ReadFile(server.DataDir() / "secret.vtp.bak"), "not a backup");
+    EXPECT_EQ(ReadFile(server.DataDir() / "phrases_secret.vtp.bak"), "not a backup");
     EXPECT_EQ(LeftoverFiles(server.DefaultPhraseFile()), std::vector<std::string>{});
 }
 
