@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "server/service/FileContentCopy.h"
+#include "server/service/FileFreshness.h"
 
 namespace vnt {
 
@@ -55,6 +56,8 @@ std::optional<std::string> UploadFile::Commit() {
     if (failure_) return failure_;
     try {
         temp_->PutInPlace(target_);
+        struct stat info {};
+        if (::fstat(temp_->Fd(), &info) == 0) committed_ = VersionOf(info);
     } catch (const std::system_error& error) {
         failure_ = ReasonOf(error);
     }

@@ -14,6 +14,7 @@
 #include "common/TempFileBeside.h"
 #include "server/service/DateTimeFormat.h"
 #include "server/service/FileContentCopy.h"
+#include "server/service/FileFreshness.h"
 #include "server/service/VantorService.h"
 
 namespace vnt {
@@ -76,6 +77,9 @@ RestoreOutcome Replace(VantorService& service, const std::filesystem::path& back
     if (auto refusal = Refusal_Locked(phrases)) return *refusal;
     if (IdentityOf(file) != before) return {Result::Changed, ""};
     replacement.PutInPlace(file);
+    struct stat placed {};
+    if (::fstat(replacement.Fd(), &placed) == 0)
+        NoteCurrentVersion_Locked(service, VersionOf(placed));
     phrases.SetLastEditor("");
     phrases.SetLastFileUpdateNow();
     return {Result::Restored, ""};

@@ -182,6 +182,16 @@ void PhraseFileStore::SetLastFileUpdateNow() {
     lastFileUpdate_ = clock_.Now();
 }
 
+PhraseFileVersion PhraseFileStore::CurrentVersion() const {
+    std::lock_guard guard(lock_);
+    return currentVersion_;
+}
+
+void PhraseFileStore::SetCurrentVersion(const PhraseFileVersion& version) {
+    std::lock_guard guard(lock_);
+    currentVersion_ = version;
+}
+
 bool PhraseFileStore::BackupOn() const {
     std::lock_guard guard(lock_);
     return backupOn_;

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "server/registry/ClientEntry.h"
 #include "server/service/Clock.h"
 
 namespace vnt {
@@ -45,6 +46,11 @@ class PhraseFileStore {
     void SetLastEditor(const std::string& id);
     std::chrono::system_clock::time_point LastFileUpdate() const;
     void SetLastFileUpdateNow();
+
+    // The version of the phrase file as the service last wrote, received or sent it; changed
+    // only under ServerLock held exclusively (FileFreshness).
+    PhraseFileVersion CurrentVersion() const;
+    void SetCurrentVersion(const PhraseFileVersion& version);
 
     bool BackupOn() const;
     void SetBackupOn(bool on);
@@ -85,6 +91,7 @@ class PhraseFileStore {
     std::string editingBy_;
     std::string lastEditor_;
     std::chrono::system_clock::time_point lastFileUpdate_;
+    PhraseFileVersion currentVersion_;
     bool backupOn_ = true;
     int backupMax_ = 0;
 };
