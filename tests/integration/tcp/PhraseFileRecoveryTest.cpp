@@ -242,5 +242,45 @@ TEST_F(PhraseFileRecoveryTest, AReleaseNamingAnotherClientOrAFreeLockReleasesNot
     EXPECT_EQ(bob->TryFileMod().code, 200);
 }
 
+// The "clfile:" notices of the exchange, in order.
+Messages FileNotices(const Messages& messages) {
+    return Only(messages, "clfile:");
+}
+
+TEST_F(PhraseFileRecoveryTest, WhoHoldsTheCurrentFileFollowsUploadsDownloadsAndRestores) {
+    WriteFile(server.DefaultPhraseFile(), "version 1");
+    WriteBackup(kOldBackup, "version 0", 1);
+    auto anna = Registered(server, "anna");
+    auto bob = Registered(server, "bob");
+    auto carl = Registered(server, "carl");
+    const std::string a = IDOf("anna"), b = IDOf("bob"), c = IDOf("carl");
+    Exchange({});  // the registrations
+    EXPECT_EQ(FileNotices(Exchange({"cllist"})),
+              (Messages{"clfile:" + a + ";0", "clfile:" + b + ";0", "clfile:" + c + ";0"}));
+    for (auto* workstation : {anna.get(), bob.get(), carl.get()})
+        ASSERT_EQ(GetFile(*workstation).first, 200);
+    EXPECT_EQ(FileNotices(Exchange({})),
+              (Messages{"clfile:" + a + ";1", "clfile:" + b + ";1", "clfile:" + c + ";1"}));
+
+    ASSERT_EQ(anna->TryFileMod().code, 200);
+    ASSERT_EQ(anna->Connection().Command("UPDATEFILE").code, 200);
+    anna->Connection().WritePayload("version 2");
+    ASSERT_EQ(anna->EndFileMod().code, 200);
+    EXPECT_EQ(FileNotices(Exchange({})), (Messages{"clfile:" + b + ";0", "clfile:" + c + ";0"}))
+        << "the uploader holds what it sent";
+    ASSERT_EQ(GetFile(*bob).first, 200);
+    EXPECT_EQ(FileNotices(Exchange({})), Messages{"clfile:" + b + ";1"});
+    ASSERT_EQ(GetFile(*bob).first, 234);
+    ASSERT_EQ(GetFile(*carl).first, 200);
+    EXPECT_EQ(FileNotices(Exchange({})), Messages{"clfile:" + c + ";1"});
+    EXPECT_EQ(FileNotices(Exchange({"cllist"})),
+              (Messages{"clfile:" + a + ";1", "clfile:" + b + ";1", "clfile:" + c + ";1"}));
+
+    EXPECT_EQ(FileNotices(Exchange({"restorebackup:" + kOldBackup})),
+              (Messages{"clfile:" + a + ";0", "clfile:" + b + ";0", "clfile:" + c + ";0"}));
+    ASSERT_EQ(GetFile(*anna).first, 200);
+    EXPECT_EQ(FileNotices(Exchange({})), Messages{"clfile:" + a + ";1"});
+}
+
 }  // namespace
 }  // namespace vnt::test
