@@ -9,6 +9,11 @@ const char* YesNo(bool value) {
     return value ? "yes" : "no";
 }
 
+// Empty when the server did not tell (a blocked ID, an older server).
+std::string YesNo(const std::optional<bool>& value) {
+    return value ? YesNo(*value) : "";
+}
+
 TextRow RowOf(const ClientRecord& client) {
     return {client.ID,
             client.IP,
@@ -17,6 +22,7 @@ TextRow RowOf(const ClientRecord& client) {
             client.Version,
             YesNo(client.Connected),
             YesNo(client.Blocked),
+            YesNo(client.HasLatestFile),
             client.TimeSaved,
             client.MoneySaved};
 }
@@ -26,7 +32,7 @@ TextRow RowOf(const ClientRecord& client) {
 std::string FormatClientTable(const std::vector<ClientRecord>& clients) {
     if (clients.empty()) return "No clients.\n";
     std::vector<TextRow> rows = {{"ID", "IP", "WRITE", "CONFIG", "VERSION", "CONNECTED", "BLOCKED",
-                                  "TIME SAVED", "MONEY SAVED"}};
+                                  "LATEST FILE", "TIME SAVED", "MONEY SAVED"}};
     for (const ClientRecord& client : clients) rows.push_back(RowOf(client));
     return FormatTextTable(rows);
 }

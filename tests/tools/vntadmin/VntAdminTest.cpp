@@ -118,17 +118,42 @@ TEST(LogFollowerTest, PrintsOnlyWhatFollowsTheLastAnswer) {
 }
 
 TEST(ClientTableTest, OneAlignedRowPerClientUnderAHeader) {
-    std::vector<ClientRecord> clients = {
-        ParseClientRecord("10.0.0.7;1;0;WG\\PC1\\anna;;8.0.20;12;34;1;0;"),
-        ParseClientRecord(";1;1;WG\\bo;;;;;0;1;")};
+    std::vector<ClientRecord> clients =
+        CollectClients({"cladd:10.0.0.7;1;0;WG\\PC1\\anna;;8.0.20;12;34;1;0;",
+                        "clfile:WG\\PC1\\anna;1", "cladd:10.0.0.8;1;0;WG\\PC2\\carl;;8.0.20;;;0;0;",
+                        "clfile:wg\\pc2\\CARL;0", "cladd:;1;1;WG\\bo;;;;;0;1;", "clfile:WG\\bo;x"});
     std::string table = FormatClientTable(clients);
-    EXPECT_EQ(
-        table,
-        "ID           IP        WRITE  CONFIG  VERSION  CONNECTED  BLOCKED  TIME SAVED  MONEY "
-        "SAVED\n"
-        "WG\\PC1\\anna  10.0.0.7  yes    no      8.0.20   yes        no       12          34\n"
-        "WG\\bo                  yes    yes              no         yes\n");
+    EXPECT_EQ(table,
+              "ID           IP        WRITE  CONFIG  VERSION  CONNECTED  BLOCKED  LATEST FILE  "
+              "TIME SAVED  MONEY SAVED\n"
+              "WG\\PC1\\anna  10.0.0.7  yes    no      8.0.20   yes        no       yes          "
+              "12          34\n"
+              "WG\\PC2\\carl  10.0.0.8  yes    no      8.0.20   no         no       no\n"
+              "WG\\bo                  yes    yes              no         yes\n");
     EXPECT_EQ(FormatClientTable({}), "No clients.\n");
+}
+
+TEST(ClientTableTest, AFileNoticeNamesTheIdUpToItsLastSemicolon) {
+    const struct Case {
+        const char* payload;
+        std::optional<std::string> id;
+        bool current;
+    } cases[] = {
+        {"WG\\PC\\anna;1", "WG\\PC\\anna", true},
+        {"odd;id;0", "odd;id", false},
+        {";1", "", true},
+        {"WG\\PC\\anna;", std::nullopt, false},
+        {"WG\\PC\\anna;2", std::nullopt, false},
+        {"WG\\PC\\anna", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.payload);
+        const std::optional<FileFreshness> parsed = ParseFileFreshness(c.payload);
+        ASSERT_EQ(parsed.has_value(), c.id.has_value());
+        if (!parsed) continue;
+        EXPECT_EQ(parsed->ID, *c.id);
+        EXPECT_EQ(parsed->current, c.current);
+    }
 }
 
 TEST(ServerStateTest, TheSummaryShowsTheStateButNeverThePassword) {
