@@ -9,7 +9,6 @@
 #include <optional>
 #include <shared_mutex>
 #include <system_error>
-#include <tuple>
 
 #include "common/TempFileBeside.h"
 #include "server/service/DateTimeFormat.h"
