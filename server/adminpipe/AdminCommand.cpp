@@ -16,7 +16,7 @@ bool Matches(std::string_view keyword, std::string_view message) {
 std::vector<AdminCommand> BuildTable() {
     std::vector<AdminCommand> table;
     for (auto group : {ServiceAdminCommands(), PhraseFileAdminCommands(), NetworkAdminCommands(),
-                       ClientAdminCommands(), LogAdminCommands()})
+                       ClientAdminCommands(), LogAdminCommands(), RecoveryAdminCommands()})
         table.insert(table.end(), group.begin(), group.end());
     return table;
 }

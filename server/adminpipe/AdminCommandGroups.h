@@ -11,5 +11,6 @@ std::span<const AdminCommand> PhraseFileAdminCommands();
 std::span<const AdminCommand> NetworkAdminCommands();
 std::span<const AdminCommand> ClientAdminCommands();
 std::span<const AdminCommand> LogAdminCommands();
+std::span<const AdminCommand> RecoveryAdminCommands();
 
 }  // namespace vnt

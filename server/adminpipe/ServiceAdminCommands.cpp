@@ -10,6 +10,7 @@
 #include "common/VersionNumber.h"
 #include "server/adminpipe/AdminArguments.h"
 #include "server/adminpipe/AdminCommandGroups.h"
+#include "server/service/FileFreshness.h"
 #include "server/service/VantorService.h"
 
 namespace vnt {
@@ -45,7 +46,11 @@ void ClientList(VantorService& service, const AdminRequest&) {
     {
         std::shared_lock lock(service.ServerLock());
         ClientRegistry& clients = service.Clients();
-        for (int index = 0; index < clients.Count(); ++index) service.ClientToCM_Locked(index);
+        // Each entry's record is followed by whether it holds the current phrase file.
+        for (int index = 0; index < clients.Count(); ++index) {
+            service.ClientToCM_Locked(index);
+            ReportFreshness_Locked(service, index);
+        }
         for (int index = 0; index < clients.BlocksCount(); ++index)
             blocked.push_back(clients.BlockedID(index));
     }

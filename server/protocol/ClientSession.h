@@ -31,6 +31,8 @@ struct CommandResult {
     FollowUp followUp = FollowUp::None;
     std::filesystem::path file;  // the phrase file for the follow-up
     std::string clientID;        // the uploader, for FinishUpload
+    // The version a download's decision recorded as the client's (SendFile).
+    PhraseFileVersion fileVersion;
     bool close = false;
     // REGISTER entered the connection in the registry.
     bool registered = false;

@@ -7,6 +7,7 @@
 #include "server/protocol/CommandHandlers.h"
 #include "server/protocol/ProtocolText.h"
 #include "server/protocol/ReplyText.h"
+#include "server/service/FileFreshness.h"
 #include "server/service/VantorService.h"
 
 namespace vnt {
@@ -92,7 +93,7 @@ bool CommandProcessor::ReleaseEntries(const ClientSession& session) {
             const int index = clients.IndexOf(session.context, session.registryHint);
             if (index < 0) return true;
             const std::string id = clients.IDOf(index);
-            if (phrases.EditingBy() == id) phrases.SetEditingBy("");
+            phrases.ReleaseEditLock(id);
             if (phrases.LastEditor() == id) phrases.SetLastEditor("");
             service_.NotifyManager(std::string(tcp::kNotifyClientGone) + id);
             clients.MarkDisconnected(index);
@@ -145,7 +146,8 @@ CommandResult CommandProcessor::Execute(ClientSession& session, std::string_view
 }
 
 std::string CommandProcessor::FinishUpload(const CommandResult& upload,
-                                           const std::optional<std::string>& failure) {
+                                           const std::optional<std::string>& failure,
+                                           const PhraseFileVersion& stored) {
     PhraseFileStore& phrases = service_.Phrases();
     std::string reply;
     if (failure) {
@@ -155,7 +157,18 @@ std::string CommandProcessor::FinishUpload(const CommandResult& upload,
     }
     phrases.SetLastEditor(upload.clientID);
     phrases.SetLastFileUpdateNow();
+    if (!failure && stored.Known()) {
+        std::unique_lock guard(service_.ServerLock());
+        NoteCurrentVersion_Locked(service_, stored, service_.Clients().IndexOf(upload.clientID));
+    }
     return reply;
+}
+
+void CommandProcessor::NoteSentVersion(const ClientSession& session,
+                                       const PhraseFileVersion& sent) {
+    std::unique_lock guard(service_.ServerLock());
+    const int index = service_.Clients().IndexOf(session.context);
+    NoteCurrentVersion_Locked(service_, sent, index);
 }
 
 void CommandProcessor::SendFailed() {

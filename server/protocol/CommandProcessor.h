@@ -34,8 +34,12 @@ class CommandProcessor {
     // One received line (decoded, without its line end).
     CommandResult Execute(ClientSession& session, std::string_view line);
     // After a FollowUp::ReceiveFile: the reply to send (nothing on success, 256 on failure).
-    std::string FinishUpload(const CommandResult& upload,
-                             const std::optional<std::string>& failure);
+    // A stored upload is the current file, and the uploader holds it.
+    std::string FinishUpload(const CommandResult& upload, const std::optional<std::string>& failure,
+                             const PhraseFileVersion& stored = {});
+    // A download sent a version other than the one its decision recorded (the file changed in
+    // between, or the service did not know the file's version yet): that one is current.
+    void NoteSentVersion(const ClientSession& session, const PhraseFileVersion& sent);
     // After a FollowUp::SendFile that could not send the file: mark it read-only and tell the
     // manager.
     void SendFailed();

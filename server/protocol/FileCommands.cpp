@@ -8,6 +8,7 @@
 #include "server/protocol/DownloadRule.h"
 #include "server/protocol/ProtocolText.h"
 #include "server/service/DateTimeFormat.h"
+#include "server/service/FileFreshness.h"
 #include "server/service/VantorService.h"
 
 namespace vnt {
@@ -61,6 +62,11 @@ bool TakeDownloadDecision(CommandCall& call) {
     }
     LogDownloadRequest(service, question.clientID, question.lastFileUpdate, question.lastEditor);
     entry.LastDownload = service.GetClock().Now();
+    if (phrases.FileNetMode() == 0) {
+        // Taken as what the client gets; the download corrects it if it opens another version.
+        call.result.fileVersion = phrases.CurrentVersion();
+        NoteClientVersion_Locked(service, index, call.result.fileVersion);
+    }
     return true;
 }
 
@@ -164,7 +170,7 @@ void HandleEndFileMod(CommandCall& call) {
     std::unique_lock guard(service.ServerLock());
     const ClientRegistry& clients = service.Clients();
     const int index = clients.IndexOf(call.session.context, call.session.registryHint);
-    if (index >= 0 && phrases.EditingBy() == clients.IDOf(index)) phrases.SetEditingBy("");
+    if (index >= 0) phrases.ReleaseEditLock(clients.IDOf(index));
 }
 
 }  // namespace vnt

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "server/service/FileFreshness.h"
+
 namespace vnt {
 
 FileForSending FileForSending::Open(const std::filesystem::path& file) {
@@ -26,7 +28,7 @@ FileForSending FileForSending::Open(const std::filesystem::path& file) {
         ::close(fd);
         throw std::length_error("The phrase file is too large to be sent (2 GB or more).");
     }
-    return FileForSending(fd, static_cast<int32_t>(info.st_size));
+    return FileForSending(fd, static_cast<int32_t>(info.st_size), VersionOf(info));
 }
 
 FileForSending::~FileForSending() {
@@ -34,7 +36,7 @@ FileForSending::~FileForSending() {
 }
 
 FileForSending::FileForSending(FileForSending&& other) noexcept
-    : fd_(other.fd_), length_(other.length_) {
+    : fd_(other.fd_), length_(other.length_), version_(other.version_) {
     other.fd_ = -1;
 }
 

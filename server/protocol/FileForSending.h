@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "server/registry/ClientEntry.h"
+
 namespace vnt {
 
 class FileForSending {
@@ -20,11 +22,15 @@ class FileForSending {
 
     int Descriptor() const { return fd_; }
     int32_t Length() const { return length_; }
+    // The version opened, from the same fstat(2) that gave the length.
+    const PhraseFileVersion& Version() const { return version_; }
 
   private:
-    FileForSending(int fd, int32_t length) : fd_(fd), length_(length) {}
+    FileForSending(int fd, int32_t length, PhraseFileVersion version)
+        : fd_(fd), length_(length), version_(version) {}
     int fd_;
     int32_t length_;
+    PhraseFileVersion version_;
 };
 
 }  // namespace vnt

@@ -223,6 +223,8 @@ asio::awaitable<void> TcpConnection::SendPhraseFile(const CommandResult& downloa
         const auto length = EncodePayloadLength(file ? file->Length() : 0);
         co_await Write(std::string(length.data(), length.size()));
         if (file) {
+            if (file->Version() != download.fileVersion)
+                processor_.NoteSentVersion(session_, file->Version());
             co_await SendContent(*file);
         } else {
             processor_.SendFailed();
@@ -250,13 +252,14 @@ asio::awaitable<void> TcpConnection::SendContent(const FileForSending& file) {
 asio::awaitable<void> TcpConnection::ReceiveUpload(const CommandResult& upload) {
     std::optional<std::string> failure;
     std::optional<ConnectionEnd> ending;
+    PhraseFileVersion stored;
     try {
-        failure = co_await ReceivePayload(upload);
+        failure = co_await ReceivePayload(upload, stored);
     } catch (const std::exception& broken) {
         ending.emplace(EndReason(broken));
         failure = ending->what();
     }
-    const std::string reply = processor_.FinishUpload(upload, failure);
+    const std::string reply = processor_.FinishUpload(upload, failure, stored);
     if (!reply.empty() && socket_.is_open()) {
         try {
             co_await Write(reply);
@@ -268,7 +271,7 @@ asio::awaitable<void> TcpConnection::ReceiveUpload(const CommandResult& upload) 
 }
 
 asio::awaitable<std::optional<std::string>> TcpConnection::ReceivePayload(
-    const CommandResult& upload) {
+    const CommandResult& upload, PhraseFileVersion& stored) {
     PayloadFraming framing;
     UploadFile file(upload.file);
     const auto store = [&file](std::string_view piece) { file.Write(piece); };
@@ -289,7 +292,9 @@ asio::awaitable<std::optional<std::string>> TcpConnection::ReceivePayload(
         if (used < bytes->size()) reader_.Append(bytes->substr(used));
     }
     processor_.Service().WriteLog(tcp::kLogFileReceived);
-    co_return file.Commit();
+    std::optional<std::string> failure = file.Commit();
+    stored = file.CommittedVersion();
+    co_return failure;
 }
 
 std::string TcpConnection::EndReason(const std::exception& failure) const {

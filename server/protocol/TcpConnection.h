@@ -60,7 +60,9 @@ class TcpConnection final : public ClientContext,
     asio::awaitable<void> SendContent(const FileForSending& file);
     asio::awaitable<void> ReceiveUpload(const CommandResult& upload);
     // Reads one payload into the upload; the failure's text, if any.
-    asio::awaitable<std::optional<std::string>> ReceivePayload(const CommandResult& upload);
+    // The failure's text, or nothing when the upload is in place at version `stored`.
+    asio::awaitable<std::optional<std::string>> ReceivePayload(const CommandResult& upload,
+                                                               PhraseFileVersion& stored);
     // Stamps the tick counter as the time file data last moved; safe from any thread.
     void NoteTransfer();
     std::string EndReason(const std::exception& failure) const;

@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <system_error>
 
+#include "server/service/FileContentCopy.h"
+#include "server/service/FileFreshness.h"
+
 namespace vnt {
 
 namespace {
@@ -31,13 +34,7 @@ UploadFile::UploadFile(std::filesystem::path target) : target_(std::move(target)
         failure_ = ReasonOf(error);
         return;
     }
-    // The replaced file keeps its permissions and, where allowed, its owner.
-    struct stat info {};
-    if (::stat(target_.c_str(), &info) == 0) {
-        ::fchmod(temp_->Fd(), info.st_mode & 07777);
-        // Not permitted for an ordinary user; the file then belongs to the service's user.
-        [[maybe_unused]] const int ownerKept = ::fchown(temp_->Fd(), info.st_uid, info.st_gid);
-    }
+    KeepModeAndOwner(target_, temp_->Fd());
 }
 
 UploadFile::~UploadFile() = default;
@@ -59,6 +56,8 @@ std::optional<std::string> UploadFile::Commit() {
     if (failure_) return failure_;
     try {
         temp_->PutInPlace(target_);
+        struct stat info {};
+        if (::fstat(temp_->Fd(), &info) == 0) committed_ = VersionOf(info);
     } catch (const std::system_error& error) {
         failure_ = ReasonOf(error);
     }

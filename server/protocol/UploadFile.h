@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "common/TempFileBeside.h"
+#include "server/registry/ClientEntry.h"
 
 namespace vnt {
 
@@ -25,6 +26,8 @@ class UploadFile {
     void Write(std::string_view bytes);
     // Puts the content in place; the failure's text when that (or an earlier step) failed.
     std::optional<std::string> Commit();
+    // The version put in place by a successful Commit.
+    const PhraseFileVersion& CommittedVersion() const { return committed_; }
 
     // Empty once the upload failed.
     std::filesystem::path TempPath() const;
@@ -35,6 +38,7 @@ class UploadFile {
     std::filesystem::path target_;
     std::optional<TempFileBeside> temp_;
     std::optional<std::string> failure_;
+    PhraseFileVersion committed_;
 };
 
 }  // namespace vnt

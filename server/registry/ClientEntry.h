@@ -21,6 +21,16 @@ class ClientContext {
     virtual bool TransferredWithin(uint32_t /*now*/, uint32_t /*limitMs*/) const { return false; }
 };
 
+// One version of the phrase file: its last-write time, with its inode so that two versions
+// written within the file system's time resolution still differ (every replacement is a new
+// file renamed into place). All zero: no version known.
+struct PhraseFileVersion {
+    int64_t modifiedNs = 0;
+    uint64_t inode = 0;
+    bool Known() const { return modifiedNs != 0 || inode != 0; }
+    bool operator==(const PhraseFileVersion&) const = default;
+};
+
 struct ClientEntry {
     static constexpr size_t kNameLimit = 255;
     static constexpr size_t kVersionLimit = 11;
@@ -42,6 +52,9 @@ struct ClientEntry {
     uint32_t LastTick = 0;
     // Epoch (zero) means "never".
     std::chrono::system_clock::time_point LastDownload{};
+    // The phrase file version this client last received with GETFILE or sent with UPDATEFILE;
+    // changed only under the exclusive registry lock.
+    PhraseFileVersion FileVersion;
     std::string Version;
     std::string TimeSaved;
     std::string MoneySaved;

@@ -1,11 +1,14 @@
 #pragma once
-// The pieces of the phrase file's rotating backups that need no service state: naming a backup
-// and scanning the backup folder for the count and the oldest backup.
+// The pieces of the phrase file's rotating backups that need no service state: naming a backup,
+// scanning the backup folder for the count and the oldest backup, and listing the backups of
+// one phrase file for the administrator to choose from.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vnt {
 
@@ -26,5 +29,26 @@ BackupScan ScanBackups(const std::filesystem::path& folder,
 // The file name with "_" + stamp inserted before the first ".vtp" and ".bak" appended; nothing
 // when the name holds no ".vtp" (compared case-sensitively).
 std::optional<std::string> BackupFileName(std::string_view fileName, std::string_view stamp);
+
+// One backup as the administrator's history list shows it.
+struct BackupInfo {
+    std::string name;  // the file name in the backup folder, no folder part
+    std::uintmax_t size = 0;
+    std::chrono::system_clock::time_point lastWrite;
+};
+
+// True for a backup name of the phrase file named phraseFileName: what the scan counts, made
+// from that name (the part before the first ".vtp", "_", a stamp, the rest and ".bak"), and
+// holding no character that a one-line admin message cannot carry.
+bool IsBackupOf(std::string_view backupName, std::string_view phraseFileName);
+
+// The regular files of the folder that are backups of the phrase file, newest first (of equal
+// times the greater name first). A missing or unreadable folder lists nothing.
+std::vector<BackupInfo> ListBackups(const std::filesystem::path& folder,
+                                    std::string_view phraseFileName);
+
+// The listed backup whose name is exactly `name`, or nullptr. Only names the listing itself
+// produced can match, so a path, ".." or a name from another folder never does.
+const BackupInfo* FindListedBackup(const std::vector<BackupInfo>& backups, std::string_view name);
 
 }  // namespace vnt

@@ -10,6 +10,7 @@
 #include "common/TempFileBeside.h"
 #include "server/service/BackupRotation.h"
 #include "server/service/DateTimeFormat.h"
+#include "server/service/FileContentCopy.h"
 #include "server/service/ManagerQueue.h"
 #include "server/service/ServerLog.h"
 
@@ -45,35 +46,10 @@ void CopyInto(int source, const TempFileBeside& copy) {
     };
     struct stat info {};
     if (::fstat(source, &info) != 0 || ::fchmod(copy.Fd(), info.st_mode & 07777) != 0) fail();
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(source, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw std::system_error(errno, std::generic_category(), "cannot read");
-        if (got == 0) break;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t written = ::write(copy.Fd(), buffer + done, got - done);
-            if (written < 0 && errno != EINTR) fail();
-            if (written > 0) done += written;
-        }
-    }
+    CopyFileContent(source, copy.Fd(), copy.Path());
     const timespec times[2] = {info.st_atim, info.st_mtim};
     if (::futimens(copy.Fd(), times) != 0) fail();
 }
-
-class FileHandle {
-  public:
-    explicit FileHandle(int fd) : fd_(fd) {}
-    ~FileHandle() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    int Get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 }  // namespace
 
@@ -171,6 +147,14 @@ std::string PhraseFileStore::EditingBy() const {
     return editingBy_;
 }
 
+bool PhraseFileStore::ReleaseEditLock(const std::string& id) {
+    std::lock_guard guard(lock_);
+    if (id.empty() || id != editingBy_) return false;
+    editingBy_.clear();
+    PushFileStatus_Locked();
+    return true;
+}
+
 void PhraseFileStore::SetEditingBy(const std::string& id) {
     std::lock_guard guard(lock_);
     if (id == editingBy_) return;
@@ -196,6 +180,16 @@ std::chrono::system_clock::time_point PhraseFileStore::LastFileUpdate() const {
 void PhraseFileStore::SetLastFileUpdateNow() {
     std::lock_guard guard(lock_);
     lastFileUpdate_ = clock_.Now();
+}
+
+PhraseFileVersion PhraseFileStore::CurrentVersion() const {
+    std::lock_guard guard(lock_);
+    return currentVersion_;
+}
+
+void PhraseFileStore::SetCurrentVersion(const PhraseFileVersion& version) {
+    std::lock_guard guard(lock_);
+    currentVersion_ = version;
 }
 
 bool PhraseFileStore::BackupOn() const {
@@ -262,12 +256,12 @@ void PhraseFileStore::PruneBackups() {
     }
 }
 
-void PhraseFileStore::MakeBackup() {
+bool PhraseFileStore::MakeBackup() {
     std::filesystem::path file, folder;
     int max;
     {
         std::lock_guard guard(lock_);
-        if (!backupOn_ || netMode_ != 0) return;
+        if (!backupOn_ || netMode_ != 0) return true;
         file = location_;
         folder = file.parent_path() / "Vantor Backup";
         max = backupMax_;
@@ -281,25 +275,27 @@ void PhraseFileStore::MakeBackup() {
             std::filesystem::remove(*scan.oldest, ignored);
         }
         auto name = BackupFileName(file.filename().string(), FormatProcessDateTime(clock_.Now()));
-        if (!name) return;
-        CopyKeepingTime(file, folder / *name);
+        if (!name) return true;
+        return CopyKeepingTime(file, folder / *name);
     } catch (const std::exception& e) {
         log_.WriteLog(std::string("Error making backup: ") + e.what());
+        return false;
     }
 }
 
-void PhraseFileStore::CopyKeepingTime(const std::filesystem::path& from,
+bool PhraseFileStore::CopyKeepingTime(const std::filesystem::path& from,
                                       const std::filesystem::path& to) {
     const FileHandle source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     if (source.Get() < 0) {
         log_.WriteLog(std::generic_category().message(errno));
-        return;
+        return false;
     }
     // A partial copy (a full disk, a kill) never carries a backup's name, so it can never
     // outlive whole backups in the rotation; the temporary file's destructor removes it.
     TempFileBeside copy(to, kBackupTempKind);
     CopyInto(source.Get(), copy);
     copy.PutInPlace(to);
+    return true;
 }
 
 void PhraseFileStore::RemoveStaleTempFiles() {

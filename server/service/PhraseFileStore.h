@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "server/registry/ClientEntry.h"
 #include "server/service/Clock.h"
 
 namespace vnt {
@@ -38,16 +39,25 @@ class PhraseFileStore {
 
     std::string EditingBy() const;
     void SetEditingBy(const std::string& id);  // caller holds ServerLock exclusively
+    // Clears the edit lock when `id` holds it and tells the manager; true then. The caller
+    // holds ServerLock exclusively.
+    bool ReleaseEditLock(const std::string& id);
     std::string LastEditor() const;
     void SetLastEditor(const std::string& id);
     std::chrono::system_clock::time_point LastFileUpdate() const;
     void SetLastFileUpdateNow();
 
+    // The version of the phrase file as the service last wrote, received or sent it; changed
+    // only under ServerLock held exclusively (FileFreshness).
+    PhraseFileVersion CurrentVersion() const;
+    void SetCurrentVersion(const PhraseFileVersion& version);
+
     bool BackupOn() const;
     void SetBackupOn(bool on);
     int BackupMaxCount() const;
     void SetBackupCount(int count);
-    void MakeBackup();
+    // False when a backup was due and could not be made (the failure is logged).
+    bool MakeBackup();
     std::filesystem::path BackupFolder() const;
     // Removes the upload and backup temporary files that a killed server left beside the
     // phrase file and in the backup folder, each with a log line.
@@ -61,7 +71,8 @@ class PhraseFileStore {
     void PushFileStatus_Locked();
     void PruneBackups();
     // Copies through a temporary file that is renamed into place once whole and flushed.
-    void CopyKeepingTime(const std::filesystem::path& from, const std::filesystem::path& to);
+    // False when the source cannot be opened (logged).
+    bool CopyKeepingTime(const std::filesystem::path& from, const std::filesystem::path& to);
 
     const Clock& clock_;
     ServerLog& log_;
@@ -80,6 +91,7 @@ class PhraseFileStore {
     std::string editingBy_;
     std::string lastEditor_;
     std::chrono::system_clock::time_point lastFileUpdate_;
+    PhraseFileVersion currentVersion_;
     bool backupOn_ = true;
     int backupMax_ = 0;
 };

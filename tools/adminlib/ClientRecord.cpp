@@ -67,4 +67,12 @@ ClientRecord ParseClientRecord(std::string_view payload) {
     return record;
 }
 
+std::optional<FileFreshness> ParseFileFreshness(std::string_view payload) {
+    const size_t at = payload.rfind(';');
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::string_view flag = payload.substr(at + 1);
+    if (flag != "0" && flag != "1") return std::nullopt;
+    return FileFreshness{std::string(payload.substr(0, at)), flag == "1"};
+}
+
 }  // namespace vnt

@@ -84,6 +84,13 @@ std::vector<ClientRecord> CollectClients(const std::vector<std::string>& message
         else
             clients.push_back(std::move(record));
     });
+    dispatcher.On("clfile", [&clients](std::string_view payload) {
+        const std::optional<FileFreshness> freshness = ParseFileFreshness(payload);
+        if (!freshness) return;
+        for (ClientRecord& client : clients)
+            if (EqualsIgnoreAsciiCase(client.ID, freshness->ID))
+                client.HasLatestFile = freshness->current;
+    });
     for (const std::string& message : messages) dispatcher.Dispatch(message);
     return clients;
 }

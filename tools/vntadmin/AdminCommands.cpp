@@ -9,12 +9,12 @@
 #include "tools/adminlib/ReplyDispatcher.h"
 #include "tools/adminlib/ServerState.h"
 #include "tools/adminlib/SettingTable.h"
+#include "tools/vntadmin/AdminCommandParts.h"
 #include "tools/vntadmin/ClientTable.h"
 #include "tools/vntadmin/LogFollower.h"
 #include "tools/vntadmin/StatusReport.h"
 
 namespace vnt {
-namespace {
 
 AdminError UsageError(const std::string& what) {
     return AdminError(AdminFailure::Usage, what);
@@ -25,13 +25,14 @@ void ExpectArguments(const std::vector<std::string>& arguments, size_t count,
     if (arguments.size() != count) throw UsageError("usage: vntadmin " + form);
 }
 
-// The payload of the last message with the keyword ("getport:" ...), if any.
 std::optional<std::string> LastReply(const std::vector<std::string>& messages,
                                      std::string_view prefix) {
     for (auto message = messages.rbegin(); message != messages.rend(); ++message)
         if (message->starts_with(prefix)) return message->substr(prefix.size());
     return std::nullopt;
 }
+
+namespace {
 
 // The last "start" or "stop": the state a "getrunning" after the command reported.
 std::string LastRunningState(const std::vector<std::string>& messages) {
@@ -47,23 +48,33 @@ std::vector<std::string> LogLines(const std::vector<std::string>& messages) {
     return lines;
 }
 
+}  // namespace
+
 void CheckId(const std::string& id) {
     if (id.empty() || id.find_first_of(";\r\n") != std::string::npos)
         throw UsageError("a client ID must not be empty or contain ';' or a line break");
 }
 
-}  // namespace
-
 int AdminCommands::Run(const std::vector<std::string>& command) {
     using Handler = int (AdminCommands::*)(const Arguments&);
     static const std::map<std::string, Handler> kCommands = {
-        {"status", &AdminCommands::Status},   {"clients", &AdminCommands::Clients},
-        {"log", &AdminCommands::Log},         {"get", &AdminCommands::Get},
-        {"set", &AdminCommands::Set},         {"grant", &AdminCommands::Grant},
-        {"revoke", &AdminCommands::Revoke},   {"block", &AdminCommands::Block},
-        {"unblock", &AdminCommands::Unblock}, {"remove", &AdminCommands::Remove},
-        {"start", &AdminCommands::Start},     {"stop", &AdminCommands::Stop},
-        {"restart", &AdminCommands::Restart}, {"raw", &AdminCommands::Raw},
+        {"status", &AdminCommands::Status},
+        {"clients", &AdminCommands::Clients},
+        {"log", &AdminCommands::Log},
+        {"get", &AdminCommands::Get},
+        {"set", &AdminCommands::Set},
+        {"grant", &AdminCommands::Grant},
+        {"revoke", &AdminCommands::Revoke},
+        {"block", &AdminCommands::Block},
+        {"unblock", &AdminCommands::Unblock},
+        {"remove", &AdminCommands::Remove},
+        {"start", &AdminCommands::Start},
+        {"stop", &AdminCommands::Stop},
+        {"restart", &AdminCommands::Restart},
+        {"raw", &AdminCommands::Raw},
+        {"backups", &AdminCommands::Backups},
+        {"restore", &AdminCommands::Restore},
+        {"release-lock", &AdminCommands::ReleaseLock},
     };
     if (command.empty()) throw UsageError("no command given");
     auto found = kCommands.find(command.front());

@@ -4,6 +4,7 @@
 // the code of AdminFailure::CommandFailed with a line on err). Usage errors and connection
 // failures are thrown as AdminError. The password is printed only by "get pass".
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -14,15 +15,19 @@
 
 namespace vnt {
 
+// Asks the user a yes/no question; nothing when nobody can be asked (input is no terminal).
+using Confirmation = std::function<std::optional<bool>(const std::string& question)>;
+
 class AdminCommands {
   public:
     AdminCommands(AdminSession& session, std::ostream& out, std::ostream& err,
-                  std::string ownVersion,
+                  std::string ownVersion, Confirmation confirm = {},
                   std::chrono::milliseconds followInterval = std::chrono::seconds(1))
         : session_(session),
           out_(out),
           err_(err),
           ownVersion_(std::move(ownVersion)),
+          confirm_(std::move(confirm)),
           followInterval_(followInterval) {}
 
     // command: the command word and its arguments.
@@ -45,6 +50,10 @@ class AdminCommands {
     int Stop(const Arguments& arguments);
     int Restart(const Arguments& arguments);
     int Raw(const Arguments& arguments);
+    // The phrase file's history and the edit lock (RecoveryCommands.cpp).
+    int Backups(const Arguments& arguments);
+    int Restore(const Arguments& arguments);
+    int ReleaseLock(const Arguments& arguments);
 
     int ChangeRight(const Arguments& arguments, bool granted);
     // Reports whether the TCP server runs after a start or restart.
@@ -58,6 +67,7 @@ class AdminCommands {
     std::ostream& out_;
     std::ostream& err_;
     std::string ownVersion_;
+    Confirmation confirm_;
     std::chrono::milliseconds followInterval_;
 };
 

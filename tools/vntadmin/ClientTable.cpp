@@ -1,20 +1,20 @@
 #include "tools/vntadmin/ClientTable.h"
 
-#include <algorithm>
-#include <array>
-#include <sstream>
+#include "tools/vntadmin/TextTable.h"
 
 namespace vnt {
 namespace {
-
-constexpr size_t kColumns = 9;
-using Row = std::array<std::string, kColumns>;
 
 const char* YesNo(bool value) {
     return value ? "yes" : "no";
 }
 
-Row RowOf(const ClientRecord& client) {
+// Empty when the server did not tell (a blocked ID, an older server).
+std::string YesNo(const std::optional<bool>& value) {
+    return value ? YesNo(*value) : "";
+}
+
+TextRow RowOf(const ClientRecord& client) {
     return {client.ID,
             client.IP,
             YesNo(client.CanWrite),
@@ -22,6 +22,7 @@ Row RowOf(const ClientRecord& client) {
             client.Version,
             YesNo(client.Connected),
             YesNo(client.Blocked),
+            YesNo(client.HasLatestFile),
             client.TimeSaved,
             client.MoneySaved};
 }
@@ -30,25 +31,10 @@ Row RowOf(const ClientRecord& client) {
 
 std::string FormatClientTable(const std::vector<ClientRecord>& clients) {
     if (clients.empty()) return "No clients.\n";
-    std::vector<Row> rows = {{"ID", "IP", "WRITE", "CONFIG", "VERSION", "CONNECTED", "BLOCKED",
-                              "TIME SAVED", "MONEY SAVED"}};
+    std::vector<TextRow> rows = {{"ID", "IP", "WRITE", "CONFIG", "VERSION", "CONNECTED", "BLOCKED",
+                                  "LATEST FILE", "TIME SAVED", "MONEY SAVED"}};
     for (const ClientRecord& client : clients) rows.push_back(RowOf(client));
-    std::array<size_t, kColumns> widths{};
-    for (const Row& row : rows)
-        for (size_t column = 0; column < kColumns; ++column)
-            widths[column] = std::max(widths[column], row[column].size());
-    std::ostringstream out;
-    for (const Row& row : rows) {
-        std::string line;
-        for (size_t column = 0; column < kColumns; ++column) {
-            line += row[column];
-            if (column + 1 < kColumns)
-                line += std::string(widths[column] - row[column].size() + 2, ' ');
-        }
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        out << line << '\n';
-    }
-    return out.str();
+    return FormatTextTable(rows);
 }
 
 }  // namespace vnt

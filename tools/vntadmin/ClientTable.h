@@ -1,6 +1,6 @@
 #pragma once
-// The client list as a text table: ID, IP, write, config, version, connected, blocked and the
-// statistics the client reported (time and money saved).
+// The client list as a text table: ID, IP, write, config, version, connected, blocked, whether
+// it holds the latest phrase file, and the statistics the client reported (time and money saved).
 #include <string>
 #include <vector>
 

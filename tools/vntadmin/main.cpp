@@ -2,6 +2,7 @@
 // locally or over SSH. See AdminUsage() for the commands and the exit codes.
 #include <csignal>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,14 @@ void ReadMissingSecret(std::vector<std::string>& command) {
                           : vnt::FirstLine(std::cin));
 }
 
+// A yes/no question on the terminal; nobody to ask when standard input is not one.
+std::optional<bool> AskOnTerminal(const std::string& question) {
+    if (!vnt::StdinIsTerminal()) return std::nullopt;
+    std::cerr << question << " [y/N] " << std::flush;
+    const std::string answer = vnt::FirstLine(std::cin);
+    return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES";
+}
+
 int Run(const std::vector<std::string>& arguments) {
     vnt::AdminOptions options = vnt::ParseAdminOptions(arguments);
     if (options.help) {
@@ -45,7 +54,7 @@ int Run(const std::vector<std::string>& arguments) {
     client.Connect(options.timeout);
     vnt::AdminSession session(client, options.timeout);
     vnt::AdminCommands commands(session, std::cout, std::cerr,
-                                vnt::FileVersionText(vnt::RunningProgramFile()));
+                                vnt::FileVersionText(vnt::RunningProgramFile()), AskOnTerminal);
     return commands.Run(options.command);
 }
 

@@ -117,8 +117,11 @@ TEST_F(VntAdminIntegrationTest, ClientsRightsBlocksAndRemoval) {
     ProgramResult clients = Local({"clients"});
     ASSERT_EQ(clients.exitCode, 0) << clients.err;
     EXPECT_EQ(RowOf(clients.out, "WG\\PC1\\anna"),
-              (Messages{"WG\\PC1\\anna", "127.0.0.1", "yes", "yes", "8.1.0", "yes", "no"}))
+              (Messages{"WG\\PC1\\anna", "127.0.0.1", "yes", "yes", "8.1.0", "yes", "no", "no"}))
         << clients.out;
+    // The latest file column follows a download.
+    anna->GetFile(false, [](std::string_view) {});
+    EXPECT_EQ(RowOf(Local({"clients"}).out, "WG\\PC1\\anna").back(), "yes");
 
     EXPECT_EQ(Local({"revoke", "write", "WG\\PC1\\anna"}).out,
               "WG\\PC1\\anna: write access revoked\n");
@@ -132,6 +135,35 @@ TEST_F(VntAdminIntegrationTest, ClientsRightsBlocksAndRemoval) {
     EXPECT_EQ(Local({"unblock", "WG\\PC1\\anna"}).out, "WG\\PC1\\anna: unblocked\n");
     EXPECT_EQ(Local({"remove", "WG\\PC1\\anna"}).out, "WG\\PC1\\anna: removed\n");
     EXPECT_EQ(Local({"clients"}).out, "No clients.\n");
+}
+
+TEST_F(VntAdminIntegrationTest, BackupsRestoreAndLockRelease) {
+    const std::filesystem::path file = server.DefaultPhraseFile();
+    const std::filesystem::path backup =
+        file.parent_path() / "Vantor Backup" / "phrases_2026.01.01 10-00-00.vtp.bak";
+    std::filesystem::create_directories(backup.parent_path());
+    std::ofstream(file) << "current";
+    std::ofstream(backup) << "restored";
+    auto anna = RegisterAnna();
+    ASSERT_EQ(anna->TryFileMod().code, 200);
+
+    const ProgramResult listed = Local({"backups"});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_NE(listed.out.find(backup.filename().string() + "  8  "), std::string::npos)
+        << listed.out;
+    EXPECT_EQ(Local({"restore", backup.filename().string(), "--yes"}).exitCode, kCommandFailed)
+        << "anna holds the lock";
+    EXPECT_EQ(Local({"release-lock", "WG\\PC1\\bob"}).exitCode, kCommandFailed);
+    EXPECT_EQ(Local({"release-lock", "WG\\PC1\\anna"}).out,
+              "edit lock of WG\\PC1\\anna released\n");
+
+    const ProgramResult unasked = Local({"restore", backup.filename().string()});
+    EXPECT_EQ(unasked.exitCode, kCommandFailed) << "standard input is no terminal";
+    EXPECT_NE(unasked.err.find("--yes"), std::string::npos) << unasked.err;
+    EXPECT_EQ(ReadFile(file), "current");
+    EXPECT_EQ(Local({"restore", backup.filename().string(), "--yes"}).out,
+              "phrase file restored from " + backup.filename().string() + "\n");
+    EXPECT_EQ(ReadFile(file), "restored");
 }
 
 TEST_F(VntAdminIntegrationTest, StopStartAndRestart) {

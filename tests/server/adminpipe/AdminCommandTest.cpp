@@ -247,7 +247,7 @@ TEST_F(AdminCommandTest, OutOfRangeModesAndBadBlockFlagsThrow) {
     harness.AddClient("WG", "PC1", "anna", false);
     EXPECT_THROW(Run("block:WG\\PC1\\anna;maybe"), std::invalid_argument);
     EXPECT_THROW(Run("block:WG\\PC1\\anna;"), std::invalid_argument);
-    EXPECT_EQ(Run("cllist").size(), 1u);
+    EXPECT_EQ(Run("cllist").size(), 2u) << "the record and its file notice";
     EXPECT_FALSE(harness.LogHas("Blocking client"));
 }
 
@@ -256,9 +256,10 @@ TEST_F(AdminCommandTest, ClientListSendsEntriesThenBlockedIds) {
     harness.AddClient("WG", "PC2", "bert", false);
     harness.AddClient("WG", "PC3", "carl", false);
     Run("block:WG\\PC3\\carl");
-    EXPECT_EQ(Run("cllist"), (Messages{"cladd:10.0.0.1;1;1;WG\\PC1\\anna;;8.0.20;;;1;0;",
-                                       "cladd:10.0.0.1;1;1;WG\\PC2\\bert;;8.0.20;;;0;0;",
-                                       "cladd:;1;1;WG\\PC3\\carl;;;;;0;1;"}));
+    EXPECT_EQ(Run("cllist"),
+              (Messages{"cladd:10.0.0.1;1;1;WG\\PC1\\anna;;8.0.20;;;1;0;", "clfile:WG\\PC1\\anna;0",
+                        "cladd:10.0.0.1;1;1;WG\\PC2\\bert;;8.0.20;;;0;0;", "clfile:WG\\PC2\\bert;0",
+                        "cladd:;1;1;WG\\PC3\\carl;;;;;0;1;"}));
     EXPECT_EQ(Run("clcount"), Messages{"clcount:1"});
 }
 
@@ -298,11 +299,14 @@ TEST_F(AdminCommandTest, ANewSameUsersRuleEmptiesTheBlockListAndTheSameRuleDoesN
 TEST_F(AdminCommandTest, RightsChangeForKnownIdsOnly) {
     harness.AddClient("WG", "PC1", "anna", false);
     RunAll({"removewrite:WG\\PC1\\anna", "removeconfig:WG\\PC1\\anna", "setwrite:WG\\PC9\\x"});
-    EXPECT_EQ(Run("cllist"), Messages{"cladd:10.0.0.1;0;0;WG\\PC1\\anna;;8.0.20;;;0;0;"});
+    EXPECT_EQ(Run("cllist"), (Messages{"cladd:10.0.0.1;0;0;WG\\PC1\\anna;;8.0.20;;;0;0;",
+                                       "clfile:WG\\PC1\\anna;0"}));
     RunAll({"setwrite:WG\\PC1\\anna"});
-    EXPECT_EQ(Run("cllist"), Messages{"cladd:10.0.0.1;1;0;WG\\PC1\\anna;;8.0.20;;;0;0;"});
+    EXPECT_EQ(Run("cllist"), (Messages{"cladd:10.0.0.1;1;0;WG\\PC1\\anna;;8.0.20;;;0;0;",
+                                       "clfile:WG\\PC1\\anna;0"}));
     RunAll({"setconfig:WG\\PC1\\anna"});
-    EXPECT_EQ(Run("cllist"), Messages{"cladd:10.0.0.1;1;1;WG\\PC1\\anna;;8.0.20;;;0;0;"});
+    EXPECT_EQ(Run("cllist"), (Messages{"cladd:10.0.0.1;1;1;WG\\PC1\\anna;;8.0.20;;;0;0;",
+                                       "clfile:WG\\PC1\\anna;0"}));
 }
 
 TEST_F(AdminCommandTest, DelIdRemovesOnlyClientsThatAreNotConnected) {
@@ -310,7 +314,8 @@ TEST_F(AdminCommandTest, DelIdRemovesOnlyClientsThatAreNotConnected) {
     harness.AddClient("WG", "PC2", "bert", false);
     EXPECT_EQ(Run("delid:WG\\PC1\\anna"), Messages{});
     EXPECT_EQ(Run("delid:WG\\PC2\\bert"), Messages{});
-    EXPECT_EQ(Run("cllist"), Messages{"cladd:10.0.0.1;1;1;WG\\PC1\\anna;;8.0.20;;;1;0;"});
+    EXPECT_EQ(Run("cllist"), (Messages{"cladd:10.0.0.1;1;1;WG\\PC1\\anna;;8.0.20;;;1;0;",
+                                       "clfile:WG\\PC1\\anna;0"}));
 }
 
 TEST_F(AdminCommandTest, ReloadSettingsSavesBeforeItLoads) {

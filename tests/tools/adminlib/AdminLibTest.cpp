@@ -13,6 +13,7 @@
 #include "tests/support/FakeServerChannel.h"
 #include "tools/adminlib/AdminClient.h"
 #include "tools/adminlib/AdminSession.h"
+#include "tools/adminlib/BackupRecord.h"
 #include "tools/adminlib/ClientRecord.h"
 #include "tools/adminlib/ProcessChannel.h"
 #include "tools/adminlib/ReplyDispatcher.h"
@@ -25,6 +26,34 @@ using namespace std::chrono_literals;
 using Messages = std::vector<std::string>;
 using test::FailureOf;
 using test::FakeServerChannel;
+
+TEST(BackupRecordTest, SizeAndTimeAreTakenFromTheRightSoTheNameMayHoldSemicolons) {
+    const struct Case {
+        const char* payload;
+        std::optional<std::string> name;
+        uint64_t size;
+        const char* time;
+    } cases[] = {
+        {"phrases_a.vtp.bak;120;2026.01.02 10-00-00", "phrases_a.vtp.bak", 120,
+         "2026.01.02 10-00-00"},
+        {"odd;name.vtp.bak;0;t", "odd;name.vtp.bak", 0, "t"},
+        {"a.vtp.bak;7;", "a.vtp.bak", 7, ""},
+        {"a.vtp.bak;x;t", std::nullopt, 0, ""},
+        {"a.vtp.bak;;t", std::nullopt, 0, ""},
+        {"a.vtp.bak;-1;t", std::nullopt, 0, ""},
+        {";7;t", std::nullopt, 0, ""},
+        {"a.vtp.bak;7", std::nullopt, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.payload);
+        const std::optional<BackupRecord> record = ParseBackupRecord(c.payload);
+        ASSERT_EQ(record.has_value(), c.name.has_value());
+        if (!record) continue;
+        EXPECT_EQ(record->name, *c.name);
+        EXPECT_EQ(record->size, c.size);
+        EXPECT_EQ(record->time, c.time);
+    }
+}
 
 TEST(PipeHandshakeTest, KnowsOkAndBusyWithOrWithoutTheLineEnd) {
     EXPECT_EQ(ParsePipeHandshake("VNTPIPE 1 OK"), PipeHandshake::Ok);

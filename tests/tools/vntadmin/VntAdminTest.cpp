@@ -2,6 +2,7 @@
 // prints, and its commands against a stand-in server channel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "adminsocket/AdminError.h"
@@ -117,17 +118,42 @@ TEST(LogFollowerTest, PrintsOnlyWhatFollowsTheLastAnswer) {
 }
 
 TEST(ClientTableTest, OneAlignedRowPerClientUnderAHeader) {
-    std::vector<ClientRecord> clients = {
-        ParseClientRecord("10.0.0.7;1;0;WG\\PC1\\anna;;8.0.20;12;34;1;0;"),
-        ParseClientRecord(";1;1;WG\\bo;;;;;0;1;")};
+    std::vector<ClientRecord> clients =
+        CollectClients({"cladd:10.0.0.7;1;0;WG\\PC1\\anna;;8.0.20;12;34;1;0;",
+                        "clfile:WG\\PC1\\anna;1", "cladd:10.0.0.8;1;0;WG\\PC2\\carl;;8.0.20;;;0;0;",
+                        "clfile:wg\\pc2\\CARL;0", "cladd:;1;1;WG\\bo;;;;;0;1;", "clfile:WG\\bo;x"});
     std::string table = FormatClientTable(clients);
-    EXPECT_EQ(
-        table,
-        "ID           IP        WRITE  CONFIG  VERSION  CONNECTED  BLOCKED  TIME SAVED  MONEY "
-        "SAVED\n"
-        "WG\\PC1\\anna  10.0.0.7  yes    no      8.0.20   yes        no       12          34\n"
-        "WG\\bo                  yes    yes              no         yes\n");
+    EXPECT_EQ(table,
+              "ID           IP        WRITE  CONFIG  VERSION  CONNECTED  BLOCKED  LATEST FILE  "
+              "TIME SAVED  MONEY SAVED\n"
+              "WG\\PC1\\anna  10.0.0.7  yes    no      8.0.20   yes        no       yes          "
+              "12          34\n"
+              "WG\\PC2\\carl  10.0.0.8  yes    no      8.0.20   no         no       no\n"
+              "WG\\bo                  yes    yes              no         yes\n");
     EXPECT_EQ(FormatClientTable({}), "No clients.\n");
+}
+
+TEST(ClientTableTest, AFileNoticeNamesTheIdUpToItsLastSemicolon) {
+    const struct Case {
+        const char* payload;
+        std::optional<std::string> id;
+        bool current;
+    } cases[] = {
+        {"WG\\PC\\anna;1", "WG\\PC\\anna", true},
+        {"odd;id;0", "odd;id", false},
+        {";1", "", true},
+        {"WG\\PC\\anna;", std::nullopt, false},
+        {"WG\\PC\\anna;2", std::nullopt, false},
+        {"WG\\PC\\anna", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.payload);
+        const std::optional<FileFreshness> parsed = ParseFileFreshness(c.payload);
+        ASSERT_EQ(parsed.has_value(), c.id.has_value());
+        if (!parsed) continue;
+        EXPECT_EQ(parsed->ID, *c.id);
+        EXPECT_EQ(parsed->current, c.current);
+    }
 }
 
 TEST(ServerStateTest, TheSummaryShowsTheStateButNeverThePassword) {
@@ -202,8 +228,123 @@ class AdminCommandsTest : public ::testing::Test {
     AdminClient client{std::make_unique<FakeServerChannel>(script)};
     AdminSession session{client, 200ms};
     std::ostringstream out, err;
-    AdminCommands commands{session, out, err, "8.1.0", 1ms};
+    std::optional<bool> answer;  // the user's answer; nothing: input is no terminal
+    Messages questions;
+    AdminCommands commands{session,
+                           out,
+                           err,
+                           "8.1.0",
+                           [this](const std::string& question) {
+                               questions.push_back(question);
+                               return answer;
+                           },
+                           1ms};
 };
+
+const Messages kTwoBackups = {"backup:phrases_2026.01.02 10-00-00.vtp.bak;120;2026.01.02 10-00-00",
+                              "backup:odd;name.vtp.bak;7;2026.01.01 09-00-00", "backupsend"};
+
+TEST_F(AdminCommandsTest, BackupsAreShownAsATableNewestFirstAsTheServerListsThem) {
+    Answer({{"getbackups", kTwoBackups}});
+    EXPECT_EQ(Run({"backups"}), 0);
+    EXPECT_EQ(out.str(),
+              "NAME                                 SIZE  TIME\n"
+              "phrases_2026.01.02 10-00-00.vtp.bak  120   2026.01.02 10-00-00\n"
+              "odd;name.vtp.bak                     7     2026.01.01 09-00-00\n");
+    Answer({{"getbackups", {"backupsend"}}});
+    EXPECT_EQ(Run({"backups"}), 0);
+    EXPECT_EQ(out.str(), "No backups.\n");
+}
+
+TEST_F(AdminCommandsTest, ARestoreAsksFirstAndRunsUnaskedOnlyWithYes) {
+    const std::string name = "phrases_2026.01.02 10-00-00.vtp.bak";
+    Answer({{"getbackups", kTwoBackups}, {"restorebackup:" + name, {"restorebackup:OK"}}});
+    const struct Case {
+        const char* what;
+        std::vector<std::string> command;
+        std::optional<bool> answer;
+        int exitCode;
+        size_t questions;
+        bool restored;
+    } cases[] = {
+        {"no terminal, no --yes", {"restore", name}, std::nullopt, 1, 1, false},
+        {"the user says no", {"restore", name}, false, 1, 1, false},
+        {"the user says yes", {"restore", name}, true, 0, 1, true},
+        {"--yes after the name", {"restore", name, "--yes"}, std::nullopt, 0, 0, true},
+        {"--yes before the name", {"restore", "--yes", name}, std::nullopt, 0, 0, true},
+        {"a name the server does not list", {"restore", "x.vtp.bak", "--yes"}, true, 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        answer = c.answer;
+        questions.clear();
+        script->received.clear();
+        EXPECT_EQ(Run(c.command), c.exitCode);
+        EXPECT_EQ(questions.size(), c.questions);
+        const Messages sent = SentWithoutMarkers();
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "restorebackup:" + name), c.restored);
+    }
+    answer = true;
+    Run({"restore", name});
+    ASSERT_FALSE(questions.empty());
+    EXPECT_NE(questions.back().find("2026.01.02 10-00-00"), std::string::npos) << "names the time";
+}
+
+TEST_F(AdminCommandsTest, RefusedRestoresAndReleasesSayWhy) {
+    const std::string name = "phrases_2026.01.02 10-00-00.vtp.bak";
+    const struct Case {
+        const char* what;
+        std::vector<std::string> command;
+        std::string sent;
+        Messages reply;
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        {"locked",
+         {"restore", name, "--yes"},
+         "restorebackup:" + name,
+         {"restorebackup:locked;WG\\PC\\anna"},
+         1,
+         "WG\\PC\\anna holds the edit lock"},
+        {"read-only",
+         {"restore", name, "--yes"},
+         "restorebackup:" + name,
+         {"restorebackup:readonly"},
+         1,
+         "read-only"},
+        {"released",
+         {"release-lock"},
+         "releaselock",
+         {"releaselock:OK;WG\\PC\\anna"},
+         0,
+         "edit lock of WG\\PC\\anna released"},
+        {"held by another",
+         {"release-lock", "WG\\PC\\bob"},
+         "releaselock:WG\\PC\\bob",
+         {"releaselock:other;WG\\PC\\anna"},
+         1,
+         "held by WG\\PC\\anna"},
+        {"free, no ID",
+         {"release-lock"},
+         "releaselock",
+         {"releaselock:free"},
+         0,
+         "nobody holds the edit lock"},
+        {"free, an ID",
+         {"release-lock", "WG\\PC\\bob"},
+         "releaselock:WG\\PC\\bob",
+         {"releaselock:free"},
+         1,
+         "does not hold"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Answer({{"getbackups", kTwoBackups}, {c.sent, c.reply}});
+        EXPECT_EQ(Run(c.command), c.exitCode);
+        EXPECT_NE((out.str() + err.str()).find(c.says), std::string::npos)
+            << out.str() << err.str();
+    }
+}
 
 TEST_F(AdminCommandsTest, SetSendsTheSetterThenReloadsUnlessTheChangeRestarts) {
     Answer({{"getbackupcount", {"getbackupcount:5"}},

@@ -1,0 +1,144 @@
+#include "server/service/BackupRestore.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <system_error>
+
+#include "common/TempFileBeside.h"
+#include "server/service/DateTimeFormat.h"
+#include "server/service/FileContentCopy.h"
+#include "server/service/FileFreshness.h"
+#include "server/service/VantorService.h"
+
+namespace vnt {
+namespace {
+
+using Result = RestoreOutcome::Result;
+
+// Which file stands at a path: a rename over it (an upload) or a write into it changes this.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    int64_t modifiedNs = 0;
+    off_t size = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> IdentityOf(const std::filesystem::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return std::nullopt;
+    return FileIdentity{info.st_dev, info.st_ino,
+                        info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec, info.st_size};
+}
+
+// The backup's content in a flushed temporary file beside the phrase file, with the phrase
+// file's permissions and owner.
+void FillReplacement(const TempFileBeside& replacement, const std::filesystem::path& backup,
+                     const std::filesystem::path& phraseFile) {
+    const FileHandle source(::open(backup.c_str(), O_RDONLY | O_CLOEXEC));
+    if (source.Get() < 0)
+        throw std::system_error(errno, std::generic_category(), "cannot open " + backup.string());
+    KeepModeAndOwner(phraseFile, replacement.Fd());
+    CopyFileContent(source.Get(), replacement.Fd(), replacement.Path());
+    if (::fsync(replacement.Fd()) != 0)
+        throw std::system_error(errno, std::generic_category(), "cannot flush");
+}
+
+// Why the phrase file may not be replaced now; nothing when it may. Caller holds ServerLock.
+std::optional<RestoreOutcome> Refusal_Locked(PhraseFileStore& phrases) {
+    if (std::string holder = phrases.EditingBy(); !holder.empty())
+        return RestoreOutcome{Result::Locked, std::move(holder)};
+    if (phrases.UpdateReadOnly()) return RestoreOutcome{Result::ReadOnly, ""};
+    return std::nullopt;
+}
+
+std::optional<RestoreOutcome> Refusal(VantorService& service) {
+    std::shared_lock guard(service.ServerLock());
+    return Refusal_Locked(service.Phrases());
+}
+
+RestoreOutcome Replace(VantorService& service, const std::filesystem::path& backup) {
+    PhraseFileStore& phrases = service.Phrases();
+    const std::filesystem::path file = phrases.FileLocation();
+    const std::optional<FileIdentity> before = IdentityOf(file);
+    TempFileBeside replacement(file, kUploadTempKind, 0666);
+    FillReplacement(replacement, backup, file);
+    // A missing phrase file has nothing to keep.
+    if (before && !phrases.MakeBackup())
+        return {Result::Failed, "the current phrase file could not be backed up"};
+    std::unique_lock guard(service.ServerLock());
+    if (auto refusal = Refusal_Locked(phrases)) return *refusal;
+    if (IdentityOf(file) != before) return {Result::Changed, ""};
+    replacement.PutInPlace(file);
+    struct stat placed {};
+    if (::fstat(replacement.Fd(), &placed) == 0)
+        NoteCurrentVersion_Locked(service, VersionOf(placed));
+    phrases.SetLastEditor("");
+    phrases.SetLastFileUpdateNow();
+    return {Result::Restored, ""};
+}
+
+}  // namespace
+
+std::vector<BackupInfo> PhraseFileBackups(VantorService& service) {
+    PhraseFileStore& phrases = service.Phrases();
+    const std::filesystem::path file = phrases.FileLocation();
+    return ListBackups(phrases.BackupFolder(), file.filename().string());
+}
+
+RestoreOutcome RestoreBackup(VantorService& service, std::string_view name) {
+    PhraseFileStore& phrases = service.Phrases();
+    if (phrases.FileNetMode() != 0) return {Result::NotShared, ""};
+    const std::vector<BackupInfo> backups = PhraseFileBackups(service);
+    const BackupInfo* chosen = FindListedBackup(backups, name);
+    if (!chosen) return {Result::UnknownName, ""};
+    if (auto refusal = Refusal(service)) return *refusal;
+    RestoreOutcome outcome;
+    try {
+        outcome = Replace(service, phrases.BackupFolder() / chosen->name);
+    } catch (const std::exception& failure) {
+        outcome = {Result::Failed, failure.what()};
+    }
+    if (outcome.result == Result::Restored) {
+        service.WriteLog("The administrator restored the phrase file from the backup " +
+                         chosen->name);
+        service.NotifyManager(phrases.FileStatusMessage());
+    } else if (outcome.result == Result::Failed) {
+        service.WriteLog("Error restoring backup " + chosen->name + ": " + outcome.detail);
+    }
+    return outcome;
+}
+
+std::string BackupListMessage(const BackupInfo& backup) {
+    return "backup:" + backup.name + ";" + std::to_string(backup.size) + ";" +
+           FormatProcessDateTime(backup.lastWrite);
+}
+
+std::string RestoreReply(const RestoreOutcome& outcome) {
+    std::string reply = "restorebackup:";
+    switch (outcome.result) {
+        case Result::Restored:
+            return reply + "OK";
+        case Result::UnknownName:
+            return reply + "unknown";
+        case Result::Locked:
+            return reply + "locked;" + outcome.detail;
+        case Result::ReadOnly:
+            return reply + "readonly";
+        case Result::NotShared:
+            return reply + "notshared";
+        case Result::Changed:
+            return reply + "changed";
+        case Result::Failed:
+            break;
+    }
+    return reply + "failed;" + outcome.detail;
+}
+
+}  // namespace vnt

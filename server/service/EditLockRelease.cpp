@@ -1,0 +1,41 @@
+#include "server/service/EditLockRelease.h"
+
+#include <mutex>
+#include <shared_mutex>
+
+#include "server/service/VantorService.h"
+
+namespace vnt {
+
+LockRelease ReleaseEditLockForAdmin(VantorService& service,
+                                    const std::optional<std::string>& expectedHolder) {
+    LockRelease release;
+    {
+        std::unique_lock guard(service.ServerLock());
+        PhraseFileStore& phrases = service.Phrases();
+        release.holder = phrases.EditingBy();
+        if (release.holder.empty()) return release;
+        if (expectedHolder && *expectedHolder != release.holder) {
+            release.outcome = LockRelease::Outcome::HeldByOther;
+            return release;
+        }
+        phrases.ReleaseEditLock(release.holder);
+        release.outcome = LockRelease::Outcome::Released;
+    }
+    service.WriteLog("The administrator released the edit lock of " + release.holder);
+    return release;
+}
+
+std::string ReleaseLockReply(const LockRelease& release) {
+    switch (release.outcome) {
+        case LockRelease::Outcome::Released:
+            return "releaselock:OK;" + release.holder;
+        case LockRelease::Outcome::HeldByOther:
+            return "releaselock:other;" + release.holder;
+        case LockRelease::Outcome::Free:
+            break;
+    }
+    return "releaselock:free";
+}
+
+}  // namespace vnt

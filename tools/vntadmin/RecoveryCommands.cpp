@@ -1,0 +1,101 @@
+// vntadmin's commands for recovering the phrase file: its backups, the restore of one of them
+// and the release of the edit lock.
+#include <algorithm>
+
+#include "tools/adminlib/BackupRecord.h"
+#include "tools/vntadmin/AdminCommandParts.h"
+#include "tools/vntadmin/AdminCommands.h"
+#include "tools/vntadmin/TextTable.h"
+
+namespace vnt {
+namespace {
+
+std::vector<BackupRecord> CollectBackups(const std::vector<std::string>& messages) {
+    std::vector<BackupRecord> backups;
+    for (const std::string& message : messages) {
+        if (!message.starts_with("backup:")) continue;
+        if (auto backup = ParseBackupRecord(std::string_view(message).substr(7)))
+            backups.push_back(std::move(*backup));
+    }
+    return backups;
+}
+
+// What a refused "restorebackup:" reply means; empty for success.
+std::string RestoreFailure(const std::string& reply, const std::string& name) {
+    if (reply == "OK") return "";
+    if (reply == "unknown") return "no backup named " + name;
+    if (reply.starts_with("locked;")) return reply.substr(7) + " holds the edit lock";
+    if (reply == "readonly") return "the phrase file is read-only";
+    if (reply == "notshared") return "the server does not transfer the phrase file (file mode)";
+    if (reply == "changed") return "the phrase file changed meanwhile; nothing was restored";
+    if (reply.starts_with("failed;")) return "the restore failed: " + reply.substr(7);
+    return "unexpected reply " + reply;
+}
+
+}  // namespace
+
+int AdminCommands::Backups(const Arguments& arguments) {
+    ExpectArguments(arguments, 0, "backups");
+    const std::vector<std::string> messages = session_.Exchange({"getbackups"});
+    if (std::find(messages.begin(), messages.end(), "backupsend") == messages.end())
+        return Failed("the server did not list its backups");
+    const std::vector<BackupRecord> backups = CollectBackups(messages);
+    if (backups.empty()) {
+        out_ << "No backups.\n";
+        return 0;
+    }
+    std::vector<TextRow> rows = {{"NAME", "SIZE", "TIME"}};
+    for (const BackupRecord& backup : backups)
+        rows.push_back({backup.name, std::to_string(backup.size), backup.time});
+    out_ << FormatTextTable(rows);
+    return 0;
+}
+
+int AdminCommands::Restore(const Arguments& arguments) {
+    Arguments names = arguments;
+    const auto yes = std::find(names.begin(), names.end(), "--yes");
+    const bool confirmed = yes != names.end();
+    if (confirmed) names.erase(yes);
+    ExpectArguments(names, 1, "restore NAME [--yes]");
+    const std::string& name = names[0];
+    const std::vector<BackupRecord> backups = CollectBackups(session_.Exchange({"getbackups"}));
+    const auto chosen = std::find_if(backups.begin(), backups.end(),
+                                     [&name](const BackupRecord& b) { return b.name == name; });
+    if (chosen == backups.end()) return Failed("no backup named " + name);
+    if (!confirmed) {
+        const std::optional<bool> answer =
+            confirm_ ? confirm_("Replace the phrase file with the backup of " + chosen->time +
+                                " (" + name + ")?")
+                     : std::nullopt;
+        if (!answer) return Failed("restore asks for confirmation: add --yes to run it unasked");
+        if (!*answer) return Failed("nothing restored");
+    }
+    const std::optional<std::string> reply =
+        LastReply(session_.Exchange({"restorebackup:" + name}), "restorebackup:");
+    if (!reply) return Failed("the server did not answer the restore");
+    if (const std::string failure = RestoreFailure(*reply, name); !failure.empty())
+        return Failed(failure);
+    out_ << "phrase file restored from " << name << '\n';
+    return 0;
+}
+
+int AdminCommands::ReleaseLock(const Arguments& arguments) {
+    if (arguments.size() > 1) throw UsageError("usage: vntadmin release-lock [ID]");
+    if (!arguments.empty()) CheckId(arguments[0]);
+    const std::string command =
+        arguments.empty() ? std::string("releaselock") : "releaselock:" + arguments[0];
+    const std::optional<std::string> reply =
+        LastReply(session_.Exchange({command}), "releaselock:");
+    if (!reply) return Failed("the server did not answer the release");
+    if (reply->starts_with("OK;")) {
+        out_ << "edit lock of " << reply->substr(3) << " released\n";
+        return 0;
+    }
+    if (reply->starts_with("other;"))
+        return Failed("the edit lock is held by " + reply->substr(6) + "; nothing released");
+    if (!arguments.empty()) return Failed(arguments[0] + " does not hold the edit lock");
+    out_ << "nobody holds the edit lock\n";
+    return 0;
+}
+
+}  // namespace vnt
