@@ -13,6 +13,11 @@
 #include "manager/gui/StdSpinEdit.h"
 
 namespace vnt::manager {
+namespace {
+
+constexpr int kUsualProxyPort = 80;
+
+}  // namespace
 
 ProxyGroup::ProxyGroup(ProxySettings& proxy, QWidget* parent)
     : QGroupBox(tr("Proxy settings"), parent), proxy_(proxy) {
@@ -29,7 +34,7 @@ ProxyGroup::ProxyGroup(ProxySettings& proxy, QWidget* parent)
     server_ = AddLineEdit(*form, "ProxyServEdit", "psLbl", tr("Server:"), Tag::ProxyServerCaption);
     port_ = Named(new StdSpinEdit(fields_), "ProxyPortEdit");
     port_->SetMin(1);
-    port_->SetPosition(80);
+    port_->SetPosition(kUsualProxyPort);
     form->addRow(Named(new QLabel(tr("Port:"), fields_), "ppLbl", Tag::ProxyPortCaption), port_);
     user_ = AddLineEdit(*form, "UsrEdit", "pUsrLbl", tr("Username:"), Tag::ProxyUserCaption);
     password_ =
@@ -83,12 +88,12 @@ void ProxyGroup::ApplyChoice() {
 }
 
 void ProxyGroup::ShowFields() {
-    // Showing the settings must not write back what a field made of them (a port of 0 is
-    // shown as the field's lowest value, yet means "none").
+    // Showing the settings must not write back what a field made of them: a port of 0 means
+    // "no proxy" and is shown as the usual proxy port.
     const QSignalBlocker serverBlocker(server_), portBlocker(port_), userBlocker(user_),
         passwordBlocker(password_);
     server_->setText(proxy_.server);
-    port_->SetPosition(proxy_.port);
+    port_->SetPosition(proxy_.port > 0 ? proxy_.port : kUsualProxyPort);
     user_->setText(proxy_.user);
     password_->setText(proxy_.password);
 }
