@@ -31,9 +31,16 @@ struct Manager {
         : connection(AdminConnection::DefaultTransports(pipe)),
           session(connection, prompts, kVersion) {}
 
+    // The server's version marks the start as finished, yet a few answers of the initial batch
+    // follow it; the path of the settings file is the last.
     bool WaitUntilStarted(int timeout = kStartTimeout) {
         return QTest::qWaitFor(
-            [this] { return session.IsConnected() && session.State().isStartFinished; }, timeout);
+            [this] {
+                const ManagerState& state = session.State();
+                return session.IsConnected() && state.isStartFinished &&
+                       !state.configPath.isEmpty();
+            },
+            timeout);
     }
     int RowOf(const QString& idPart) {
         ClientListModel& clients = session.Clients();
