@@ -18,6 +18,7 @@
 #include "manager/gui/MonitorPage.h"
 #include "manager/gui/NamedControl.h"
 #include "manager/gui/PhrasesPage.h"
+#include "manager/gui/SearchDialog.h"
 #include "manager/gui/ServerLogPage.h"
 #include "manager/gui/ServerPage.h"
 #include "manager/gui/StatusLabel.h"
@@ -87,6 +88,7 @@ void MainWindow::MakePages() {
     connect(tabs_, &QTabWidget::currentChanged, this, &MainWindow::PageChanged);
     connect(monitor_, &MonitorPage::edited, this, &MainWindow::PageEdited);
     connect(server_, &ServerPage::edited, this, &MainWindow::PageEdited);
+    connect(server_, &ServerPage::autoSearchRequested, this, &MainWindow::AutoSearch);
     connect(phrases_, &PhrasesPage::edited, this, &MainWindow::PageEdited);
 }
 
@@ -187,9 +189,7 @@ void MainWindow::UpdateControls() {
                               connected);
     phrases_->ShowFileStatus(view.fileStatus);
     server_->SetConnectEnabled(view.connectEnabled);
-    // Searching the network for a server comes with the configuration wizard's search dialog;
-    // until then the button would do nothing.
-    server_->SetAutoSearchEnabled(false);
+    server_->SetAutoSearchEnabled(!connected);
     update_->setEnabled(view.updateEnabled);
     phrases_->SetBrowseEnabled(view.browseEnabled);
     ShowStatus(*hint_, view.hint);
@@ -241,6 +241,35 @@ void MainWindow::PageChanged(int index) {
     if (index == kServerLog && services_.session.IsConnected()) serverLog_->Refresh();
     state_.hintStatus = kHintChangesPending;
     ShowHintStatus();
+}
+
+void MainWindow::AutoSearch() {
+    ManagerSession& session = services_.session;
+    for (;;) {
+        session.Disconnect();
+        QString found;
+        const int result = RunServerSearch(found);
+        if (result == QDialog::Accepted) {
+            server_->SetServerLocationText(found);
+            session.ConnectPipe(found, /*silent=*/true);
+            UpdateControls();
+            return;
+        }
+        if (result != SearchDialog::kAbort || session.IsConnected()) return;
+        const bool again = services_.prompts.AskYesNoLines(
+            TextId::NoticeCaption, {TextId::NoServerFound, TextId::SearchAgainQuestion});
+        if (!again || session.IsConnected()) return;
+    }
+}
+
+int MainWindow::RunServerSearch(QString& found) {
+    ManagerSession& session = services_.session;
+    SearchDialog dialog(session.Connection().Transports(), this);
+    Translate(dialog, services_.language);
+    dialog.SetConnectedTest([&session] { return session.IsConnected(); });
+    const int result = dialog.exec();
+    found = dialog.FoundServer();
+    return result;
 }
 
 void MainWindow::PageEdited() {

@@ -82,6 +82,11 @@ class MainWindow : public QMainWindow {
     void ShowTabs(bool connected);
     void ShowHintStatus();
     void PageChanged(int index);
+    // The Server page's Autosearch: searches until a server is found, the administrator
+    // cancels or declines to search again.
+    void AutoSearch();
+    // One server search behind its dialog; the dialog's result, found: the server found.
+    int RunServerSearch(QString& found);
     void PageEdited();
     void StateChanged();
     WindowReadings Readings() const;
