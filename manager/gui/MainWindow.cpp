@@ -21,6 +21,7 @@
 #include "manager/gui/SearchDialog.h"
 #include "manager/gui/ServerLogPage.h"
 #include "manager/gui/ServerPage.h"
+#include "manager/gui/StartupFlow.h"
 #include "manager/gui/StatusLabel.h"
 #include "manager/gui/UpdateCheckRunner.h"
 #include "manager/gui/UpdatesPage.h"
@@ -172,7 +173,14 @@ void MainWindow::SaveManagerSettings() {
 }
 
 void MainWindow::ConnectAtStart() {
-    services_.session.ConnectPipe(server_->ServerLocationText(), /*silent=*/true);
+    StartupFlow flow({services_.session, services_.prompts, services_.language, *server_,
+                      [this](QString& found) { return RunServerSearch(found); },
+                      [this](QWidget& dialog) { Translate(dialog, services_.language); }, this});
+    flow.SetStatusTimeout(statusTimeout_);
+    flow.SetWizardWatcher(wizardWatcher_);
+    flow.Run();
+    UpdateControls();
+    if (tabs_->isTabVisible(kMonitor)) tabs_->setCurrentIndex(kMonitor);
 }
 
 void MainWindow::UpdateControls() {

@@ -6,6 +6,8 @@
 // sends the edited server settings. It restores its geometry, columns, update schedule and proxy
 // from the manager's settings file and saves them when it closes. Main thread only.
 #include <QMainWindow>
+#include <chrono>
+#include <functional>
 
 #include "manager/core/CommandLineSwitches.h"
 #include "manager/core/DebugTrace.h"
@@ -24,6 +26,7 @@ class QTabWidget;
 
 namespace vnt::manager {
 
+class ConfigWizard;
 class DebugPage;
 class MonitorPage;
 class PhrasesPage;
@@ -59,8 +62,15 @@ class MainWindow : public QMainWindow {
     // Restores the window from the settings file; call before showing it.
     void LoadManagerSettings();
     void SaveManagerSettings();
-    // Connects to the saved location without a message on failure (the Server page stays).
+    // Connects to the saved location silently; when that fails or the server cannot open its
+    // TCP port, leads through the configuration wizard. Returns when that is over.
     void ConnectAtStart();
+    // Lets a test watch (and answer) the configuration wizard each time before it is shown.
+    void SetWizardWatcher(std::function<void(ConfigWizard&)> watcher) {
+        wizardWatcher_ = std::move(watcher);
+    }
+    // How long the start waits for the server's TCP status after asking for a port.
+    void SetStatusTimeout(std::chrono::milliseconds timeout) { statusTimeout_ = timeout; }
 
     void UpdateControls();
     void ApplySettings();
@@ -108,6 +118,8 @@ class MainWindow : public QMainWindow {
     UpdateCheckRunner* updateChecks_ = nullptr;
     EditedSettings shownSettings_;
     bool automaticCheckTried_ = false;
+    std::function<void(ConfigWizard&)> wizardWatcher_;
+    std::chrono::milliseconds statusTimeout_{5000};
 };
 
 }  // namespace vnt::manager

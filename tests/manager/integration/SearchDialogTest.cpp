@@ -2,73 +2,33 @@
 // admin socket on this computer, its discovery responder on loopback. Every test aims the
 // discovery request at 127.0.0.1 ($VANTOR_DISCOVERY): nothing is broadcast.
 #include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
-#include "manager/core/BridgeProcessTransport.h"
-#include "manager/core/LocalSocketTransport.h"
 #include "manager/core/ServerSearch.h"
 #include "manager/core/TextIds.h"
-#include "manager/gui/MainWindow.h"
 #include "manager/gui/SearchDialog.h"
 #include "tests/manager/core/FakePrompts.h"
-#include "tests/manager/gui/WindowTestParts.h"
+#include "tests/manager/integration/ManagerWindow.h"
 #include "tests/support/ServerProcess.h"
 
 using namespace vnt;
 using namespace vnt::manager;
 using namespace std::chrono_literals;
 using vnt::manager::test::FakePrompts;
-using vnt::manager::test::RefusingUpdatePrompt;
+using vnt::manager::test::ManagerWindow;
+using vnt::manager::test::Transports;
 using vnt::test::ServerProcess;
 
 namespace {
 
 constexpr int kTimeout = 10000;
-const std::filesystem::path kNoSocket = "/nonexistent/VantorPipe";
+const std::filesystem::path& kNoSocket = vnt::manager::test::kNoServerSocket;
 
 void AimDiscoveryAt(int udpPort) {
     qputenv("VANTOR_DISCOVERY", QByteArray("127.0.0.1:") + QByteArray::number(udpPort));
 }
-
-// "." → the admin socket at localSocket; any computer → the bridge command given.
-AdminConnection::TransportFactory Transports(std::filesystem::path localSocket,
-                                             std::vector<std::string> bridge) {
-    return [=](const QString& server) -> AdminTransport* {
-        if (server == ".") return new LocalSocketTransport(localSocket);
-        return new BridgeProcessTransport(bridge, server.toStdString());
-    };
-}
-
-// The main window over a session that reaches "." at localSocket, remote computers through
-// a bridge that fails at once.
-struct Window {
-    explicit Window(const std::filesystem::path& localSocket)
-        : connection(Transports(localSocket, {"false"})), session(connection, prompts, "8.1.0") {
-        language.SetSource(VANTOR_LANGUAGE_MODULE);
-        language.SelectUserLanguage(LanguageModule::DefaultLanguageId);
-        window = std::make_unique<MainWindow>(MainWindowServices{
-            session, prompts, updatePrompt, language, trace, settingsFile, {}, "8.1.0", "pc"});
-        window->show();
-    }
-    QPushButton& AutoSearchButton() { return *window->findChild<QPushButton*>("AutoSearchBtn"); }
-    QString Location() { return window->findChild<QLineEdit*>("ServerEdit")->text(); }
-
-    QTemporaryDir folder;
-    FakePrompts prompts;
-    RefusingUpdatePrompt updatePrompt;
-    LanguageModule language;
-    DebugTrace trace{folder.path()};
-    const ManagerSettingsFile settingsFile{
-        SettingsFolders::Resolve(folder.filePath("config"), folder.filePath("none"))};
-    AdminConnection connection;
-    ManagerSession session;
-    std::unique_ptr<MainWindow> window;
-};
 
 }  // namespace
 
@@ -119,11 +79,11 @@ class SearchDialogTest : public QObject {
 
     void autosearchConnectsToTheServerFound() {
         ServerProcess server;
-        Window window(server.PipePath());
-        window.window->findChild<QLineEdit*>("ServerEdit")->setText("elsewhere");
+        ManagerWindow window(server.PipePath());
+        window.LocationEdit().setText("elsewhere");
         QVERIFY(window.AutoSearchButton().isEnabled());
         window.AutoSearchButton().click();
-        QCOMPARE(window.Location(), QString("."));
+        QCOMPARE(window.LocationEdit().text(), QString("."));
         QTRY_VERIFY_WITH_TIMEOUT(window.session.IsConnected(), kTimeout);
         QVERIFY(!window.AutoSearchButton().isEnabled());
         QVERIFY(window.prompts.asked.isEmpty());
@@ -136,7 +96,7 @@ class SearchDialogTest : public QObject {
     }
     void autosearchOffersToSearchAgainWhenNothingIsFound() {
         QFETCH(int, searchesAgain);
-        Window window(kNoSocket);
+        ManagerWindow window(kNoSocket);
         // Yes to the first searchesAgain questions.
         window.prompts.whileAsked = [&] {
             window.prompts.answer = window.prompts.asked.size() <= searchesAgain;
