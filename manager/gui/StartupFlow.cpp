@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "manager/core/FreePortSearch.h"
+#include "manager/core/TextIds.h"
 #include "manager/gui/PortSearchDialog.h"
 #include "manager/gui/ServerPage.h"
 
@@ -65,10 +66,21 @@ bool StartupFlow::ConnectSilently(const QString& server) {
         loop.quit();
     };
     connect(&connection, &AdminConnection::Connected, &loop, end);
-    connect(&connection, &AdminConnection::ConnectFailed, &loop, end);
+    connect(&connection, &AdminConnection::ConnectFailed, &loop, [&](AdminFailure failure) {
+        lastFailure_ = failure;
+        end();
+    });
     session.ConnectPipe(server, /*silent=*/true);
     if (!over) loop.exec();
     return session.IsConnected();
+}
+
+void StartupFlow::ShowWhatToMend() {
+    // No server at the location: page 1 says so. Anything else (an SSH login refused, a host
+    // key not trusted, vntserver missing there, ...) needs the administrator's hand first.
+    if (lastFailure_ != AdminFailure::NoServer)
+        services_.prompts.ShowError(TextId::ConnectionErrorCaption,
+                                    services_.session.LastConnectFailure());
 }
 
 bool StartupFlow::FindServer() {
@@ -82,7 +94,7 @@ bool StartupFlow::FindServer() {
             return false;
         }
         page.SetServerLocationText(Wizard().GetServer());
-        ConnectSilently(Wizard().GetServer());
+        if (!ConnectSilently(Wizard().GetServer())) ShowWhatToMend();
     }
     return true;
 }

@@ -47,6 +47,9 @@ class StartupFlow : public QObject {
   private:
     bool ConnectSilently(const QString& server);
     bool FindServer();
+    // After the location entered on page 1 failed: what the administrator must mend, unless
+    // there was simply no server there.
+    void ShowWhatToMend();
     void FindFreePort();
     bool PortStageGoesOn() const;
     int AskForPort();
@@ -62,6 +65,7 @@ class StartupFlow : public QObject {
     std::unique_ptr<ConfigWizard> wizard_;
     std::function<void(ConfigWizard&)> watcher_;
     std::chrono::milliseconds statusTimeout_{5000};
+    AdminFailure lastFailure_ = AdminFailure::NoServer;
     bool cancelled_ = false;
     bool wizardShown_ = false;
 };

@@ -94,6 +94,64 @@ class ConfigWizardTest : public QObject {
         QVERIFY(ServerBound(window));
     }
 
+    // A location where the SSH login is refused: the window says what to do before page 1
+    // shows again; a location with no server answering only shows page 1 again.
+    void aLocationThatNeedsMendingIsExplained_data() {
+        QTest::addColumn<QString>("bridgeErrors");
+        QTest::addColumn<QString>("explanation");
+        QTest::newRow("login refused") << "Permission denied (publickey)."
+                                       << "ssh-copy-id";
+        QTest::newRow("host key not trusted") << "Host key verification failed."
+                                              << "accept the key";
+    }
+    void aLocationThatNeedsMendingIsExplained() {
+        QFETCH(QString, bridgeErrors);
+        QFETCH(QString, explanation);
+        const std::string script = "echo '" + bridgeErrors.toStdString() + "' >&2; exit 255";
+        ManagerWindow window(vnt::manager::test::kNoServerSocket, {"sh", "-c", script});
+        window.LocationEdit().setText("admin@officeserver");
+        Start start(window, [](ConfigWizard& wizard, int shown) {
+            if (shown == 0)
+                Button(wizard, "NextBtn").click();
+            else
+                Button(wizard, "CancelBtn").click();
+        });
+        QCOMPARE(start.pages, (QList<int>{ConfigWizard::kServerPage, ConfigWizard::kServerPage}));
+        QCOMPARE(window.prompts.shown.size(), 1);
+        QCOMPARE(window.prompts.shown[0].caption, TextId::ConnectionErrorCaption);
+        const QString shown = window.prompts.shown[0].arguments.value(0);
+        QVERIFY2(shown.contains(explanation), qPrintable(shown));
+    }
+
+    // Page 1's Search: the server on this computer fills in "."; nothing found says so.
+    void thePageOneSearchFillsInTheServerFound_data() {
+        QTest::addColumn<bool>("serverRuns");
+        QTest::newRow("server on this computer") << true;
+        QTest::newRow("no server") << false;
+    }
+    void thePageOneSearchFillsInTheServerFound() {
+        QFETCH(bool, serverRuns);
+        qputenv("VANTOR_DISCOVERY", "127.0.0.1:" + QByteArray::number(vnt::test::FreeUdpPort()));
+        std::unique_ptr<ServerProcess> server;
+        if (serverRuns) server = std::make_unique<ServerProcess>();
+        ManagerWindow window(server ? server->PipePath() : vnt::manager::test::kNoServerSocket);
+        window.LocationEdit().setText("nowhere");
+        QString heading, location;
+        Start start(window, [&](ConfigWizard& wizard, int) {
+            wizard.findChild<QWidget*>("Page1")->findChild<QPushButton*>("SearchBtn")->click();
+            heading = PageText(wizard, "Page1", "ConLbl");
+            location = wizard.GetServer();
+            Button(wizard, "CancelBtn").click();
+        });
+        qunsetenv("VANTOR_DISCOVERY");
+        QCOMPARE(location, serverRuns ? QString(".") : QString("nowhere"));
+        const int expectedHeading =
+            serverRuns ? TextId::WizardServerFound : TextId::WizardServerNotFound;
+        QCOMPARE(heading, window.language.TranslateStr(expectedHeading));
+        QCOMPARE(window.prompts.shown.size(), serverRuns ? 0 : 1);
+        if (!serverRuns) QCOMPARE(window.prompts.shown[0].text, TextId::WizardNoServerFound);
+    }
+
     // Closing the wizard (Alt+F4, the window manager's close) counts as Cancel.
     void closingTheWizardCancels() {
         ManagerWindow window(vnt::manager::test::kNoServerSocket);

@@ -29,10 +29,12 @@ inline AdminConnection::TransportFactory Transports(std::filesystem::path localS
 }
 
 // The main window over a session that reaches "." at localSocket, remote computers through
-// a bridge that fails at once.
+// the bridge command (by default one that fails at once).
 struct ManagerWindow {
-    explicit ManagerWindow(const std::filesystem::path& localSocket)
-        : connection(Transports(localSocket, {"false"})), session(connection, prompts, "8.1.0") {
+    explicit ManagerWindow(const std::filesystem::path& localSocket,
+                           std::vector<std::string> bridge = {"false"})
+        : connection(Transports(localSocket, std::move(bridge))),
+          session(connection, prompts, "8.1.0") {
         language.SetSource(VANTOR_LANGUAGE_MODULE);
         language.SelectUserLanguage(LanguageModule::DefaultLanguageId);
         window = std::make_unique<MainWindow>(MainWindowServices{
