@@ -14,6 +14,7 @@
 
 #include "manager/core/TextIds.h"
 #include "manager/core/WebAddresses.h"
+#include "manager/gui/ConfigWizard.h"
 #include "manager/gui/DebugPage.h"
 #include "manager/gui/MonitorPage.h"
 #include "manager/gui/NamedControl.h"
@@ -173,9 +174,8 @@ void MainWindow::SaveManagerSettings() {
 }
 
 void MainWindow::ConnectAtStart() {
-    StartupFlow flow({services_.session, services_.prompts, services_.language, *server_,
-                      [this](QString& found) { return RunServerSearch(found); },
-                      [this](QWidget& dialog) { Translate(dialog, services_.language); }, this});
+    StartupFlow flow(
+        {services_.session, services_.prompts, *server_, [this] { return NewConfigWizard(); }});
     flow.SetStatusTimeout(statusTimeout_);
     flow.SetWizardWatcher(wizardWatcher_);
     flow.Run();
@@ -271,13 +271,26 @@ void MainWindow::AutoSearch() {
 }
 
 int MainWindow::RunServerSearch(QString& found) {
-    ManagerSession& session = services_.session;
-    SearchDialog dialog(session.Connection().Transports(), this);
-    Translate(dialog, services_.language);
-    dialog.SetConnectedTest([&session] { return session.IsConnected(); });
-    const int result = dialog.exec();
-    found = dialog.FoundServer();
+    const std::unique_ptr<SearchDialog> dialog = NewSearchDialog();
+    const int result = dialog->exec();
+    found = dialog->FoundServer();
     return result;
+}
+
+std::unique_ptr<SearchDialog> MainWindow::NewSearchDialog() {
+    ManagerSession& session = services_.session;
+    auto dialog = std::make_unique<SearchDialog>(session.Connection().Transports(), this);
+    Translate(*dialog, services_.language);
+    dialog->SetConnectedTest([&session] { return session.IsConnected(); });
+    return dialog;
+}
+
+std::unique_ptr<ConfigWizard> MainWindow::NewConfigWizard() {
+    auto wizard = std::make_unique<ConfigWizard>(
+        services_.language, services_.prompts,
+        [this](QString& found) { return RunServerSearch(found); }, this);
+    Translate(*wizard, services_.language);
+    return wizard;
 }
 
 void MainWindow::PageEdited() {

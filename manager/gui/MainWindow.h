@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <chrono>
 #include <functional>
+#include <memory>
 
 #include "manager/core/CommandLineSwitches.h"
 #include "manager/core/DebugTrace.h"
@@ -28,6 +29,7 @@ namespace vnt::manager {
 
 class ConfigWizard;
 class DebugPage;
+class SearchDialog;
 class MonitorPage;
 class PhrasesPage;
 class ServerLogPage;
@@ -65,6 +67,9 @@ class MainWindow : public QMainWindow {
     // Connects to the saved location silently; when that fails or the server cannot open its
     // TCP port, leads through the configuration wizard. Returns when that is over.
     void ConnectAtStart();
+    // The configuration wizard and the server search dialog, translated, owned by the caller.
+    std::unique_ptr<ConfigWizard> NewConfigWizard();
+    std::unique_ptr<SearchDialog> NewSearchDialog();
     // Lets a test watch (and answer) the configuration wizard each time before it is shown.
     void SetWizardWatcher(std::function<void(ConfigWizard&)> watcher) {
         wizardWatcher_ = std::move(watcher);

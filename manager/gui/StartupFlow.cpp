@@ -48,11 +48,7 @@ bool StartupFlow::Run() {
 }
 
 ConfigWizard& StartupFlow::Wizard() {
-    if (!wizard_) {
-        wizard_ = std::make_unique<ConfigWizard>(services_.language, services_.prompts,
-                                                 services_.searchServer, services_.window);
-        services_.translate(*wizard_);
-    }
+    if (!wizard_) wizard_ = services_.makeWizard();
     return *wizard_;
 }
 
@@ -130,7 +126,7 @@ int StartupFlow::AskForPort() {
 }
 
 int StartupFlow::SearchFreePort() {
-    PortSearchDialog dialog(services_.window);
+    PortSearchDialog dialog(wizard_->parentWidget());
     FreePortSearch search(services_.session);
     search.SetStatusTimeout(statusTimeout_);
     QEventLoop loop;

@@ -8,8 +8,9 @@
 // responsive and the port search can be cancelled. Main thread only.
 #include <QObject>
 #include <chrono>
+#include <functional>
+#include <memory>
 
-#include "manager/core/LanguageModule.h"
 #include "manager/core/ManagerSession.h"
 #include "manager/core/UserPrompts.h"
 #include "manager/gui/ConfigWizard.h"
@@ -24,11 +25,8 @@ class StartupFlow : public QObject {
     struct Services {
         ManagerSession& session;
         UserPrompts& prompts;
-        const LanguageModule& language;
-        ServerPage& serverPage;  // its location field
-        ConfigWizard::ServerSearchRunner searchServer;
-        std::function<void(QWidget&)> translate;
-        QWidget* window;  // the dialogs' owner
+        ServerPage& serverPage;                                     // its location field
+        std::function<std::unique_ptr<ConfigWizard>()> makeWizard;  // translated
     };
 
     explicit StartupFlow(Services services);
