@@ -150,10 +150,7 @@ int StartupFlow::SearchFreePort() {
     search.Start(busyPort);
     if (!over) loop.exec();
     dialog.hide();
-    // The server's answer to being put back comes before the port is applied, so that it is
-    // not taken for the answer to the port chosen next.
-    state_.gotTCPMessage = false;
-    WaitForTcpStatus();
+    WaitUntilBack();
     if (found)
         Wizard().MakePortFoundPage(search.LastTried());
     else
@@ -166,6 +163,16 @@ void StartupFlow::ApplyPort(int port) {
     state_.gotTCPMessage = false;
     services_.session.SendCommand(QStringLiteral("setport:") + QString::number(port));
     state_.oldSettings.tcpPort = port;
+}
+
+void StartupFlow::WaitUntilBack() {
+    // The answer to a port tried last may still come (bound) before the answer to being put
+    // back on the busy port (not bound): wait for the latter, so that neither is taken for the
+    // answer to the port chosen next.
+    ManagerSession& session = services_.session;
+    state_.gotTCPMessage = false;
+    WaitFor(session, statusTimeout_,
+            [&] { return !session.IsConnected() || (state_.gotTCPMessage && !state_.tcpOk); });
 }
 
 void StartupFlow::WaitForTcpStatus() {

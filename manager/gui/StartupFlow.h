@@ -54,6 +54,8 @@ class StartupFlow : public QObject {
     int SearchFreePort();
     void ApplyPort(int port);
     void WaitForTcpStatus();
+    // After the free-port search: until the server reports it is back on the busy port.
+    void WaitUntilBack();
     int ShowWizard();
     // Made when first needed: a start that connects to a bound server shows none.
     ConfigWizard& Wizard();
