@@ -30,6 +30,7 @@ class SilentPrompts final : public UserPrompts {
     void ShowMessage(int, int, const QStringList&) override {}
     void ShowError(int, const QString&) override {}
     bool AskYesNo(int, int) override { return false; }
+    bool AskYesNoLines(int, const QList<int>&) override { return false; }
     void OpenDownloadPage() override {}
 };
 

@@ -7,7 +7,9 @@
 #include <QTabWidget>
 
 #include "manager/core/ManagerSession.h"
+#include "manager/gui/ConfigWizard.h"
 #include "manager/gui/MainWindow.h"
+#include "manager/gui/SearchDialog.h"
 
 namespace vnt::manager {
 namespace {
@@ -57,11 +59,22 @@ void ScreenshotTour::ShowNextPage() {
     do ++page_;
     while (page_ < pages.count() && !pages.isTabVisible(page_));
     if (page_ >= pages.count()) {
+        SaveDialogs();
         QCoreApplication::quit();
         return;
     }
     pages.setCurrentIndex(page_);
     timer_.start(kSettleMs);
+}
+
+void ScreenshotTour::SaveDialogs() {
+    const QDir folder(folder_);
+    const std::unique_ptr<ConfigWizard> wizard = window_.NewConfigWizard();
+    wizard->MakeServerPage(QStringLiteral("."));
+    wizard->grab().save(folder.filePath("wizard-" + language_ + ".png"));
+    // Not shown: a shown dialog would start searching.
+    const std::unique_ptr<SearchDialog> search = window_.NewSearchDialog();
+    search->grab().save(folder.filePath("search-" + language_ + ".png"));
 }
 
 void ScreenshotTour::SaveCurrentPage() {

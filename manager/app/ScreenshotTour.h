@@ -1,7 +1,8 @@
 #pragma once
 // Pictures of the window for the documentation: once the manager is connected and has the
 // server's state, shows each page with a tab in turn and saves the window as
-// <page>-<language>.png into a folder, then ends the program. Started only when
+// <page>-<language>.png into a folder, then the wizard's first page and the search dialog
+// (wizard-, search-<language>.png), then ends the program. Started only when
 // $VANTOR_SCREENSHOT_DIR names that folder (scripts/screenshots.sh). Main thread.
 #include <QObject>
 #include <QString>
@@ -27,6 +28,8 @@ class ScreenshotTour : public QObject {
     void WaitForServer();
     void ShowNextPage();
     void SaveCurrentPage();
+    // The configuration wizard's first page and the server search dialog.
+    void SaveDialogs();
 
     MainWindow& window_;
     ManagerSession& session_;

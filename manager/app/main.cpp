@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QSysInfo>
+#include <QTimer>
 #include <iostream>
 
 #include "common/FileVersion.h"
@@ -78,7 +79,9 @@ int main(int argc, char* argv[]) {
     QObject::connect(&instance, &SingleInstance::raiseRequested, &window,
                      [&window] { RaiseWindow(window); });
     window.show();
-    window.ConnectAtStart();
+    // The start runs once the event loop does: the window is up while it connects and while
+    // the configuration wizard leads the administrator.
+    QTimer::singleShot(0, &window, [&window] { window.ConnectAtStart(); });
 
     ScreenshotTour tour(window, session, ScreenshotTour::RequestedFolder());
     if (!ScreenshotTour::RequestedFolder().isEmpty()) tour.Start();

@@ -36,6 +36,9 @@ class AdminConnection : public QObject {
     explicit AdminConnection(TransportFactory transports, QObject* parent = nullptr);
     ~AdminConnection() override;
 
+    // How this connection reaches a server location (a server search looks the same way).
+    const TransportFactory& Transports() const { return transports_; }
+
     // Starts connecting to the server location (backslashes removed), after ending any
     // connection or reconnection. A failure is reported by ConnectFailed (Usage for a text that
     // is no server location); when the server is busy the connection keeps retrying in the

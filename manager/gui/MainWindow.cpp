@@ -14,12 +14,15 @@
 
 #include "manager/core/TextIds.h"
 #include "manager/core/WebAddresses.h"
+#include "manager/gui/ConfigWizard.h"
 #include "manager/gui/DebugPage.h"
 #include "manager/gui/MonitorPage.h"
 #include "manager/gui/NamedControl.h"
 #include "manager/gui/PhrasesPage.h"
+#include "manager/gui/SearchDialog.h"
 #include "manager/gui/ServerLogPage.h"
 #include "manager/gui/ServerPage.h"
+#include "manager/gui/StartupFlow.h"
 #include "manager/gui/StatusLabel.h"
 #include "manager/gui/UpdateCheckRunner.h"
 #include "manager/gui/UpdatesPage.h"
@@ -87,6 +90,7 @@ void MainWindow::MakePages() {
     connect(tabs_, &QTabWidget::currentChanged, this, &MainWindow::PageChanged);
     connect(monitor_, &MonitorPage::edited, this, &MainWindow::PageEdited);
     connect(server_, &ServerPage::edited, this, &MainWindow::PageEdited);
+    connect(server_, &ServerPage::autoSearchRequested, this, &MainWindow::AutoSearch);
     connect(phrases_, &PhrasesPage::edited, this, &MainWindow::PageEdited);
 }
 
@@ -170,7 +174,13 @@ void MainWindow::SaveManagerSettings() {
 }
 
 void MainWindow::ConnectAtStart() {
-    services_.session.ConnectPipe(server_->ServerLocationText(), /*silent=*/true);
+    StartupFlow flow(
+        {services_.session, services_.prompts, *server_, [this] { return NewConfigWizard(); }});
+    flow.SetStatusTimeout(statusTimeout_);
+    flow.SetWizardWatcher(wizardWatcher_);
+    flow.Run();
+    UpdateControls();
+    if (tabs_->isTabVisible(kMonitor)) tabs_->setCurrentIndex(kMonitor);
 }
 
 void MainWindow::UpdateControls() {
@@ -187,9 +197,7 @@ void MainWindow::UpdateControls() {
                               connected);
     phrases_->ShowFileStatus(view.fileStatus);
     server_->SetConnectEnabled(view.connectEnabled);
-    // Searching the network for a server comes with the configuration wizard's search dialog;
-    // until then the button would do nothing.
-    server_->SetAutoSearchEnabled(false);
+    server_->SetAutoSearchEnabled(!connected);
     update_->setEnabled(view.updateEnabled);
     phrases_->SetBrowseEnabled(view.browseEnabled);
     ShowStatus(*hint_, view.hint);
@@ -241,6 +249,48 @@ void MainWindow::PageChanged(int index) {
     if (index == kServerLog && services_.session.IsConnected()) serverLog_->Refresh();
     state_.hintStatus = kHintChangesPending;
     ShowHintStatus();
+}
+
+void MainWindow::AutoSearch() {
+    ManagerSession& session = services_.session;
+    for (;;) {
+        session.Disconnect();
+        QString found;
+        const int result = RunServerSearch(found);
+        if (result == QDialog::Accepted) {
+            server_->SetServerLocationText(found);
+            session.ConnectPipe(found, /*silent=*/true);
+            UpdateControls();
+            return;
+        }
+        if (result != SearchDialog::kAbort || session.IsConnected()) return;
+        const bool again = services_.prompts.AskYesNoLines(
+            TextId::NoticeCaption, {TextId::NoServerFound, TextId::SearchAgainQuestion});
+        if (!again || session.IsConnected()) return;
+    }
+}
+
+int MainWindow::RunServerSearch(QString& found) {
+    const std::unique_ptr<SearchDialog> dialog = NewSearchDialog();
+    const int result = dialog->exec();
+    found = dialog->FoundServer();
+    return result;
+}
+
+std::unique_ptr<SearchDialog> MainWindow::NewSearchDialog() {
+    ManagerSession& session = services_.session;
+    auto dialog = std::make_unique<SearchDialog>(session.Connection().Transports(), this);
+    Translate(*dialog, services_.language);
+    dialog->SetConnectedTest([&session] { return session.IsConnected(); });
+    return dialog;
+}
+
+std::unique_ptr<ConfigWizard> MainWindow::NewConfigWizard() {
+    auto wizard = std::make_unique<ConfigWizard>(
+        services_.language, services_.prompts,
+        [this](QString& found) { return RunServerSearch(found); }, this);
+    Translate(*wizard, services_.language);
+    return wizard;
 }
 
 void MainWindow::PageEdited() {

@@ -6,6 +6,9 @@
 // sends the edited server settings. It restores its geometry, columns, update schedule and proxy
 // from the manager's settings file and saves them when it closes. Main thread only.
 #include <QMainWindow>
+#include <chrono>
+#include <functional>
+#include <memory>
 
 #include "manager/core/CommandLineSwitches.h"
 #include "manager/core/DebugTrace.h"
@@ -24,7 +27,9 @@ class QTabWidget;
 
 namespace vnt::manager {
 
+class ConfigWizard;
 class DebugPage;
+class SearchDialog;
 class MonitorPage;
 class PhrasesPage;
 class ServerLogPage;
@@ -59,8 +64,18 @@ class MainWindow : public QMainWindow {
     // Restores the window from the settings file; call before showing it.
     void LoadManagerSettings();
     void SaveManagerSettings();
-    // Connects to the saved location without a message on failure (the Server page stays).
+    // Connects to the saved location silently; when that fails or the server cannot open its
+    // TCP port, leads through the configuration wizard. Returns when that is over.
     void ConnectAtStart();
+    // The configuration wizard and the server search dialog, translated, owned by the caller.
+    std::unique_ptr<ConfigWizard> NewConfigWizard();
+    std::unique_ptr<SearchDialog> NewSearchDialog();
+    // Lets a test watch (and answer) the configuration wizard each time before it is shown.
+    void SetWizardWatcher(std::function<void(ConfigWizard&)> watcher) {
+        wizardWatcher_ = std::move(watcher);
+    }
+    // How long the start waits for the server's TCP status after asking for a port.
+    void SetStatusTimeout(std::chrono::milliseconds timeout) { statusTimeout_ = timeout; }
 
     void UpdateControls();
     void ApplySettings();
@@ -82,6 +97,11 @@ class MainWindow : public QMainWindow {
     void ShowTabs(bool connected);
     void ShowHintStatus();
     void PageChanged(int index);
+    // The Server page's Autosearch: searches until a server is found, the administrator
+    // cancels or declines to search again.
+    void AutoSearch();
+    // One server search behind its dialog; the dialog's result, found: the server found.
+    int RunServerSearch(QString& found);
     void PageEdited();
     void StateChanged();
     WindowReadings Readings() const;
@@ -103,6 +123,8 @@ class MainWindow : public QMainWindow {
     UpdateCheckRunner* updateChecks_ = nullptr;
     EditedSettings shownSettings_;
     bool automaticCheckTried_ = false;
+    std::function<void(ConfigWizard&)> wizardWatcher_;
+    std::chrono::milliseconds statusTimeout_{5000};
 };
 
 }  // namespace vnt::manager

@@ -42,6 +42,12 @@ bool MessageBoxPrompts::AskYesNo(const QString& caption, const QString& text) {
            QMessageBox::Yes;
 }
 
+bool MessageBoxPrompts::AskYesNoLines(int captionText, const QList<int>& messageTexts) {
+    QStringList lines;
+    for (int text : messageTexts) lines << language_.TranslateStr(text);
+    return AskYesNo(language_.TranslateStr(captionText), lines.join('\n'));
+}
+
 void MessageBoxPrompts::OpenDownloadPage() {
     QDesktopServices::openUrl(QUrl(WebAddresses::DownloadPage(language_.CurLanguageID())));
 }

@@ -29,6 +29,13 @@ class FakePrompts final : public UserPrompts {
         if (whileAsked) whileAsked();
         return answer;
     }
+    bool AskYesNoLines(int captionText, const QList<int>& messageTexts) override {
+        QStringList more;
+        for (int text : messageTexts.mid(1)) more << QString::number(text);
+        asked << Shown{captionText, messageTexts.value(0), more};
+        if (whileAsked) whileAsked();
+        return answer;
+    }
     void OpenDownloadPage() override { ++downloadPagesOpened; }
 
     QList<Shown> shown;

@@ -2,63 +2,26 @@
 // is asked to bind one port after another, then put back on its old port; cancelling and a
 // lost connection end the search the same way.
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QtTest>
-#include <list>
 #include <memory>
 
 #include "manager/core/FreePortSearch.h"
 #include "manager/core/ManagerSession.h"
 #include "tests/manager/core/FakePrompts.h"
+#include "tests/manager/integration/HeldPorts.h"
 #include "tests/support/ServerProcess.h"
 
 using namespace vnt;
 using namespace vnt::manager;
 using namespace std::chrono_literals;
 using vnt::manager::test::FakePrompts;
+using vnt::manager::test::HeldPorts;
+using vnt::manager::test::OnPort;
+using vnt::manager::test::WentBackAfterBinding;
 using vnt::test::ServerOptions;
 using vnt::test::ServerProcess;
 
 namespace {
-
-// Holds `held` TCP ports in a row on every address, with the port after them free.
-struct HeldPorts {
-    explicit HeldPorts(int held) {
-        while (holders.empty()) {
-            const int first = vnt::test::FreeTcpPort();
-            for (int port = first; port < first + held; ++port) {
-                auto& holder = holders.emplace_back();
-                if (!holder.listen(QHostAddress::Any, quint16(port))) holders.clear();
-                if (holders.empty()) break;
-            }
-            QTcpServer probe;
-            if (!holders.empty() && !probe.listen(QHostAddress::Any, quint16(first + held)))
-                holders.clear();
-            if (!holders.empty()) busy = first;
-        }
-    }
-    std::list<QTcpServer> holders;
-    int busy = 0;
-};
-
-ServerOptions OnPort(int port) {
-    ServerOptions options;
-    options.config = {{"Network", "Port", std::to_string(port)}};
-    return options;
-}
-
-// The server bound the port, and then gave it up to go back to its busy port.
-bool WentBackAfterBinding(const ServerProcess& server, int port) {
-    return QTest::qWaitFor(
-        [&] {
-            const std::string log = server.ReadLog();
-            const size_t bound = log.find("Port: " + std::to_string(port));
-            const size_t back = log.rfind("Unable to start server");
-            return bound != std::string::npos && back != std::string::npos && back > bound &&
-                   server.ReadConfig().find("\nPort=" + std::to_string(port)) == std::string::npos;
-        },
-        5000);
-}
 
 struct Manager {
     explicit Manager(const ServerProcess& server)
