@@ -68,13 +68,18 @@ QWidget* ConfigWizard::MakePicture() {
     return picture;
 }
 
+QLabel* ConfigWizard::MakePrompt(QWidget* parent, const QString& text, const char* name, int tag) {
+    auto* prompt = Named(new QLabel(text, parent), name, tag);
+    prompt->setWordWrap(true);
+    return prompt;
+}
+
 QLabel* ConfigWizard::MakeHeading(QWidget* parent, const QString& text, const char* name, int tag) {
-    auto* heading = Named(new QLabel(text, parent), name, tag);
+    QLabel* heading = MakePrompt(parent, text, name, tag);
     QFont font = heading->font();
     font.setPointSizeF(font.pointSizeF() * 1.4);
     font.setBold(true);
     heading->setFont(font);
-    heading->setWordWrap(true);
     return heading;
 }
 
@@ -83,11 +88,9 @@ QWidget* ConfigWizard::MakeServerFrame() {
     auto* layout = new QVBoxLayout(frame);
     serverHeading_ =
         MakeHeading(frame, tr("Vantor Server not found!"), "ConLbl", Tag::WizardServerHeading);
-    auto* prompt = Named(new QLabel(tr("Please enter Server location or press Search to look "
-                                       "for it"),
-                                    frame),
-                         "Label2", Tag::WizardServerPrompt);
-    prompt->setWordWrap(true);
+    QLabel* prompt =
+        MakePrompt(frame, tr("Please enter Server location or press Search to look for it"),
+                   "Label2", Tag::WizardServerPrompt);
     server_ = Named(new QLineEdit(QStringLiteral("."), frame), "ServerEdit");
     auto* search =
         Named(new QPushButton(tr("Search"), frame), "SearchBtn", Tag::WizardServerSearch);
@@ -109,10 +112,8 @@ QWidget* ConfigWizard::MakePortFrame() {
     auto* layout = new QVBoxLayout(frame);
     portHeading_ = MakeHeading(frame, tr("Vantor Server could not connect on Port 1025"),
                                "CapLabel2", Tag::WizardPortHeading);
-    auto* prompt =
-        Named(new QLabel(tr("Please enter free port or press Search to look for one"), frame),
-              "Label2", Tag::WizardPortPrompt);
-    prompt->setWordWrap(true);
+    QLabel* prompt = MakePrompt(frame, tr("Please enter free port or press Search to look for one"),
+                                "Label2", Tag::WizardPortPrompt);
     port_ = Named(new StdSpinEdit(frame), "PortEdit");
     port_->SetMin(1);
     port_->SetMax(kHighestPort);
@@ -135,11 +136,9 @@ QWidget* ConfigWizard::MakePortFoundFrame() {
     auto* layout = new QVBoxLayout(frame);
     foundHeading_ =
         MakeHeading(frame, tr("New free port found: 1026"), "FoundLbl", Tag::WizardFoundHeading);
-    auto* prompt = Named(new QLabel(tr("Press \"Next >>\" to use this port or \"<< Back\" to "
-                                       "choose another one."),
-                                    frame),
-                         "CapLabel2", Tag::WizardFoundPrompt);
-    prompt->setWordWrap(true);
+    QLabel* prompt = MakePrompt(
+        frame, tr("Press \"Next >>\" to use this port or \"<< Back\" to choose another one."),
+        "CapLabel2", Tag::WizardFoundPrompt);
     layout->addWidget(foundHeading_);
     layout->addWidget(prompt);
     layout->addStretch(1);
@@ -151,8 +150,7 @@ QWidget* ConfigWizard::MakeFinishFrame() {
     auto* layout = new QVBoxLayout(frame);
     layout->addWidget(MakeHeading(frame, tr("Configuration finished successfully"), "Label1",
                                   Tag::WizardDoneHeading));
-    finishText_ = Named(new QLabel(frame), "FinishLbl");
-    finishText_->setWordWrap(true);
+    finishText_ = MakePrompt(frame, {}, "FinishLbl", 0);
     layout->addWidget(finishText_);
     layout->addStretch(1);
     return frame;

@@ -49,6 +49,8 @@ class ConfigWizard : public QDialog {
     QWidget* MakePortFrame();
     QWidget* MakePortFoundFrame();
     QWidget* MakeFinishFrame();
+    // A word-wrapped label; a heading is one in a larger bold font.
+    QLabel* MakePrompt(QWidget* parent, const QString& text, const char* name, int tag);
     QLabel* MakeHeading(QWidget* parent, const QString& text, const char* name, int tag);
     void ShowPage(int page);
     void UpdateNext();

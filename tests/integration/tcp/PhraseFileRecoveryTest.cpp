@@ -5,10 +5,10 @@
 #include <sys/stat.h>
 
 #include <atomic>
-#include <random>
 #include <thread>
 
 #include "adminsocket/SocketChannel.h"
+#include "tests/integration/tcp/WorkstationFiles.h"
 #include "tests/support/ServerTraffic.h"
 
 namespace vnt::test {
@@ -20,21 +20,6 @@ using Messages = std::vector<std::string>;
 // Backups as an earlier day left them: named as the server names them, dated in the past.
 const std::string kOldBackup = "phrases_2026.01.01 10-00-00.vtp.bak";
 const std::string kOlderBackup = "phrases_2025.12.01 09-00-00.vtp.bak";
-
-std::string RandomBytes(size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes) c = static_cast<char>(random());
-    return bytes;
-}
-
-// GETFILE RELOAD or plain: the reply code, and the content for 200.
-std::pair<int, std::string> GetFile(client::WorkstationClient& workstation, bool reload = false) {
-    std::string content;
-    const auto reply =
-        workstation.GetFile(reload, [&content](std::string_view piece) { content.append(piece); });
-    return {reply.code, content};
-}
 
 // The messages that start with the prefix.
 Messages Only(const Messages& messages, std::string_view prefix) {

@@ -3,30 +3,15 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <random>
 #include <thread>
 
+#include "tests/integration/tcp/WorkstationFiles.h"
 #include "tests/support/ServerTraffic.h"
 
 namespace vnt::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string RandomBytes(size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes) c = static_cast<char>(random());
-    return bytes;
-}
-
-// GETFILE: the reply code, and the content for 200.
-std::pair<int, std::string> GetFile(client::WorkstationClient& workstation, bool reload = false) {
-    std::string content;
-    const auto reply =
-        workstation.GetFile(reload, [&content](std::string_view piece) { content.append(piece); });
-    return {reply.code, content};
-}
 
 // Takes the lock, uploads and releases it; false when the server reported 256.
 bool Upload(client::WorkstationClient& workstation, const std::string& content) {

@@ -1,0 +1,28 @@
+#pragma once
+// What the phrase file tests send and check: random file contents and a download's result.
+#include <random>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "tools/clientlib/WorkstationClient.h"
+
+namespace vnt::test {
+
+inline std::string RandomBytes(size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    return bytes;
+}
+
+// GETFILE RELOAD or plain: the reply code, and the content for 200.
+inline std::pair<int, std::string> GetFile(client::WorkstationClient& workstation,
+                                           bool reload = false) {
+    std::string content;
+    const auto reply =
+        workstation.GetFile(reload, [&content](std::string_view piece) { content.append(piece); });
+    return {reply.code, content};
+}
+
+}  // namespace vnt::test
