@@ -80,7 +80,9 @@ TEST(BackupHistoryTest, ARequestedNameMatchesOnlyAListedNameExactly) {
         SCOPED_TRACE(c.requested);
         const BackupInfo* found = FindListedBackup(backups, c.requested);
         ASSERT_EQ(found != nullptr, c.found != nullptr);
-        if (found) EXPECT_EQ(found->name, c.found);
+        if (found) {
+            EXPECT_EQ(found->name, c.found);
+        }
     }
 }
 

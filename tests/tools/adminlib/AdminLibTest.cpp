@@ -126,13 +126,13 @@ TEST(ClientRecordTest, ParsesRecordsLikeAManager) {
         ClientRecord expected;
     } cases[] = {
         {"10.0.0.7;1;0;WG\\PC1\\anna;;8.0.20;12;34;1;0;",
-         {"10.0.0.7", true, false, "WG\\PC1\\anna", "8.0.20", "12", "34", true, false}},
-        {";1;1;WG\\anna;;;;;0;1;", {"", true, true, "WG\\anna", "", "", "", false, true}},
-        {";0;0;WG\\anna;;;;;0;1;", {"", false, false, "WG\\anna", "", "", "", false, true}},
-        {"10.0.0.7", {"10.0.0.7", true, true, "", "", "0", "0", false, false}},
-        {"10.0.0.7;x;y;id;", {"10.0.0.7", true, true, "id", "", "0", "0", false, false}},
-        {"ip;1;1;id;;v;t;m;x;y;", {"ip", true, true, "id", "v", "t", "m", false, false}},
-        {"ip;1", {"ip", true, true, "", "", "0", "0", false, false}},
+         {"10.0.0.7", true, false, "WG\\PC1\\anna", "8.0.20", "12", "34", true, false, {}}},
+        {";1;1;WG\\anna;;;;;0;1;", {"", true, true, "WG\\anna", "", "", "", false, true, {}}},
+        {";0;0;WG\\anna;;;;;0;1;", {"", false, false, "WG\\anna", "", "", "", false, true, {}}},
+        {"10.0.0.7", {"10.0.0.7", true, true, "", "", "0", "0", false, false, {}}},
+        {"10.0.0.7;x;y;id;", {"10.0.0.7", true, true, "id", "", "0", "0", false, false, {}}},
+        {"ip;1;1;id;;v;t;m;x;y;", {"ip", true, true, "id", "v", "t", "m", false, false, {}}},
+        {"ip;1", {"ip", true, true, "", "", "0", "0", false, false, {}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.payload);
