@@ -247,11 +247,8 @@ TEST(TcpFileTest, AnUploadInProgressHoldsUpNoOtherClient) {
     const auto [code, received] = GetFile(*bob);
     EXPECT_EQ(code, 200);
     EXPECT_TRUE(received == content);
-    std::vector<std::string> backups;
-    for (const auto& entry :
-         fs::directory_iterator(server.DefaultPhraseFile().parent_path() / "Vantor Backup"))
-        backups.push_back(ReadFile(entry.path()));
-    EXPECT_EQ(backups, std::vector<std::string>{"old"});
+    EXPECT_EQ(BackupContents(server.DefaultPhraseFile().parent_path() / "Vantor Backup"),
+              std::vector<std::string>{"old"});
 }
 
 }  // namespace

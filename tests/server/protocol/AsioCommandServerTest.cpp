@@ -13,6 +13,7 @@
 
 #include "server/protocol/AsioCommandServer.h"
 #include "server/protocol/TcpCommandServer.h"
+#include "tests/integration/tcp/WorkstationFiles.h"
 #include "tests/server/protocol/ServiceFixture.h"
 #include "tests/support/FifoGate.h"
 #include "tools/clientlib/WorkstationClient.h"
@@ -63,11 +64,7 @@ class AsioCommandServerTest : public ServiceFixture {
         return true;
     }
 
-    void MakeLargePhraseFile() {
-        std::filesystem::create_directories(PhraseFile().parent_path());
-        std::ofstream file(PhraseFile(), std::ios::binary);
-        file << std::string(64 * 1024 * 1024, 'p');
-    }
+    void MakeLargePhraseFile() { MakePhraseFile(std::string(64 * 1024 * 1024, 'p')); }
 
     // As the watchdog does, with the registry lock held.
     void DisconnectAsTheWatchdog(const std::string& id) {
@@ -253,12 +250,7 @@ TEST_F(AsioCommandServerTest, AnUploadWaitingForTheDiskHoldsUpNoOtherClient) {
     client::WorkstationClient bob("127.0.0.1", server.Port(), 5s);
     ASSERT_EQ(anna.Register({"8.1.0", "PC", "WG", "anna"}).code, 232);
     ASSERT_EQ(bob.Register({"8.1.0", "PC", "WG", "bob"}).code, 232);
-    const auto download = [&bob](bool reload) {
-        std::string content;
-        const int code = bob.GetFile(reload, [&content](auto piece) { content += piece; }).code;
-        return std::make_pair(code, content);
-    };
-    ASSERT_EQ(download(false), std::make_pair(200, std::string("old phrases")));
+    ASSERT_EQ(GetFile(bob), std::make_pair(200, std::string("old phrases")));
     FifoGate disk(PhraseFile());
     ASSERT_EQ(anna.TryFileMod().code, 200);
     ManagerMessages();
@@ -268,7 +260,7 @@ TEST_F(AsioCommandServerTest, AnUploadWaitingForTheDiskHoldsUpNoOtherClient) {
     std::string holder;
     EXPECT_EQ(bob.FileStat(&holder).code, 214);
     EXPECT_EQ(holder, "WG\\PC\\anna");
-    EXPECT_EQ(download(false).first, 234);
+    EXPECT_EQ(GetFile(bob).first, 234);
     EXPECT_FALSE(Logged("Getting file...")) << "the reply waits for the backup";
 
     ASSERT_TRUE(disk.Open("old phrases"));
@@ -283,12 +275,9 @@ TEST_F(AsioCommandServerTest, AnUploadWaitingForTheDiskHoldsUpNoOtherClient) {
     EXPECT_EQ(ManagerMessages(),
               (std::vector<std::string>{"clfile:WG\\PC\\anna;1", "clfile:WG\\PC\\bob;0",
                                         "getfilestats:0;"}));
-    EXPECT_EQ(download(true), std::make_pair(200, std::string("new phrases")));
-    std::vector<std::string> backups;
-    for (const auto& entry :
-         std::filesystem::directory_iterator(service_->Phrases().BackupFolder()))
-        backups.push_back(ReadFile(entry.path()));
-    EXPECT_EQ(backups, std::vector<std::string>{"old phrases"});
+    EXPECT_EQ(GetFile(bob, true), std::make_pair(200, std::string("new phrases")));
+    EXPECT_EQ(BackupContents(service_->Phrases().BackupFolder()),
+              std::vector<std::string>{"old phrases"});
 }
 
 }  // namespace
