@@ -16,6 +16,7 @@
 #include "tests/integration/tcp/WorkstationFiles.h"
 #include "tests/server/protocol/ServiceFixture.h"
 #include "tests/support/FifoGate.h"
+#include "tests/support/ServerTraffic.h"
 #include "tools/clientlib/WorkstationClient.h"
 
 namespace vnt::test {
@@ -278,6 +279,28 @@ TEST_F(AsioCommandServerTest, AnUploadWaitingForTheDiskHoldsUpNoOtherClient) {
     EXPECT_EQ(GetFile(bob, true), std::make_pair(200, std::string("new phrases")));
     EXPECT_EQ(BackupContents(service_->Phrases().BackupFolder()),
               std::vector<std::string>{"old phrases"});
+}
+
+// Ending a connection while its payload arrives (the watchdog, a block, a stop) is logged as such
+// and leaves the phrase file as it was, with no temporary file behind.
+TEST_F(AsioCommandServerTest, EndingAConnectionDuringItsUploadKeepsThePhraseFile) {
+    StartService();
+    MakePhraseFile("old phrases");
+    AsioCommandServer server(*service_, 0);
+    client::WorkstationClient anna("127.0.0.1", server.Port(), 5s);
+    ASSERT_EQ(anna.Register({"8.1.0", "PC", "WG", "anna"}).code, 232);
+    ASSERT_EQ(anna.TryFileMod().code, 200);
+    ASSERT_EQ(anna.Connection().Command("UPDATEFILE").code, 200);
+    anna.Connection().SendRaw(std::string("\0\0\x10\0", 4) + "the first part");
+
+    DisconnectAsTheWatchdog("WG\\PC\\anna");
+    EXPECT_TRUE(anna.Connection().ServerClosed());
+    EXPECT_TRUE(WaitUntilDisconnected("WG\\PC\\anna"));
+    EXPECT_TRUE(LoggedInOrder(
+        {"Error recieving file: Disconnected.", "TCP Server Message: Disconnected."}));
+    EXPECT_EQ(service_->Phrases().EditingBy(), "");
+    EXPECT_EQ(ReadFile(PhraseFile()), "old phrases");
+    EXPECT_TRUE(LeftoverFiles(PhraseFile()).empty());
 }
 
 }  // namespace
