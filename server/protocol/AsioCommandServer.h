@@ -3,8 +3,8 @@
 // connections and the threads that serve them. One command loop serves every connection's
 // command lines: a line costs a few microseconds, and one thread that finds many connections
 // ready at once answers them all without handing work between threads or waking one per
-// connection. Phrase file downloads, which copy a megabyte each, run on transfer lanes, one
-// thread per core (at least four) with an io_context of its own.
+// connection. Phrase file transfers, which copy a megabyte or more each, run on transfer lanes,
+// one thread per core (at least four) with an io_context of its own.
 #include <asio/awaitable.hpp>
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>

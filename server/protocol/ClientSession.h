@@ -22,7 +22,7 @@ struct ClientSession {
 enum class FollowUp {
     None,
     SendFile,     // write the phrase file's payload (GETFILE in mode 0)
-    ReceiveFile,  // read one payload and store it (UPDATEFILE), then FinishUpload
+    ReceiveFile,  // BeginUpload, send its reply, read one payload and store it, FinishUpload
 };
 
 // The outcome of one command line: bytes to write, then the follow-up, then the close.

@@ -24,6 +24,8 @@ struct CommandCall {
     bool replySent = false;
 
     void SendReplyNow();
+    // The follow-up sends the reply itself, after work that has to come before it.
+    void LeaveReplyToFollowUp() { replySent = true; }
     void SendLine(std::string_view text);
     // Sets the code, sends it and ends the connection after it.
     void Refuse(int refusalCode);

@@ -145,6 +145,12 @@ CommandResult CommandProcessor::Execute(ClientSession& session, std::string_view
     return result;
 }
 
+std::string CommandProcessor::BeginUpload() {
+    service_.Phrases().MakeBackup();
+    service_.WriteLog(tcp::kLogGettingFile);
+    return FormatReply(tcp::kOk);
+}
+
 std::string CommandProcessor::FinishUpload(const CommandResult& upload,
                                            const std::optional<std::string>& failure,
                                            const PhraseFileVersion& stored) {

@@ -33,6 +33,10 @@ class CommandProcessor {
     bool ReleaseEntries(const ClientSession& session);
     // One received line (decoded, without its line end).
     CommandResult Execute(ClientSession& session, std::string_view line);
+    // Before a FollowUp::ReceiveFile's payload: the backup of the file it will replace, then
+    // "Getting file..."; the reply that asks for the payload. Copies a file, so it runs on a
+    // transfer lane.
+    std::string BeginUpload();
     // After a FollowUp::ReceiveFile: the reply to send (nothing on success, 256 on failure).
     // A stored upload is the current file, and the uploader holds it.
     std::string FinishUpload(const CommandResult& upload, const std::optional<std::string>& failure,

@@ -155,13 +155,12 @@ void HandleUpdateFile(CommandCall& call) {
         id = clients.IDOf(index);
     }
     call.LogWithPeer(tcp::kLogUpdateFile);
-    phrases.MakeBackup();
-    service.WriteLog(tcp::kLogGettingFile);
-    call.code = tcp::kOk;
-    call.SendReplyNow();
+    // The backup, the 200 and the payload follow on a transfer lane (BeginUpload): copying and
+    // flushing a large file there holds up no other client's command lines.
     call.result.followUp = FollowUp::ReceiveFile;
     call.result.file = phrases.FileLocation();
     call.result.clientID = id;
+    call.LeaveReplyToFollowUp();
 }
 
 void HandleEndFileMod(CommandCall& call) {

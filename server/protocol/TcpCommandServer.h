@@ -1,8 +1,8 @@
 #pragma once
 // The TCP command server for the workstation clients: listens on every local IPv4 address and,
 // where the host has IPv6, every IPv6 address, with address reuse; serves each connection's
-// command lines as one coroutine on a single loop thread and carries downloads on a few
-// transfer lanes of one thread each (no thread per connection).
+// command lines as one coroutine on a single loop thread and carries downloads and uploads on a
+// few transfer lanes of one thread each (no thread per connection).
 #include <chrono>
 #include <memory>
 

@@ -69,6 +69,18 @@ asio::awaitable<void> SendFileThrough(asio::posix::stream_descriptor out,
     if (reported > 0) progressed();  // a slow download's end is its latest activity
 }
 
+// Waits for data and reads it into `into`; the bytes read, or nothing at the end of the stream.
+template <typename Stream>
+asio::awaitable<std::optional<std::string_view>> ReadSomeFrom(Stream& stream,
+                                                              std::span<char> into) {
+    std::error_code error;
+    const size_t count = co_await stream.async_read_some(
+        asio::buffer(into.data(), into.size()), asio::redirect_error(asio::use_awaitable, error));
+    if (error == asio::error::eof) co_return std::nullopt;
+    if (error) throw std::system_error(error);
+    co_return std::string_view(into.data(), count);
+}
+
 // Ends the connection; the message is what the log shows as the reason.
 class ConnectionEnd : public std::runtime_error {
   public:
@@ -122,7 +134,7 @@ void TcpConnection::Disconnect() {
     asio::post(socket_.get_executor(), [self] {
         self->closedByServer_ = true;
         std::error_code ignored;
-        // The shutdown also ends a download running through the socket's second descriptor.
+        // The shutdown also ends a transfer running through the socket's second descriptor.
         self->socket_.shutdown(asio::socket_base::shutdown_both, ignored);
         self->socket_.close(ignored);
     });
@@ -170,7 +182,8 @@ asio::awaitable<void> TcpConnection::Serve() {
         const LineReader::Status status = reader_.Next(line);
         if (status == LineReader::Status::TooLong) throw ConnectionEnd(tcp::kMaxLineLengthExceeded);
         if (status == LineReader::Status::NeedMore) {
-            const std::optional<std::string_view> bytes = co_await ReadSome(lineBuffer_);
+            const std::optional<std::string_view> bytes =
+                co_await ReadSomeFrom(socket_, lineBuffer_);
             if (!bytes) throw ConnectionEnd(tcp::kConnectionClosedGracefully);
             reader_.Append(*bytes);
             continue;
@@ -198,15 +211,6 @@ asio::awaitable<void> TcpConnection::Write(std::string bytes) {
     }
     if (sent == bytes.size()) co_return;
     co_await asio::async_write(socket_, asio::buffer(bytes) + sent, asio::use_awaitable);
-}
-
-asio::awaitable<std::optional<std::string_view>> TcpConnection::ReadSome(std::span<char> into) {
-    std::error_code error;
-    const size_t count = co_await socket_.async_read_some(
-        asio::buffer(into.data(), into.size()), asio::redirect_error(asio::use_awaitable, error));
-    if (error == asio::error::eof) co_return std::nullopt;
-    if (error) throw std::system_error(error);
-    co_return std::string_view(into.data(), count);
 }
 
 asio::awaitable<void> TcpConnection::SendPhraseFile(const CommandResult& download) {
@@ -250,37 +254,53 @@ asio::awaitable<void> TcpConnection::SendContent(const FileForSending& file) {
 }
 
 asio::awaitable<void> TcpConnection::ReceiveUpload(const CommandResult& upload) {
-    std::optional<std::string> failure;
-    std::optional<ConnectionEnd> ending;
-    PhraseFileVersion stored;
-    try {
-        failure = co_await ReceivePayload(upload, stored);
-    } catch (const std::exception& broken) {
-        ending.emplace(EndReason(broken));
-        failure = ending->what();
-    }
-    const std::string reply = processor_.FinishUpload(upload, failure, stored);
+    // The backup, the payload and the flush run on a lane; this coroutine waits for them and
+    // records the upload here, as a download's end is recorded.
+    asio::io_context& lane = lanes_.Next();
+    const UploadOutcome outcome = co_await asio::co_spawn(
+        lane, ReceiveOnLane(SecondDescriptor(lane, socket_.native_handle()), upload),
+        asio::use_awaitable);
+    const std::string reply = processor_.FinishUpload(upload, outcome.failure, outcome.stored);
     if (!reply.empty() && socket_.is_open()) {
         try {
             co_await Write(reply);
         } catch (const std::exception&) {
-            if (!ending) throw;
+            if (!outcome.ending) throw;
         }
     }
-    if (ending) throw ConnectionEnd(ending->what());
+    if (outcome.ending) throw ConnectionEnd(*outcome.ending);
+}
+
+asio::awaitable<TcpConnection::UploadOutcome> TcpConnection::ReceiveOnLane(
+    asio::posix::stream_descriptor channel, const CommandResult& upload) {
+    // When the reply cannot be sent, no payload was asked for: the connection just ends.
+    const std::string reply = processor_.BeginUpload();
+    co_await asio::async_write(channel, asio::buffer(reply), asio::use_awaitable);
+    UploadOutcome outcome;
+    try {
+        outcome.failure = co_await ReceivePayload(channel, upload, outcome.stored);
+    } catch (const std::exception& broken) {
+        outcome.ending = EndReason(broken);
+        outcome.failure = outcome.ending;
+    }
+    co_return outcome;
 }
 
 asio::awaitable<std::optional<std::string>> TcpConnection::ReceivePayload(
-    const CommandResult& upload, PhraseFileVersion& stored) {
+    asio::posix::stream_descriptor& channel, const CommandResult& upload,
+    PhraseFileVersion& stored) {
     PayloadFraming framing;
     UploadFile file(upload.file);
     const auto store = [&file](std::string_view piece) { file.Write(piece); };
     reader_.Consume(framing.Feed(reader_.Buffered(), store));
     const auto buffer = std::make_unique<std::array<char, kUploadChunk>>();
     while (!framing.Complete()) {
-        const std::optional<std::string_view> bytes = co_await ReadSome(*buffer);
+        const std::optional<std::string_view> bytes = co_await ReadSomeFrom(channel, *buffer);
         NoteTransfer();
         if (!bytes) {
+            // Ending the connection shuts the socket down, which this descriptor reads as the
+            // end of the stream.
+            if (closedByServer_) throw ConnectionEnd(tcp::kDisconnected);
             peerClosed_ = true;
             if (!framing.EndOfStreamCompletes()) {
                 throw ConnectionEnd(tcp::kConnectionClosedGracefully);

@@ -1,14 +1,16 @@
 #pragma once
 // One workstation client's TCP connection: a coroutine on the connection's executor reads lines,
 // hands each to the command processor, writes what it returns and carries out the file
-// transfers (downloads with sendfile(2) straight from the file on a transfer lane, uploads
-// streamed into a temporary file). Nothing is held locked while it waits for the network.
+// transfers on a transfer lane (downloads with sendfile(2) straight from the file, uploads with
+// their backup streamed into a temporary file and flushed there), so that the command loop never
+// waits for a disk. Nothing is held locked while it waits for the network or the disk.
 // Command lines are read through a small buffer of the connection's own, so an idle connection
 // stays cheap; an upload reads through a large one for as long as it lasts. Failures end the
 // connection; they never reach the server.
 #include <array>
 #include <asio/awaitable.hpp>
 #include <asio/ip/tcp.hpp>
+#include <asio/posix/stream_descriptor.hpp>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -53,16 +55,24 @@ class TcpConnection final : public ClientContext,
   private:
     asio::awaitable<void> Serve();
     asio::awaitable<void> Write(std::string bytes);
-    // Waits for data and reads it into `into`; the bytes read, or nothing at the end of the
-    // stream.
-    asio::awaitable<std::optional<std::string_view>> ReadSome(std::span<char> into);
     asio::awaitable<void> SendPhraseFile(const CommandResult& download);
     asio::awaitable<void> SendContent(const FileForSending& file);
+    // What an upload on its lane came to.
+    struct UploadOutcome {
+        std::optional<std::string> failure;  // not stored, for this reason
+        std::optional<std::string> ending;   // the connection ends, for this reason
+        PhraseFileVersion stored;            // the version put in place
+    };
     asio::awaitable<void> ReceiveUpload(const CommandResult& upload);
-    // Reads one payload into the upload; the failure's text, if any.
-    // The failure's text, or nothing when the upload is in place at version `stored`.
-    asio::awaitable<std::optional<std::string>> ReceivePayload(const CommandResult& upload,
-                                                               PhraseFileVersion& stored);
+    // On a transfer lane, through `channel` (a second descriptor of the socket): the backup,
+    // the reply that asks for the payload, then the payload into the phrase file.
+    asio::awaitable<UploadOutcome> ReceiveOnLane(asio::posix::stream_descriptor channel,
+                                                 const CommandResult& upload);
+    // Reads one payload into the upload. The failure's text, or nothing when the upload is in
+    // place at version `stored`.
+    asio::awaitable<std::optional<std::string>> ReceivePayload(
+        asio::posix::stream_descriptor& channel, const CommandResult& upload,
+        PhraseFileVersion& stored);
     // Stamps the tick counter as the time file data last moved; safe from any thread.
     void NoteTransfer();
     std::string EndReason(const std::exception& failure) const;
@@ -74,14 +84,15 @@ class TcpConnection final : public ClientContext,
     ConnectionSet& owner_;
     TransferLanes& lanes_;
     ClientSession session_;
+    // On the executor, or on a lane while the executor's coroutine waits for its transfer.
     LineReader reader_;
     // Commands are short: one read of this size takes in a whole command line.
     std::array<char, 512> lineBuffer_;
     std::atomic<bool> hookDone_{false};
-    bool closedByServer_ = false;  // on the executor only
-    bool peerClosed_ = false;      // on the executor only
-    bool heardLine_ = false;       // on the executor only: a line since CloseIfQuiet last ran
-    uint32_t quietSince_;          // on the executor only
+    std::atomic<bool> closedByServer_{false};  // set on the executor, read by transfers too
+    bool peerClosed_ = false;                  // on the executor, or on a lane as reader_
+    bool heardLine_ = false;  // on the executor only: a line since CloseIfQuiet last ran
+    uint32_t quietSince_;     // on the executor only
     // Tick when file data last moved; before any transfer, when the connection was opened
     // (earlier than its registration, so it extends no client's time).
     std::atomic<uint32_t> lastTransfer_;

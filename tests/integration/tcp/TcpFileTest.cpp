@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "tests/integration/tcp/WorkstationFiles.h"
+#include "tests/support/FifoGate.h"
 #include "tests/support/ServerTraffic.h"
 
 namespace vnt::test {
@@ -214,6 +215,40 @@ TEST(TcpFileTest, LargeFilesTravelWholeAndTheServerMemoryStaysFlat) {
     EXPECT_EQ(code, 200);
     EXPECT_TRUE(received == content);
     EXPECT_LT(peakKilobytes() - before, 32 * 1024) << "the download went through memory";
+}
+
+// An upload in progress, whether its backup waits for the disk (the phrase file is a named pipe
+// the test opens later) or its payload for the network, holds up no other client; the others
+// then get the new file whole.
+TEST(TcpFileTest, AnUploadInProgressHoldsUpNoOtherClient) {
+    ServerProcess server;
+    WriteFile(server.DefaultPhraseFile(), "old");
+    auto anna = Registered(server, "anna");
+    auto bob = Registered(server, "bob");
+    ASSERT_EQ(GetFile(*bob).first, 200);
+    const std::string content = RandomBytes(8 * 1024 * 1024, 3);
+    const std::string length("\0\x80\0\0", 4);  // 8 MiB, most significant byte first
+    FifoGate disk(server.DefaultPhraseFile());
+    ASSERT_EQ(anna->TryFileMod().code, 200);
+
+    anna->Connection().SendLine("UPDATEFILE");
+    ASSERT_TRUE(server.WaitForLog("Creating backup file..."));
+    EXPECT_EQ(bob->FileStat().code, 214);
+    ASSERT_TRUE(disk.Open("old"));
+    ASSERT_EQ(anna->Connection().ReadLine(), "200 Ok");
+    anna->Connection().SendRaw(length + content.substr(0, content.size() / 2));
+    EXPECT_EQ(bob->FileStat().code, 214);
+    EXPECT_EQ(GetFile(*bob).first, 234);
+    anna->Connection().SendRaw(content.substr(content.size() / 2));
+    bool failed = true;
+    EXPECT_EQ(anna->EndFileMod(&failed).code, 200);
+    EXPECT_FALSE(failed);
+
+    const auto [code, received] = GetFile(*bob);
+    EXPECT_EQ(code, 200);
+    EXPECT_TRUE(received == content);
+    EXPECT_EQ(BackupContents(server.DefaultPhraseFile().parent_path() / "Vantor Backup"),
+              std::vector<std::string>{"old"});
 }
 
 }  // namespace

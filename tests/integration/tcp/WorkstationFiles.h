@@ -1,10 +1,14 @@
 #pragma once
-// What the phrase file tests send and check: random file contents and a download's result.
+// What the phrase file tests send and check: random file contents, a download's result and the
+// backups an upload left.
+#include <filesystem>
 #include <random>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "tests/support/TempFolder.h"
 #include "tools/clientlib/WorkstationClient.h"
 
 namespace vnt::test {
@@ -23,6 +27,15 @@ inline std::pair<int, std::string> GetFile(client::WorkstationClient& workstatio
     const auto reply =
         workstation.GetFile(reload, [&content](std::string_view piece) { content.append(piece); });
     return {reply.code, content};
+}
+
+// The content of every file in the backup folder.
+inline std::vector<std::string> BackupContents(const std::filesystem::path& backupFolder) {
+    std::vector<std::string> contents;
+    for (const auto& entry : std::filesystem::directory_iterator(backupFolder)) {
+        contents.push_back(ReadFile(entry.path()));
+    }
+    return contents;
 }
 
 }  // namespace vnt::test

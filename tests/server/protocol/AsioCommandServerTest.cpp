@@ -1,10 +1,11 @@
 // The Asio command server in this process, on loopback: binding, the wire, ending connections
-// from either side, and stopping. Phrase file transfers are covered against the real program
-// in the integration tests.
+// from either side, stopping, and transfers that must not hold up other clients. Phrase file
+// transfers as such are covered against the real program in the integration tests.
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <shared_mutex>
@@ -12,7 +13,10 @@
 
 #include "server/protocol/AsioCommandServer.h"
 #include "server/protocol/TcpCommandServer.h"
+#include "tests/integration/tcp/WorkstationFiles.h"
 #include "tests/server/protocol/ServiceFixture.h"
+#include "tests/support/FifoGate.h"
+#include "tests/support/ServerTraffic.h"
 #include "tools/clientlib/WorkstationClient.h"
 
 namespace vnt::test {
@@ -45,11 +49,23 @@ class AsioCommandServerTest : public ServiceFixture {
         return false;
     }
 
-    void MakeLargePhraseFile() {
+    void MakePhraseFile(std::string_view content) {
         std::filesystem::create_directories(PhraseFile().parent_path());
-        std::ofstream file(PhraseFile(), std::ios::binary);
-        file << std::string(64 * 1024 * 1024, 'p');
+        std::ofstream(PhraseFile(), std::ios::binary) << content;
     }
+
+    // True when the messages come in this order in the log (others may lie between them).
+    bool LoggedInOrder(const std::vector<std::string>& messages) const {
+        const std::vector<std::string> log = LogMessages();
+        auto from = log.begin();
+        for (const std::string& message : messages) {
+            from = std::find(from, log.end(), message);
+            if (from == log.end()) return false;
+        }
+        return true;
+    }
+
+    void MakeLargePhraseFile() { MakePhraseFile(std::string(64 * 1024 * 1024, 'p')); }
 
     // As the watchdog does, with the registry lock held.
     void DisconnectAsTheWatchdog(const std::string& id) {
@@ -222,6 +238,69 @@ TEST_F(AsioCommandServerTest, EndingAConnectionEndsADownloadThatStalled) {
     server->Stop();
     EXPECT_LT(std::chrono::steady_clock::now() - stopping, AsioCommandServer::kStopWait);
     EXPECT_TRUE(WaitUntilDisconnected("WG\\PC\\second"));
+}
+
+// The upload's disk work runs off the command loop: while its backup waits for the disk (the
+// phrase file is a named pipe the test opens later), the other clients are answered; once the
+// disk answers, the upload ends as it always did.
+TEST_F(AsioCommandServerTest, AnUploadWaitingForTheDiskHoldsUpNoOtherClient) {
+    StartService();
+    MakePhraseFile("old phrases");
+    AsioCommandServer server(*service_, 0);
+    client::WorkstationClient anna("127.0.0.1", server.Port(), 5s);
+    client::WorkstationClient bob("127.0.0.1", server.Port(), 5s);
+    ASSERT_EQ(anna.Register({"8.1.0", "PC", "WG", "anna"}).code, 232);
+    ASSERT_EQ(bob.Register({"8.1.0", "PC", "WG", "bob"}).code, 232);
+    ASSERT_EQ(GetFile(bob), std::make_pair(200, std::string("old phrases")));
+    FifoGate disk(PhraseFile());
+    ASSERT_EQ(anna.TryFileMod().code, 200);
+    ManagerMessages();
+
+    anna.Connection().SendLine("UPDATEFILE");
+    ASSERT_TRUE(WaitForLog("Creating backup file..."));
+    std::string holder;
+    EXPECT_EQ(bob.FileStat(&holder).code, 214);
+    EXPECT_EQ(holder, "WG\\PC\\anna");
+    EXPECT_EQ(GetFile(bob).first, 234);
+    EXPECT_FALSE(Logged("Getting file...")) << "the reply waits for the backup";
+
+    ASSERT_TRUE(disk.Open("old phrases"));
+    EXPECT_EQ(anna.Connection().ReadLine(), "200 Ok");
+    anna.Connection().WritePayload("new phrases");
+    bool failed = true;
+    EXPECT_EQ(anna.EndFileMod(&failed).code, 200);
+    EXPECT_FALSE(failed);
+
+    EXPECT_TRUE(LoggedInOrder({"TCP IN -> UPDATEFILE (127.0.0.1)", "Creating backup file...",
+                               "Getting file...", "File received. Saving..."}));
+    EXPECT_EQ(ManagerMessages(),
+              (std::vector<std::string>{"clfile:WG\\PC\\anna;1", "clfile:WG\\PC\\bob;0",
+                                        "getfilestats:0;"}));
+    EXPECT_EQ(GetFile(bob, true), std::make_pair(200, std::string("new phrases")));
+    EXPECT_EQ(BackupContents(service_->Phrases().BackupFolder()),
+              std::vector<std::string>{"old phrases"});
+}
+
+// Ending a connection while its payload arrives (the watchdog, a block, a stop) is logged as such
+// and leaves the phrase file as it was, with no temporary file behind.
+TEST_F(AsioCommandServerTest, EndingAConnectionDuringItsUploadKeepsThePhraseFile) {
+    StartService();
+    MakePhraseFile("old phrases");
+    AsioCommandServer server(*service_, 0);
+    client::WorkstationClient anna("127.0.0.1", server.Port(), 5s);
+    ASSERT_EQ(anna.Register({"8.1.0", "PC", "WG", "anna"}).code, 232);
+    ASSERT_EQ(anna.TryFileMod().code, 200);
+    ASSERT_EQ(anna.Connection().Command("UPDATEFILE").code, 200);
+    anna.Connection().SendRaw(std::string("\0\0\x10\0", 4) + "the first part");
+
+    DisconnectAsTheWatchdog("WG\\PC\\anna");
+    EXPECT_TRUE(anna.Connection().ServerClosed());
+    EXPECT_TRUE(WaitUntilDisconnected("WG\\PC\\anna"));
+    EXPECT_TRUE(LoggedInOrder(
+        {"Error recieving file: Disconnected.", "TCP Server Message: Disconnected."}));
+    EXPECT_EQ(service_->Phrases().EditingBy(), "");
+    EXPECT_EQ(ReadFile(PhraseFile()), "old phrases");
+    EXPECT_TRUE(LeftoverFiles(PhraseFile()).empty());
 }
 
 }  // namespace

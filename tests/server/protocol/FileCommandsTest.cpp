@@ -2,6 +2,8 @@
 // the follow-ups the connection is asked to carry out, and the file state they change.
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "server/service/DateTimeFormat.h"
 #include "tests/server/protocol/ServiceFixture.h"
 
@@ -231,6 +233,7 @@ TEST_F(FileCommandsTest, TryFileModDecidesBusyReadOnlyWriteAccess) {
 
 TEST_F(FileCommandsTest, UpdateFileNeedsTheLockAndRecordsTheUploader) {
     StartService();
+    MakePhraseFile("old");
     TestClient anna, bob;
     ASSERT_EQ(Register(anna, "anna"), "232 Ok\r\n");
     ASSERT_EQ(Register(bob, "bob"), "232 Ok\r\n");
@@ -243,13 +246,18 @@ TEST_F(FileCommandsTest, UpdateFileNeedsTheLockAndRecordsTheUploader) {
 
     Advance();
     const CommandResult accepted = Run(bob, "UPDATEFILE");
-    EXPECT_EQ(accepted.output, "200 Ok\r\n");
+    EXPECT_EQ(accepted.output, "") << "the reply follows the backup";
     EXPECT_EQ(accepted.followUp, FollowUp::ReceiveFile);
     EXPECT_EQ(accepted.file, PhraseFile());
     EXPECT_EQ(accepted.clientID, IDOf("bob"));
     EXPECT_TRUE(Logged("TCP IN -> UPDATEFILE (192.0.2.10)"));
-    EXPECT_TRUE(Logged("Creating backup file..."));
-    EXPECT_TRUE(Logged("Getting file..."));
+    EXPECT_FALSE(Logged("Creating backup file..."));
+    EXPECT_EQ(processor_->BeginUpload(), "200 Ok\r\n");
+    const std::vector<std::string> log = LogMessages();
+    const auto at = std::find(log.begin(), log.end(), "TCP IN -> UPDATEFILE (192.0.2.10)");
+    ASSERT_GE(log.end() - at, 3);
+    EXPECT_EQ(at[1], "Creating backup file...");
+    EXPECT_EQ(at[2], "Getting file...");
 }
 
 TEST_F(FileCommandsTest, FailedUploadIsReportedWith256AndStillCountsAsAnUpdate) {
