@@ -275,7 +275,10 @@ raise_open_file_limit() {
         ulimit -Hn "$need" 2>/dev/null || true
         hard=$(ulimit -Hn)
     fi
-    if [ "$hard" = unlimited ] || [ "$hard" -ge "$need" ]; then ulimit -n "$need"; fi
+    if [ "$hard" = unlimited ] || [ "$hard" -ge "$need" ]; then
+        [ "$(ulimit -Sn)" != unlimited ] && [ "$(ulimit -Sn)" -lt "$need" ] && ulimit -Sn "$need"
+    fi
+    return 0
 }
 
 # Why this machine cannot give a process $1 descriptors, with what to raise; nothing when it can.
