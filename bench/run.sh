@@ -24,7 +24,7 @@
 # BENCH_THREADS (generator threads, default 1), BENCH_POLL_INTERVAL (ms between one poll
 # client's requests, default 100), BENCH_REGISTER (clients of the register run, default 10000),
 # BENCH_UPLOAD_SIZE (bytes, default 10485760), BENCH_UPLOAD_EVERY (ms, default 2000),
-# BENCH_UPLOAD_DURATION (seconds measured with saves, default 10), BENCH_SCALE (clients of the
+# BENCH_UPLOAD_DURATION (seconds measured with saves, default 20), BENCH_SCALE (clients of the
 # scale run, default 50000; 0 leaves it out).
 set -euo pipefail
 
@@ -39,7 +39,7 @@ POLL_INTERVAL=${BENCH_POLL_INTERVAL:-100}
 REGISTER_CLIENTS=${BENCH_REGISTER:-10000}
 UPLOAD_SIZE=${BENCH_UPLOAD_SIZE:-10485760}
 UPLOAD_EVERY=${BENCH_UPLOAD_EVERY:-2000}
-UPLOAD_DURATION=${BENCH_UPLOAD_DURATION:-10}
+UPLOAD_DURATION=${BENCH_UPLOAD_DURATION:-20}
 SCALE_CLIENTS=${BENCH_SCALE:-50000}
 FILE_SIZE=$((1024 * 1024))
 POLL_CLIENTS=1000
