@@ -129,6 +129,21 @@ void LoadRunner::Stop(std::vector<std::unique_ptr<LoadWorker>>& workers, const R
     }
 }
 
+// Tells every connection to finish, gives them a grace period and merges their figures.
+void LoadRunner::StopAll(RunResult& result) {
+    std::vector<RunControl*> controls = {&control_};
+    if (side_) controls.push_back(&side_->control);
+    for (RunControl* control : controls) control->stopping.store(true);
+    for (auto& worker : workers_) worker->OpenStopGate();
+    for (auto& worker : sideWorkers_) worker->OpenStopGate();
+    const auto allEnded = [&] {
+        return std::ranges::all_of(controls, [](RunControl* c) { return c->running.load() == 0; });
+    };
+    WaitUntil(allEnded, Clock::now() + kStopGrace);
+    Stop(workers_, control_, result.totals);
+    if (side_) Stop(sideWorkers_, side_->control, result.uploads.emplace());
+}
+
 RunResult LoadRunner::Run() {
     const LoadOptions& options = control_.options;
     RunResult result;
@@ -154,17 +169,7 @@ RunResult LoadRunner::Run() {
         Sleep(options.holdSeconds);
     }
 
-    std::vector<RunControl*> controls = {&control_};
-    if (side_) controls.push_back(&side_->control);
-    for (RunControl* control : controls) control->stopping.store(true);
-    for (auto& worker : workers_) worker->OpenStopGate();
-    for (auto& worker : sideWorkers_) worker->OpenStopGate();
-    const auto allEnded = [&] {
-        return std::ranges::all_of(controls, [](RunControl* c) { return c->running.load() == 0; });
-    };
-    WaitUntil(allEnded, Clock::now() + kStopGrace);
-    Stop(workers_, control_, result.totals);
-    if (side_) Stop(sideWorkers_, side_->control, result.uploads.emplace());
+    StopAll(result);
     if (result.totals.requests > 0) {
         result.measuredSeconds =
             SecondsBetween(control_.measureStart, result.totals.lastCompletion);

@@ -40,6 +40,7 @@ class LoadRunner {
     bool SetUpDone() const;
     void OpenWindow(RunControl::Clock::time_point setupEnd);
     void Measure(RunResult& result);
+    void StopAll(RunResult& result);
     static void Stop(std::vector<std::unique_ptr<LoadWorker>>& workers, const RunControl& control,
                      WorkerStats& totals);
 
