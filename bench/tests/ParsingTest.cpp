@@ -140,10 +140,17 @@ TEST(ProcessCpuTest, AddsUserAndSystemTicksAfterTheCommandName) {
 TEST(ProcessCpuTest, ReadsTheCpuTimeOfRunningProcesses) {
     const std::optional<double> before = CpuSeconds({getpid()});
     ASSERT_TRUE(before.has_value());
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(60);
+    // The kernel counts in clock ticks, and a busy machine may give this process few of them:
+    // work until the count moves, within a bound far above one tick.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::optional<double> after = before;
     volatile std::uint64_t spin = 0;
-    while (std::chrono::steady_clock::now() < until) spin = spin + 1;
-    EXPECT_GT(*CpuSeconds({getpid()}), *before);
+    while (after == before && std::chrono::steady_clock::now() < until) {
+        for (int i = 0; i < 1000000; ++i) spin = spin + 1;
+        after = CpuSeconds({getpid()});
+    }
+    ASSERT_TRUE(after.has_value());
+    EXPECT_GT(*after, *before);
     EXPECT_GE(*CpuSeconds({getpid(), getpid()}), 2 * *before);
     EXPECT_EQ(CpuSeconds({}), std::nullopt);
     EXPECT_EQ(CpuSeconds({getpid(), 1 << 30}), std::nullopt);
