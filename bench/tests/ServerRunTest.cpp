@@ -1,9 +1,11 @@
 // vntload against the real vntserver on loopback: the runs bench/run.sh makes, small.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "bench/vntload/LoadRunner.h"
 #include "bench/vntload/LoopbackEndpoint.h"
@@ -73,6 +75,38 @@ TEST(ServerRunTest, RegistersClientsFromSeveralLoopbackAddresses) {
         EXPECT_TRUE(server.WaitForLog(std::string("TCP CONNECT (") + address + ")"));
     }
     EXPECT_EQ(server.ReadLog().find("TCP CONNECT (127.0.0.1)"), std::string::npos);
+}
+
+// The soft and hard "Max open files" of a process, as /proc/PID/limits shows them.
+std::pair<std::string, std::string> OpenFileLimits(pid_t pid) {
+    std::istringstream limits(ReadFile("/proc/" + std::to_string(pid) + "/limits"));
+    for (std::string line; std::getline(limits, line);) {
+        if (!line.starts_with("Max open files")) continue;
+        std::istringstream fields(line.substr(std::string_view("Max open files").size()));
+        std::string soft, hard;
+        fields >> soft >> hard;
+        return {soft, hard};
+    }
+    return {};
+}
+
+// The scale run needs a descriptor per client: the server takes its hard limit however low the
+// soft limit it was started with.
+TEST(ServerRunTest, TheServerRaisesItsOpenFileLimitToTheHardLimit) {
+    constexpr rlim_t kLowered = 256;
+    rlimit own{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &own), 0);
+    if (own.rlim_max <= kLowered) GTEST_SKIP() << "the hard limit leaves nothing to raise";
+    rlimit lowered = own;
+    lowered.rlim_cur = kLowered;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    vnt::test::ServerProcess server;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &own), 0);
+    const auto [soft, hard] = OpenFileLimits(server.Pid());
+    const std::string expected =
+        own.rlim_max == RLIM_INFINITY ? "unlimited" : std::to_string(own.rlim_max);
+    EXPECT_EQ(hard, expected);
+    EXPECT_EQ(soft, expected);
 }
 
 }  // namespace
