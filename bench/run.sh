@@ -7,6 +7,13 @@
 #   poll      while those stay connected, 1,000 more registered clients polling FILESTAT and
 #             GETFILE: p99 latency at a fixed pace (one request per client every
 #             BENCH_POLL_INTERVAL ms), and back to back
+#   upload_stall  the paced poll on a server of its own while one more client saves a
+#             BENCH_UPLOAD_SIZE phrase file every BENCH_UPLOAD_EVERY ms, each save with its backup:
+#             the pollers' p99 and p99.9, and the save times
+#   register_50k  BENCH_SCALE (50,000) idle registered clients on a fresh server with the poll
+#             pair beside them; skipped, with what to raise, when the open-file limits forbid it
+# The download and line runs also read the servers' CPU time (utime + stime of every thread, and
+# of every nginx process) at both ends of the measured window: CPU per request and per GiB.
 # Installs nginx and redis-server from Debian when missing (needs root), builds vntserver and
 # vntload in Release into build/bench, prints every pair with its ratio and writes
 # bench/results/latest.json. Everything it starts is stopped when it ends, however it ends.
@@ -15,7 +22,10 @@
 # counts, so that a burst of other work on the machine does not decide a ratio.
 # Environment: BENCH_DURATION (seconds measured per run, default 2), BENCH_WARMUP (default 0.5),
 # BENCH_THREADS (generator threads, default 1), BENCH_POLL_INTERVAL (ms between one poll
-# client's requests, default 100), BENCH_REGISTER (clients of the register run, default 10000).
+# client's requests, default 100), BENCH_REGISTER (clients of the register run, default 10000),
+# BENCH_UPLOAD_SIZE (bytes, default 10485760), BENCH_UPLOAD_EVERY (ms, default 2000),
+# BENCH_UPLOAD_DURATION (seconds measured with saves, default 20), BENCH_SCALE (clients of the
+# scale run, default 50000; 0 leaves it out).
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,7 +37,14 @@ ROUNDS=${BENCH_ROUNDS:-3}
 THREADS=${BENCH_THREADS:-1}
 POLL_INTERVAL=${BENCH_POLL_INTERVAL:-100}
 REGISTER_CLIENTS=${BENCH_REGISTER:-10000}
+UPLOAD_SIZE=${BENCH_UPLOAD_SIZE:-10485760}
+UPLOAD_EVERY=${BENCH_UPLOAD_EVERY:-2000}
+UPLOAD_DURATION=${BENCH_UPLOAD_DURATION:-20}
+SCALE_CLIENTS=${BENCH_SCALE:-50000}
 FILE_SIZE=$((1024 * 1024))
+POLL_CLIENTS=1000
+# Descriptors a server or the generator needs beyond one per connection.
+SPARE_FILES=1024
 
 TMP=$(mktemp -d /tmp/vantor-bench.XXXXXX)
 PIDS=()
@@ -142,8 +159,18 @@ http {
 }
 CONF
     "$(nginx_binary)" -e "$dir/error.log" -p "$dir" -c "$dir/nginx.conf" &
-    PIDS+=($!)
+    local master=$!
+    PIDS+=("$master")
     wait_for_port "$NGINX_PORT" nginx
+    # Its CPU time is the master's and every worker's.
+    local workers=()
+    for _ in $(seq 100); do
+        mapfile -t workers < <(pgrep -P "$master")
+        [ "${#workers[@]}" -ge "$(nproc)" ] && break
+        sleep 0.05
+    done
+    NGINX_CPU=(--cpu-pid "$master")
+    for pid in "${workers[@]}"; do NGINX_CPU+=(--cpu-pid "$pid"); done
 }
 
 start_redis() {
@@ -151,21 +178,28 @@ start_redis() {
     mkdir -p "$TMP/redis"
     redis-server --port "$REDIS_PORT" --bind 127.0.0.1 --save '' --appendonly no \
         --dir "$TMP/redis" --logfile "$TMP/redis/redis.log" &
-    PIDS+=($!)
+    REDIS_PID=$!
+    PIDS+=("$REDIS_PID")
     wait_for_port "$REDIS_PORT" redis-server
 }
 
+# Starts a vntserver in folder $1 with the phrase file $2; further config.ini lines follow, in
+# the [File] section unless they open another one. Sets VNT_PORT and VNT_PID.
 start_vntserver() {
+    local dir=$1 phrases=$2 udp
+    shift 2
     VNT_PORT=$(free_port)
-    local udp dir="$TMP/vnt"
     udp=$(free_port)
     mkdir -p "$dir/data" "$dir/documents"
-    cp "$TMP/phrases.vtp" "$dir/phrases.vtp"
-    printf '[File]\r\nLocation=%s\r\nDoBackup=0\r\n[Network]\r\nPort=%s\r\nUDPPort=%s\r\n' \
-        "$dir/phrases.vtp" "$VNT_PORT" "$udp" >"$dir/data/config.ini"
-    # Every generated client comes from 127.0.0.1, where an office's workstations each have an
-    # address of their own: lift the cap on unregistered connections per address so that it
-    # measures capacity, not the flood guard.
+    cp "$phrases" "$dir/phrases.vtp"
+    {
+        printf '[File]\r\nLocation=%s\r\n' "$dir/phrases.vtp"
+        printf '%s\r\n' "$@"
+        printf '[Network]\r\nPort=%s\r\nUDPPort=%s\r\n' "$VNT_PORT" "$udp"
+    } >"$dir/data/config.ini"
+    # Every generated client comes from a loopback address, where an office's workstations each
+    # have an address of their own: lift the cap on unregistered connections per address so
+    # that it measures capacity, not the flood guard.
     "$BUILD/server/vntserver" --data-dir "$dir/data" --documents-dir "$dir/documents" \
         --pipe "$dir/pipe" --no-firewall --max-unregistered-per-address 1000000 \
         >"$dir/stdout.txt" 2>"$dir/stderr.txt" &
@@ -183,54 +217,143 @@ load() {
         --warmup "$WARMUP" "$@" >>"$TMP/results.jsonl" || say "$label: vntload ended with $?"
 }
 
+# Connects $1 idle registered clients (label $2) to the server at VNT_PORT and, while they stay
+# connected, runs the poll pair (labels $3 and $4): polling is measured against a server that
+# holds the whole office. Then the idle clients are told to finish.
+register_and_poll() {
+    local clients=$1 label=$2 poll_label=$3 saturated_label=$4
+    local ready="$TMP/$label.ready" register_pid
+    say "$label (kept connected during the poll runs)"
+    "$BUILD/bench/vntload/vntload" --label "$label" --workload register --port "$VNT_PORT" \
+        --connections "$clients" --server-pid "$VNT_PID" --setup-timeout 600 \
+        --ready-file "$ready" --hold 900 >"$TMP/$label.jsonl" &
+    register_pid=$!
+    PIDS+=("$register_pid")
+    for _ in $(seq 6000); do
+        [ -e "$ready" ] || ! kill -0 "$register_pid" 2>/dev/null && break
+        sleep 0.1
+    done
+    load "$poll_label" --workload poll --port "$VNT_PORT" --connections "$POLL_CLIENTS" \
+        --interval "$POLL_INTERVAL" --setup-timeout 120
+    load "$saturated_label" --workload poll --port "$VNT_PORT" --connections "$POLL_CLIENTS" \
+        --setup-timeout 120
+    kill -INT "$register_pid" 2>/dev/null || true
+    wait "$register_pid" || say "$label ended with $?"
+    cat "$TMP/$label.jsonl" >>"$TMP/results.jsonl"
+}
+
+# The poll at its usual pace on a server of its own, with backups on, while one more client
+# saves the phrase file on a fixed schedule. The pollers have no write access and the server
+# sends the file only on their first request (UpdateFileOnStartOnly), so after each save their
+# GETFILE is still answered "unchanged": the figure is what a save costs everyone else's
+# commands, not the new file's download. clients.txt gives the saving client write access.
+upload_stall() {
+    local dir="$TMP/vnt-upload"
+    head -c "$UPLOAD_SIZE" /dev/urandom >"$TMP/upload-phrases.vtp"
+    mkdir -p "$dir/data"
+    printf 'VantorKnownClients 1\n1\t0\tstall-upload-pc-0\tstall-upload\tstall-upload-user-0\n' \
+        >"$dir/data/clients.txt"
+    start_vntserver "$dir" "$TMP/upload-phrases.vtp" DoBackup=1 '[Clients]' \
+        DefaultWriteAccess=0 UpdateFileOnStartOnly=1
+    load "upload-stall-vntserver-$POLL_CLIENTS" --workload poll --port "$VNT_PORT" \
+        --connections "$POLL_CLIENTS" --interval "$POLL_INTERVAL" --id-prefix stall \
+        --upload-every "$UPLOAD_EVERY" --upload-size "$UPLOAD_SIZE" \
+        --duration "$UPLOAD_DURATION" --setup-timeout 120 --cpu-pid "$VNT_PID"
+}
+
+# Descriptors the server and vntload each need for $1 idle clients with the poll beside them.
+files_needed() {
+    echo $(($1 + POLL_CLIENTS + SPARE_FILES))
+}
+
+# Raises this shell's open-file limits (which the servers and vntload inherit) to $1 as far as
+# it may: the hard limit only as root.
+raise_open_file_limit() {
+    local need=$1 hard
+    hard=$(ulimit -Hn)
+    if [ "$hard" != unlimited ] && [ "$hard" -lt "$need" ]; then
+        ulimit -Hn "$need" 2>/dev/null || true
+        hard=$(ulimit -Hn)
+    fi
+    if [ "$hard" = unlimited ] || [ "$hard" -ge "$need" ]; then
+        [ "$(ulimit -Sn)" != unlimited ] && [ "$(ulimit -Sn)" -lt "$need" ] && ulimit -Sn "$need"
+    fi
+    return 0
+}
+
+# Why this machine cannot give a process $1 descriptors, with what to raise; nothing when it can.
+open_file_problem() {
+    local need=$1 hard nr_open file_max
+    hard=$(ulimit -Hn)
+    nr_open=$(cat /proc/sys/fs/nr_open)
+    file_max=$(cat /proc/sys/fs/file-max)
+    if [ "$hard" != unlimited ] && [ "$hard" -lt "$need" ]; then
+        echo "the hard open-file limit is $hard, below the $need descriptors the server and" \
+            "vntload each need: raise it to $need or more (as root 'ulimit -Hn $need' before" \
+            "bench/run.sh, LimitNOFILE= for a service, nofile in /etc/security/limits.conf," \
+            "or the container's nofile ulimit)"
+    elif [ "$nr_open" -lt "$need" ]; then
+        echo "fs.nr_open is $nr_open, below the $need descriptors a process needs: raise it" \
+            "(sysctl -w fs.nr_open=$need)"
+    elif [ "$file_max" -lt $((3 * need)) ]; then
+        echo "fs.file-max is $file_max, below the $((3 * need)) descriptors of the run: raise" \
+            "it (sysctl -w fs.file-max=$((3 * need)))"
+    fi
+}
+
+# BENCH_SCALE idle registered clients on a fresh server, with the poll pair beside them.
+register_scale() {
+    [ "$SCALE_CLIENTS" -gt 0 ] || return 0
+    local label="register-scale-vntserver-$SCALE_CLIENTS"
+    if [ -n "$SCALE_PROBLEM" ]; then
+        say "$label skipped: $SCALE_PROBLEM"
+        printf '{"label":"%s","skipped":"%s"}\n' "$label" "$SCALE_PROBLEM" >>"$TMP/results.jsonl"
+        return 0
+    fi
+    start_vntserver "$TMP/vnt-scale" "$TMP/phrases.vtp" DoBackup=0
+    register_and_poll "$SCALE_CLIENTS" "$label" "poll-scale-vntserver-$POLL_CLIENTS" \
+        "poll-saturated-scale-vntserver-$POLL_CLIENTS"
+}
+
 main() {
     install_missing
-    build
+    # The limits are checked first, so that a run that cannot scale says so at once.
     ulimit -n "$(ulimit -Hn)"
+    SCALE_PROBLEM=
+    if [ "$SCALE_CLIENTS" -gt 0 ]; then
+        raise_open_file_limit "$(files_needed "$SCALE_CLIENTS")"
+        SCALE_PROBLEM=$(open_file_problem "$(files_needed "$SCALE_CLIENTS")")
+        [ -z "$SCALE_PROBLEM" ] || say "register_50k will be skipped: $SCALE_PROBLEM"
+    fi
+    build
     head -c "$FILE_SIZE" /dev/urandom >"$TMP/phrases.vtp"
     start_nginx
     start_redis
-    start_vntserver
+    start_vntserver "$TMP/vnt" "$TMP/phrases.vtp" DoBackup=0
+    local vnt=(--port "$VNT_PORT" --cpu-pid "$VNT_PID")
     : >"$TMP/results.jsonl"
 
     local n round
     for round in $(seq "$ROUNDS"); do
         say "round $round of $ROUNDS"
         for n in 1 16 256; do
-            load "download-vntserver-$n" --workload download --port "$VNT_PORT" --connections "$n"
-            load "http-nginx-$n" --workload http --port "$NGINX_PORT" --connections "$n" \
-                --path /phrases.vtp
+            load "download-vntserver-$n" --workload download "${vnt[@]}" --connections "$n"
+            load "http-nginx-$n" --workload http --port "$NGINX_PORT" "${NGINX_CPU[@]}" \
+                --connections "$n" --path /phrases.vtp
         done
         for n in 1 16 256; do
-            load "line-filestat-vntserver-$n" --workload line --port "$VNT_PORT" \
+            load "line-filestat-vntserver-$n" --workload line "${vnt[@]}" \
                 --connections "$n" --register --line FILESTAT --expect 210
-            load "line-ping-redis-$n" --workload line --port "$REDIS_PORT" --connections "$n" \
-                --line PING --expect +PONG
+            load "line-ping-redis-$n" --workload line --port "$REDIS_PORT" \
+                --cpu-pid "$REDIS_PID" --connections "$n" --line PING --expect +PONG
             load "line-echo-ceiling-$n" --workload line --self-echo --connections "$n" \
                 --line FILESTAT --expect FILESTAT
         done
     done
-    # The register run keeps its clients connected while the poll runs measure, so polling is
-    # measured against a server that holds the whole office; then it is told to finish.
-    local ready="$TMP/registered" register_pid
-    say "register-vntserver-$REGISTER_CLIENTS (kept connected during the poll runs)"
-    "$BUILD/bench/vntload/vntload" --label "register-vntserver-$REGISTER_CLIENTS" \
-        --workload register --port "$VNT_PORT" --connections "$REGISTER_CLIENTS" \
-        --server-pid "$VNT_PID" --setup-timeout 120 --ready-file "$ready" --hold 300 \
-        >"$TMP/register.jsonl" &
-    register_pid=$!
-    PIDS+=("$register_pid")
-    for _ in $(seq 1800); do
-        [ -e "$ready" ] || ! kill -0 "$register_pid" 2>/dev/null && break
-        sleep 0.1
-    done
-    load "poll-vntserver-1000" --workload poll --port "$VNT_PORT" --connections 1000 \
-        --interval "$POLL_INTERVAL" --setup-timeout 120
-    load "poll-saturated-vntserver-1000" --workload poll --port "$VNT_PORT" --connections 1000 \
-        --setup-timeout 120
-    kill -INT "$register_pid" 2>/dev/null || true
-    wait "$register_pid" || say "register run ended with $?"
-    cat "$TMP/register.jsonl" >>"$TMP/results.jsonl"
+    register_and_poll "$REGISTER_CLIENTS" "register-vntserver-$REGISTER_CLIENTS" \
+        "poll-vntserver-$POLL_CLIENTS" "poll-saturated-vntserver-$POLL_CLIENTS"
+    upload_stall
+    register_scale
 
     mkdir -p "$RESULTS"
     python3 "$ROOT/bench/summarize.py" "$TMP/results.jsonl" "$RESULTS/latest.json"

@@ -1,5 +1,7 @@
 #include "bench/vntload/BufferedConnection.h"
 
+#include <netinet/in.h>
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -11,12 +13,22 @@ namespace {
 constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr std::size_t kSkipChunk = 1024 * 1024;
 
+// Leaves the port open at bind time, so that the port only has to be unique for the whole
+// address pair at connect time rather than among every socket bound to the source address.
+using BindAddressNoPort = asio::detail::socket_option::boolean<IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT>;
+
 }  // namespace
 
 BufferedConnection::BufferedConnection(asio::any_io_executor executor)
     : socket_(std::move(executor)), buffer_(kBufferSize) {}
 
-asio::awaitable<void> BufferedConnection::Connect(const asio::ip::tcp::endpoint& endpoint) {
+asio::awaitable<void> BufferedConnection::Connect(const asio::ip::tcp::endpoint& endpoint,
+                                                  const std::optional<asio::ip::address>& source) {
+    if (source) {
+        socket_.open(endpoint.protocol());
+        socket_.set_option(BindAddressNoPort(true));
+        socket_.bind(asio::ip::tcp::endpoint(*source, 0));
+    }
     co_await socket_.async_connect(endpoint, asio::use_awaitable);
     socket_.set_option(asio::ip::tcp::no_delay(true));
 }

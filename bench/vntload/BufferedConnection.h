@@ -2,6 +2,7 @@
 
 #include <asio.hpp>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,9 @@ class BufferedConnection {
   public:
     explicit BufferedConnection(asio::any_io_executor executor);
 
-    asio::awaitable<void> Connect(const asio::ip::tcp::endpoint& endpoint);
+    // Connects from `source` (port chosen by the kernel at connect time) when it is given.
+    asio::awaitable<void> Connect(const asio::ip::tcp::endpoint& endpoint,
+                                  const std::optional<asio::ip::address>& source = {});
     asio::awaitable<void> Write(std::string_view bytes);
     // The next line without its LF and without one CR before it; valid until the next read.
     asio::awaitable<std::string_view> ReadLine();

@@ -12,13 +12,14 @@ namespace {
 
 constexpr double kLongestRunSeconds = 3600;
 constexpr int kMostConnections = 100000;
+constexpr std::uint64_t kLargestUpload = 1ull << 30;
+constexpr int kMostSources = 250;  // 127.0.0.2 to 127.0.0.251
 
 const std::map<std::string, WorkloadKind>& Workloads() {
-    static const std::map<std::string, WorkloadKind> names = {{"register", WorkloadKind::Register},
-                                                              {"poll", WorkloadKind::Poll},
-                                                              {"download", WorkloadKind::Download},
-                                                              {"line", WorkloadKind::Line},
-                                                              {"http", WorkloadKind::Http}};
+    static const std::map<std::string, WorkloadKind> names = {
+        {"register", WorkloadKind::Register}, {"poll", WorkloadKind::Poll},
+        {"download", WorkloadKind::Download}, {"line", WorkloadKind::Line},
+        {"http", WorkloadKind::Http},         {"upload", WorkloadKind::Upload}};
     return names;
 }
 
@@ -94,6 +95,22 @@ const std::map<std::string, Setter>& ValueOptions() {
          [](LoadOptions& o, const std::string& v) {
              o.serverPid = ParseNumber("--server-pid", v, 1, 1 << 30);
          }},
+        {"--cpu-pid",
+         [](LoadOptions& o, const std::string& v) {
+             o.cpuPids.push_back(ParseNumber("--cpu-pid", v, 1, 1 << 30));
+         }},
+        {"--upload-size",
+         [](LoadOptions& o, const std::string& v) {
+             o.uploadBytes = ParseNumber<std::uint64_t>("--upload-size", v, 0, kLargestUpload);
+         }},
+        {"--upload-every",
+         [](LoadOptions& o, const std::string& v) {
+             o.uploadEveryMs = ParseNumber("--upload-every", v, 1.0, kLongestRunSeconds * 1000);
+         }},
+        {"--sources",
+         [](LoadOptions& o, const std::string& v) {
+             o.sources = ParseNumber("--sources", v, 1, kMostSources);
+         }},
         {"--echo-threads",
          [](LoadOptions& o, const std::string& v) {
              o.echoThreads = ParseNumber("--echo-threads", v, 1, 64);
@@ -123,6 +140,9 @@ void Check(const LoadOptions& options, bool workloadGiven) {
         throw std::invalid_argument("--self-echo goes with the line workload only");
     }
     if (!options.selfEcho && options.port == 0) throw std::invalid_argument("--port is required");
+    if (options.uploadEveryMs > 0 && options.workload != WorkloadKind::Poll) {
+        throw std::invalid_argument("--upload-every goes with the poll workload only");
+    }
     if (options.workload == WorkloadKind::Line && NeedsLine(options.line)) {
         throw std::invalid_argument("--line must be one non-empty line");
     }
@@ -164,8 +184,24 @@ LoadOptions LoadOptions::Parse(const std::vector<std::string>& arguments) {
     return options;
 }
 
+LoadOptions LoadOptions::UploadSide() const {
+    LoadOptions side = *this;
+    side.workload = WorkloadKind::Upload;
+    side.connections = 1;
+    side.threads = 1;
+    side.intervalMs = uploadEveryMs;
+    side.uploadEveryMs = 0;
+    side.requests = 0;
+    side.idPrefix = idPrefix + "-upload";
+    side.label = label + "-upload";
+    side.serverPid.reset();
+    side.cpuPids.clear();
+    side.sources = 0;
+    return side;
+}
+
 std::string LoadOptions::Usage() {
-    return R"(usage: vntload --workload register|poll|download|line|http --port P [options]
+    return R"(usage: vntload --workload register|poll|download|line|http|upload --port P [options]
 Opens N connections to a server on the loopback and drives one workload; prints one JSON line
 on standard output and a table on standard error.
   --host ADDR            loopback address of the server (127.0.0.1)
@@ -186,6 +222,15 @@ on standard output and a table on standard error.
   --id-prefix TEXT       prefix of the client names sent with REGISTER
   --client-version V     version sent with REGISTER (8.1.0)
   --server-pid PID       read the server's resident memory before and after
+  --cpu-pid PID          charge the CPU time (user + system) this process spends in the
+                         measured window to the server; repeat for a server of several processes
+  --upload-size BYTES    upload workload: payload of each save (10485760); a save is
+                         TRYFILEMOD, UPDATEFILE with the payload, ENDFILEMOD
+  --upload-every MS      poll workload: one more registered client saves the phrase file this
+                         often while the pollers run; its save times are reported apart
+  --sources K            spread the connections over source addresses 127.0.0.2 to 127.0.0.K+1
+                         (default: 127.0.0.1 alone unless the connections outnumber its
+                         ephemeral ports, then as many addresses as needed)
   --settle S             register workload: seconds between the last registration and
                          reading the server's memory (1)
   --ready-file PATH      register workload: file written once that reading is taken

@@ -7,7 +7,7 @@
 
 namespace vntload {
 
-enum class WorkloadKind { Register, Poll, Download, Line, Http };
+enum class WorkloadKind { Register, Poll, Download, Line, Http, Upload };
 
 // Everything one run of the load generator is told on its command line. Parse() checks ranges
 // so that every run is bounded in time and in the number of connections.
@@ -34,6 +34,10 @@ struct LoadOptions {
     std::string idPrefix;
     std::string clientVersion = "8.1.0";
     std::optional<int> serverPid;
+    std::vector<int> cpuPids;  // processes whose CPU time the measured window is charged
+    std::uint64_t uploadBytes = 10 * 1024 * 1024;  // upload workload: payload of each save
+    double uploadEveryMs = 0;  // poll workload: one more client saves this often; 0: none
+    int sources = 0;           // loopback source addresses to spread over; 0: as many as needed
     bool selfEcho = false;
     int echoThreads = 1;
     std::string label;
@@ -41,6 +45,9 @@ struct LoadOptions {
 
     static LoadOptions Parse(const std::vector<std::string>& arguments);
     static std::string Usage();
+    // The run of the client that saves beside a poll run: one connection of the upload
+    // workload, paced by uploadEveryMs, with names of its own.
+    LoadOptions UploadSide() const;
 };
 
 const char* WorkloadName(WorkloadKind kind);

@@ -8,8 +8,10 @@
 #include <thread>
 
 #include "bench/vntload/LoadWorker.h"
+#include "bench/vntload/ProcessCpu.h"
 #include "bench/vntload/ServerMemory.h"
 #include "bench/vntload/StopSignal.h"
+#include "bench/vntload/WorkloadFactory.h"
 
 namespace vntload {
 namespace {
@@ -68,9 +70,79 @@ std::optional<long> ServerRss(const LoadOptions& options) {
 
 }  // namespace
 
+LoadRunner::Side::Side(const LoadOptions& main, const asio::ip::tcp::endpoint& target)
+    : options(main.UploadSide()),
+      workload(MakeWorkload(options)),
+      control(options, *workload, target) {}
+
 LoadRunner::LoadRunner(const LoadOptions& options, const Workload& workload,
                        asio::ip::tcp::endpoint target)
-    : control_(options, workload, std::move(target)) {}
+    : control_(options, workload, std::move(target)) {
+    if (options.uploadEveryMs > 0) side_ = std::make_unique<Side>(options, control_.target);
+}
+
+LoadRunner::~LoadRunner() = default;
+
+bool LoadRunner::SetUpDone() const {
+    const auto done = [](const RunControl& control) {
+        return control.setUpDone.load() == control.options.connections;
+    };
+    return done(control_) && (!side_ || done(side_->control));
+}
+
+// The saving client keeps the main run's schedule, so its saves fall in the measured window.
+void LoadRunner::OpenWindow(Clock::time_point setupEnd) {
+    const LoadOptions& options = control_.options;
+    if (control_.workload.Loops()) {
+        control_.loopStart = setupEnd;
+        control_.measureStart = setupEnd + Seconds(options.warmupSeconds);
+        control_.deadline = control_.measureStart + Seconds(options.durationSeconds);
+    }
+    if (side_) {
+        side_->control.loopStart = control_.loopStart;
+        side_->control.measureStart = control_.measureStart;
+        side_->control.deadline = control_.deadline;
+    }
+    for (auto& worker : workers_) worker->OpenStartGate();
+    for (auto& worker : sideWorkers_) worker->OpenStartGate();
+}
+
+// Waits through the warm-up and the measured window, reading the server's CPU time at both
+// ends of the window.
+void LoadRunner::Measure(RunResult& result) {
+    const std::vector<int>& cpuPids = control_.options.cpuPids;
+    WaitUntil([] { return false; }, control_.measureStart);
+    const std::optional<double> cpuBefore = CpuSeconds(cpuPids);
+    WaitUntil([&] { return control_.budgetSpent.load() || control_.running.load() == 0; },
+              control_.deadline);
+    const std::optional<double> cpuAfter = CpuSeconds(cpuPids);
+    if (cpuBefore && cpuAfter) result.serverCpuSeconds = *cpuAfter - *cpuBefore;
+    result.rssAfterKb = ServerRss(control_.options);
+}
+
+void LoadRunner::Stop(std::vector<std::unique_ptr<LoadWorker>>& workers, const RunControl& control,
+                      WorkerStats& totals) {
+    for (auto& worker : workers) {
+        if (control.running.load() != 0) worker->ForceStop();
+        worker->Join();
+        totals.Merge(worker->Stats());
+    }
+}
+
+// Tells every connection to finish, gives them a grace period and merges their figures.
+void LoadRunner::StopAll(RunResult& result) {
+    std::vector<RunControl*> controls = {&control_};
+    if (side_) controls.push_back(&side_->control);
+    for (RunControl* control : controls) control->stopping.store(true);
+    for (auto& worker : workers_) worker->OpenStopGate();
+    for (auto& worker : sideWorkers_) worker->OpenStopGate();
+    const auto allEnded = [&] {
+        return std::ranges::all_of(controls, [](RunControl* c) { return c->running.load() == 0; });
+    };
+    WaitUntil(allEnded, Clock::now() + kStopGrace);
+    Stop(workers_, control_, result.totals);
+    if (side_) Stop(sideWorkers_, side_->control, result.uploads.emplace());
+}
 
 RunResult LoadRunner::Run() {
     const LoadOptions& options = control_.options;
@@ -78,24 +150,18 @@ RunResult LoadRunner::Run() {
     result.connections = options.connections;
     result.rssBeforeKb = ServerRss(options);
 
-    auto workers = MakeWorkers(control_);
+    workers_ = MakeWorkers(control_);
+    if (side_) sideWorkers_ = MakeWorkers(side_->control);
     const Clock::time_point setupBegin = Clock::now();
-    for (auto& worker : workers) worker->Start();
-    WaitUntil([&] { return control_.setUpDone.load() == options.connections; },
-              setupBegin + Seconds(options.setupTimeoutSeconds));
+    for (auto& worker : workers_) worker->Start();
+    for (auto& worker : sideWorkers_) worker->Start();
+    WaitUntil([&] { return SetUpDone(); }, setupBegin + Seconds(options.setupTimeoutSeconds));
     const Clock::time_point setupEnd = Clock::now();
     result.setupSeconds = SecondsBetween(setupBegin, setupEnd);
 
+    OpenWindow(setupEnd);
     if (control_.workload.Loops()) {
-        control_.loopStart = setupEnd;
-        control_.measureStart = setupEnd + Seconds(options.warmupSeconds);
-        control_.deadline = control_.measureStart + Seconds(options.durationSeconds);
-    }
-    for (auto& worker : workers) worker->OpenStartGate();
-    if (control_.workload.Loops()) {
-        WaitUntil([&] { return control_.budgetSpent.load() || control_.running.load() == 0; },
-                  control_.deadline);
-        result.rssAfterKb = ServerRss(options);
+        Measure(result);
     } else {
         Sleep(options.settleSeconds);
         result.rssAfterKb = ServerRss(options);
@@ -103,14 +169,7 @@ RunResult LoadRunner::Run() {
         Sleep(options.holdSeconds);
     }
 
-    control_.stopping.store(true);
-    for (auto& worker : workers) worker->OpenStopGate();
-    WaitUntil([&] { return control_.running.load() == 0; }, Clock::now() + kStopGrace);
-    for (auto& worker : workers) {
-        if (control_.running.load() != 0) worker->ForceStop();
-        worker->Join();
-        result.totals.Merge(worker->Stats());
-    }
+    StopAll(result);
     if (result.totals.requests > 0) {
         result.measuredSeconds =
             SecondsBetween(control_.measureStart, result.totals.lastCompletion);

@@ -80,7 +80,7 @@ asio::awaitable<void> LoadWorker::Launch() {
         auto connection = std::make_shared<BufferedConnection>(io_.get_executor());
         const Clock::time_point began = Clock::now();
         try {
-            co_await connection->Connect(control_.target);
+            co_await connection->Connect(control_.target, control_.SourceOf(index));
             co_await control_.workload.SetUp(*connection, index);
             stats_.setupLatency.Record(Nanoseconds(Clock::now() - began));
             ++stats_.established;

@@ -20,11 +20,23 @@ JsonLine Percentiles(const LatencyHistogram& latency) {
     return line;
 }
 
-void AddKb(JsonLine& line, const char* key, const std::optional<long>& kb) {
-    if (kb)
-        line.Add(key, *kb);
+template <typename Number>
+void AddOptional(JsonLine& line, const char* key, const std::optional<Number>& value) {
+    if (value)
+        line.Add(key, *value);
     else
         line.AddNull(key);
+}
+
+// The saves beside a poll run: how many, how long they took, how many failed.
+JsonLine Uploads(const WorkerStats& uploads) {
+    JsonLine line;
+    line.Add("count", uploads.requests)
+        .Add("bytes", uploads.bytes)
+        .Add("failed", uploads.refused + uploads.failedSetup + uploads.failedLoop)
+        .Add("latency_us", Percentiles(uploads.latency))
+        .Add("first_error", uploads.firstError);
+    return line;
 }
 
 std::string Format(const char* format, auto... values) {
@@ -88,13 +100,15 @@ std::string Report::JsonText() const {
         .Add("bytes", t.bytes)
         .Add("bytes_per_s", BytesPerSecond())
         .Add("latency_us", Percentiles(t.latency));
-    AddKb(line, "rss_before_kb", result_.rssBeforeKb);
-    AddKb(line, "rss_after_kb", result_.rssAfterKb);
+    AddOptional(line, "rss_before_kb", result_.rssBeforeKb);
+    AddOptional(line, "rss_after_kb", result_.rssAfterKb);
     if (result_.rssBeforeKb && result_.rssAfterKb) {
         line.Add("rss_growth_kb", *result_.rssAfterKb - *result_.rssBeforeKb);
     } else {
         line.AddNull("rss_growth_kb");
     }
+    AddOptional(line, "server_cpu_s", result_.serverCpuSeconds);
+    if (result_.uploads) line.Add("uploads", Uploads(*result_.uploads));
     line.Add("first_error", t.firstError);
     return line.Text();
 }
@@ -120,6 +134,15 @@ std::string Report::Table() const {
     if (result_.rssBeforeKb || result_.rssAfterKb) {
         table += Format("  %-12s before %ld KiB, after %ld KiB\n", "server RSS",
                         result_.rssBeforeKb.value_or(-1), result_.rssAfterKb.value_or(-1));
+    }
+    if (result_.serverCpuSeconds) {
+        table += Format("  %-12s %.3f s in the measured window\n", "server CPU",
+                        *result_.serverCpuSeconds);
+    }
+    if (result_.uploads) {
+        table += PercentileRow("saves", result_.uploads->latency);
+        if (!result_.uploads->firstError.empty())
+            table += "  first save error: " + result_.uploads->firstError + "\n";
     }
     if (!t.firstError.empty()) table += "  first error: " + t.firstError + "\n";
     return table;

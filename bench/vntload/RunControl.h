@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "bench/vntload/LoadOptions.h"
 #include "bench/vntload/Workload.h"
@@ -22,6 +23,8 @@ struct RunControl {
 
     // Takes one measured request from the budget; false once it is spent.
     bool TakeRequest();
+    // Where connection `index` connects from; none: the kernel's choice.
+    std::optional<asio::ip::address> SourceOf(int index) const;
 
     const LoadOptions& options;
     const Workload& workload;
@@ -37,6 +40,7 @@ struct RunControl {
     std::atomic<bool> budgetSpent{false};
 
   private:
+    const int sources_;   // loopback source addresses the connections are spread over
     const bool bounded_;  // false: no request limit
     std::atomic<std::int64_t> budget_;
 };

@@ -34,6 +34,10 @@ struct RunResult {
     double measuredSeconds = 0;
     std::optional<long> rssBeforeKb;
     std::optional<long> rssAfterKb;
+    // CPU time the server processes spent from the start of the measured window to its end.
+    std::optional<double> serverCpuSeconds;
+    // The saves of the client beside a poll run (--upload-every): one request per save.
+    std::optional<WorkerStats> uploads;
 };
 
 }  // namespace vntload

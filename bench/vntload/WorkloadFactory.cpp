@@ -5,6 +5,7 @@
 #include "bench/vntload/LineWorkload.h"
 #include "bench/vntload/PollWorkload.h"
 #include "bench/vntload/RegisterWorkload.h"
+#include "bench/vntload/UploadWorkload.h"
 
 namespace vntload {
 
@@ -18,6 +19,8 @@ std::unique_ptr<Workload> MakeWorkload(const LoadOptions& options) {
             return std::make_unique<DownloadWorkload>(options);
         case WorkloadKind::Http:
             return std::make_unique<HttpWorkload>(options);
+        case WorkloadKind::Upload:
+            return std::make_unique<UploadWorkload>(options);
         case WorkloadKind::Line:
             break;
     }

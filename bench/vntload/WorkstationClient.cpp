@@ -33,9 +33,12 @@ asio::awaitable<int> WorkstationClient::ReadReply() {
     }
 }
 
+asio::awaitable<void> WorkstationClient::Expect(const char* command, int code) {
+    if (const int got = co_await ReadReply(); got != code) Unexpected(command, got);
+}
+
 asio::awaitable<void> WorkstationClient::ExpectGreeting() {
-    const int code = co_await ReadReply();
-    if (code != 204) Unexpected("greeting", code);
+    co_await Expect("greeting", 204);
 }
 
 asio::awaitable<void> WorkstationClient::Register(const std::string& version,
@@ -43,11 +46,11 @@ asio::awaitable<void> WorkstationClient::Register(const std::string& version,
                                                   const std::string& workgroup,
                                                   const std::string& user) {
     co_await connection_.Write("PASSMODE\r\n");
-    if (const int code = co_await ReadReply(); code != 242) Unexpected("PASSMODE", code);
+    co_await Expect("PASSMODE", 242);
     const std::string request = "REGISTER " + version + " " + EncodeSpaces(computer) + " " +
                                 EncodeSpaces(workgroup) + " " + EncodeSpaces(user) + "\r\n";
     co_await connection_.Write(request);
-    if (const int code = co_await ReadReply(); code != 232) Unexpected("REGISTER", code);
+    co_await Expect("REGISTER", 232);
 }
 
 asio::awaitable<void> WorkstationClient::RegisterNumbered(const std::string& version,
@@ -82,6 +85,23 @@ asio::awaitable<std::uint64_t> WorkstationClient::GetFile(bool reload) {
     if (size < 0) throw std::runtime_error("GETFILE sent a negative length");
     co_await connection_.Skip(static_cast<std::uint64_t>(size));
     co_return static_cast<std::uint64_t>(size);
+}
+
+asio::awaitable<void> WorkstationClient::Upload(std::string_view payload) {
+    co_await connection_.Write("TRYFILEMOD\r\n");
+    co_await Expect("TRYFILEMOD", 200);
+    co_await connection_.Write("UPDATEFILE\r\n");
+    co_await Expect("UPDATEFILE", 200);
+    co_await connection_.Write(payload);
+    co_await connection_.Write("ENDFILEMOD\r\n");
+    co_await Expect("ENDFILEMOD", 200);  // a failed save answers 256 first
+}
+
+std::string WorkstationClient::PayloadOf(std::string_view content) {
+    const auto size = static_cast<std::uint32_t>(content.size());
+    std::string payload = {static_cast<char>(size >> 24), static_cast<char>(size >> 16),
+                           static_cast<char>(size >> 8), static_cast<char>(size)};
+    return payload.append(content);
 }
 
 }  // namespace vntload

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "bench/vntload/BufferedConnection.h"
 
@@ -27,9 +28,18 @@ class WorkstationClient {
     asio::awaitable<int> FileStat();
     // GETFILE or GETFILE RELOAD; returns the number of content bytes received (0 for 234).
     asio::awaitable<std::uint64_t> GetFile(bool reload);
+    // Saves the phrase file as an editing workstation does: TRYFILEMOD, UPDATEFILE, the
+    // payload (length and content, as PayloadOf makes it), ENDFILEMOD. Returns once the server
+    // answered ENDFILEMOD, which it does only after the upload is stored.
+    asio::awaitable<void> Upload(std::string_view payload);
+
+    // A file payload of the command protocol: the content's length as a signed 32-bit number,
+    // most significant byte first, then the content.
+    static std::string PayloadOf(std::string_view content);
 
   private:
     asio::awaitable<int> ReadReply();
+    asio::awaitable<void> Expect(const char* command, int code);
 
     BufferedConnection& connection_;
 };

@@ -1,0 +1,220 @@
+"""Tests of bench/summarize.py: reading the run lines, the CPU figures, the saves under load,
+the scale run and the targets, on made-up runs."""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import summarize  # noqa: E402
+
+GIB = 1024 ** 3
+
+
+def run(label, workload="line", requests=100000, seconds=2.0, nbytes=0, cpu=None, p99_us=500.0,
+        p999_us=900.0, connections=16, **extra):
+    line = {
+        "label": label, "workload": workload, "connections": connections, "interval_ms": 0,
+        "established": connections, "refused": 0, "failed_setup": 0, "unfinished": 0,
+        "failed_requests": 0, "setups_per_s": 1000.0,
+        "setup_latency_us": {"p50": 100.0, "p99": 200.0, "p999": 300.0, "max": 400.0},
+        "requests": requests, "seconds": seconds, "requests_per_s": requests / seconds,
+        "bytes": nbytes, "bytes_per_s": nbytes / seconds,
+        "latency_us": {"p50": 100.0, "p99": p99_us, "p999": p999_us, "max": 2 * p999_us},
+        "rss_before_kb": None, "rss_after_kb": None, "rss_growth_kb": None,
+        "server_cpu_s": cpu, "first_error": "",
+    }
+    line.update(extra)
+    return line
+
+
+def uploads(count=5, failed=0, median_us=150000.0, max_us=400000.0):
+    return {"count": count, "bytes": count * 10 * 1024 * 1024, "failed": failed,
+            "latency_us": {"p50": median_us, "p99": max_us, "p999": max_us, "max": max_us},
+            "first_error": "ENDFILEMOD answered 256" if failed else ""}
+
+
+def every_pair(filestat_cpu=1.0, ping_cpu=1.2, vnt_gib_cpu=0.3, nginx_gib_cpu=0.4):
+    """One round of the download and line pairs: 100,000 requests and 8 GiB per run."""
+    lines = []
+    for n in (1, 16, 256):
+        lines += [
+            run(f"download-vntserver-{n}", "download", 8192, nbytes=8 * GIB, cpu=vnt_gib_cpu * 8,
+                connections=n),
+            run(f"http-nginx-{n}", "http", 8192, nbytes=8 * GIB, cpu=nginx_gib_cpu * 8,
+                connections=n),
+            run(f"line-filestat-vntserver-{n}", cpu=filestat_cpu, connections=n),
+            run(f"line-ping-redis-{n}", cpu=ping_cpu, connections=n),
+            run(f"line-echo-ceiling-{n}", connections=n),
+        ]
+    return lines
+
+
+def scale_lines(clients=50000, growth_kb=180 * 1024, poll_p99_us=4000.0):
+    return [
+        run(f"register-scale-vntserver-{clients}", "register", 0, connections=clients,
+            rss_before_kb=10240, rss_after_kb=10240 + growth_kb, rss_growth_kb=growth_kb),
+        run("poll-scale-vntserver-1000", "poll", 20000, connections=1000, interval_ms=100,
+            p99_us=poll_p99_us),
+        run("poll-saturated-scale-vntserver-1000", "poll", 90000, connections=1000),
+    ]
+
+
+def summary_of(lines):
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "results.jsonl")
+        with open(path, "w", encoding="utf-8") as out:
+            out.write("\n".join(json.dumps(line) for line in lines) + "\n")
+        return summarize.summarize(*summarize.read_lines(path))
+
+
+def targets_by_name(figures):
+    return {c["target"]: c for c in figures["targets"]}
+
+
+class CpuFiguresTest(unittest.TestCase):
+    def test_cost_per_request_and_per_gib_from_the_server_cpu_time(self):
+        cases = [
+            # (run, per request in us, per GiB in ms)
+            (run("a", requests=200000, cpu=1.0), 5.0, None),
+            (run("b", "download", 1024, nbytes=4 * GIB, cpu=2.0), 2.0 * 1e6 / 1024, 500.0),
+            (run("c", requests=0, cpu=1.0), None, None),
+            (run("d", requests=10, cpu=None), None, None),
+        ]
+        for line, per_request, per_gib in cases:
+            with self.subTest(line["label"]):
+                self.assertEqual(summarize.cpu_us_per_request(line), per_request)
+                self.assertEqual(summarize.cpu_ms_per_gib(line), per_gib)
+
+    def test_the_median_round_counts_per_label(self):
+        rounds = {"x": [run("x", requests=100000, cpu=c) for c in (3.0, 1.0, None, 2.0)]}
+        self.assertAlmostEqual(
+            summarize.median_cpu(rounds, "x", summarize.cpu_us_per_request), 20.0)
+        self.assertIsNone(summarize.median_cpu(rounds, "missing", summarize.cpu_us_per_request))
+
+    def test_targets_compare_with_redis_and_nginx_at_16_and_256(self):
+        cases = [
+            # (FILESTAT cpu, PING cpu, vnt s/GiB, nginx s/GiB, FILESTAT met, GiB met)
+            (1.0, 1.2, 0.3, 0.4, True, True),
+            (1.2, 1.2, 0.4, 0.4, True, True),
+            (1.3, 1.2, 0.5, 0.4, False, False),
+        ]
+        for filestat, ping, vnt, nginx, request_met, gib_met in cases:
+            with self.subTest(filestat=filestat, vnt=vnt):
+                figures = summary_of(every_pair(filestat, ping, vnt, nginx))
+                checks = targets_by_name(figures)
+                for n in (16, 256):
+                    request = checks[f"CPU per FILESTAT <= Redis CPU per PING at N={n} (ratio)"]
+                    gib = checks[f"CPU per GiB downloaded <= nginx's at N={n} (ratio)"]
+                    self.assertEqual(request["met"], request_met)
+                    self.assertEqual(gib["met"], gib_met)
+                pair = figures["cpu_us_per_request"][1]
+                self.assertAlmostEqual(pair["vntserver_filestat_us"], filestat * 10)
+                self.assertAlmostEqual(pair["ratio"], filestat / ping)
+                self.assertAlmostEqual(figures["cpu_ms_per_gib"][2]["vntserver_ms"], vnt * 1000)
+                self.assertFalse(any("N=1 " in name for name in checks))
+
+
+class UploadStallTest(unittest.TestCase):
+    def test_pollers_latency_and_save_times_against_their_targets(self):
+        cases = [
+            # (p99 us, p99.9 us, saves, p99 met, p99.9 met)
+            (4000.0, 9000.0, uploads(), True, True),
+            (25000.0, 40000.0, uploads(), False, True),
+            (4000.0, 60000.0, uploads(), True, False),
+            (4000.0, 9000.0, uploads(failed=1), False, False),
+            (4000.0, 9000.0, uploads(count=0), False, False),
+        ]
+        for p99, p999, saves, p99_met, p999_met in cases:
+            with self.subTest(p99=p99, p999=p999, saves=saves["count"], failed=saves["failed"]):
+                line = run("upload-stall-vntserver-1000", "poll", 50000, seconds=10,
+                           connections=1000, interval_ms=100, p99_us=p99, p999_us=p999,
+                           uploads=saves)
+                figures = summary_of([line])
+                stall = figures["upload_stall"]
+                self.assertEqual(stall["uploads"], saves["count"])
+                self.assertAlmostEqual(stall["p99_ms"], p99 / 1000)
+                if saves["count"]:
+                    self.assertAlmostEqual(stall["upload_mib"], 10.0)
+                    self.assertAlmostEqual(stall["upload_median_ms"], 150.0)
+                    self.assertAlmostEqual(stall["upload_max_ms"], 400.0)
+                checks = targets_by_name(figures)
+                self.assertEqual(checks["upload_stall: pollers' p99 < 20 ms"]["met"], p99_met)
+                self.assertEqual(checks["upload_stall: pollers' p99.9 < 50 ms"]["met"], p999_met)
+
+    def test_a_poll_run_without_saves_counts_as_failed(self):
+        line = run("upload-stall-vntserver-1000", "poll", 50000, connections=1000)
+        stall = summary_of([line])["upload_stall"]
+        self.assertEqual(stall["uploads"], 0)
+        self.assertEqual(stall["upload_failed"], 1)
+
+
+class ScaleTest(unittest.TestCase):
+    def test_a_skipped_run_is_reported_with_its_reason_and_misses_its_target(self):
+        reason = "open-file hard limit 20000 is below 51200: raise it with ulimit -Hn 51200"
+        figures = summary_of([{"label": "register-scale-vntserver-50000", "skipped": reason}])
+        self.assertEqual(figures["register_50k"], {"skipped": reason})
+        check = targets_by_name(figures)["register_50k: run"]
+        self.assertFalse(check["met"])
+        self.assertEqual(check["value"], reason)
+
+    def test_memory_refusals_and_poll_latency_beside_the_clients(self):
+        cases = [
+            # (growth KiB, poll p99 us, memory met, poll met)
+            (180 * 1024, 4000.0, True, True),
+            (240 * 1024, 4000.0, False, True),   # 240 MiB is more than 250 MB
+            (100 * 1024, 21000.0, True, False),
+        ]
+        for growth, p99, memory_met, poll_met in cases:
+            with self.subTest(growth=growth, p99=p99):
+                figures = summary_of(scale_lines(growth_kb=growth, poll_p99_us=p99))
+                scale = figures["register_50k"]
+                self.assertIsNone(scale["skipped"])
+                self.assertEqual(scale["clients"], 50000)
+                self.assertAlmostEqual(scale["poll"]["p99_ms"], p99 / 1000)
+                checks = targets_by_name(figures)
+                name = "register_50k (50000 clients)"
+                self.assertEqual(checks[f"{name}: resident memory growth < 250 MB"]["met"],
+                                 memory_met)
+                self.assertTrue(checks[f"{name}: no refused or failed connection"]["met"])
+                self.assertEqual(
+                    checks[f"{name}, poll beside them: p99 latency < 20 ms at N=1000"]["met"],
+                    poll_met)
+                self.assertIsNone(figures["register"])
+
+    def test_refused_clients_miss_the_target(self):
+        lines = scale_lines()
+        lines[0].update(established=49990, refused=10)
+        checks = targets_by_name(summary_of(lines))
+        self.assertFalse(
+            checks["register_50k (50000 clients): no refused or failed connection"]["met"])
+
+
+class WholeRunTest(unittest.TestCase):
+    def test_the_script_writes_every_figure_under_its_stable_name(self):
+        lines = every_pair() * 3 + scale_lines()
+        lines.append(run("upload-stall-vntserver-1000", "poll", 50000, connections=1000,
+                         uploads=uploads()))
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "summarize.py")
+        with tempfile.TemporaryDirectory() as folder:
+            source, target = os.path.join(folder, "in.jsonl"), os.path.join(folder, "out.json")
+            with open(source, "w", encoding="utf-8") as out:
+                out.write("\n".join(json.dumps(line) for line in lines) + "\n")
+            printed = subprocess.run([sys.executable, script, source, target], check=True,
+                                     capture_output=True, text=True).stdout
+            with open(target, encoding="utf-8") as written:
+                result = json.load(written)
+        for name in ("download", "line", "cpu_us_per_request", "cpu_ms_per_gib", "upload_stall",
+                     "register_50k", "targets", "runs"):
+            self.assertIn(name, result)
+        self.assertEqual(result["rounds"], 3)
+        self.assertEqual(len(result["runs"]), len(lines))
+        self.assertIn("Server CPU time", printed)
+        self.assertIn("Saves under load", printed)
+        self.assertNotIn("MISSED", printed)
+
+
+if __name__ == "__main__":
+    unittest.main()
