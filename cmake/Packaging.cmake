@@ -40,9 +40,9 @@ install(FILES ${generated}/vntadmin.1.gz ${generated}/vntclient.1.gz
 # The programs.
 install(TARGETS vntserver RUNTIME DESTINATION sbin COMPONENT server)
 install(TARGETS vntclient vntadmin RUNTIME DESTINATION bin COMPONENT tools)
-# "ssh HOST vntserver pipe-bridge" runs with the PATH of an SSH login, which lacks /usr/sbin.
+# "ssh HOST vntserver pipe-bridge" runs with the PATH of an SSH login, which lacks sbin.
 file(CREATE_LINK ../sbin/vntserver ${generated}/vntserver SYMBOLIC)
-install(FILES ${generated}/vntserver DESTINATION bin COMPONENT server EXCLUDE_FROM_ALL)
+install(FILES ${generated}/vntserver DESTINATION bin COMPONENT server)
 
 # The service: the unit that "vntserver -install" also writes, the system user, the data folder.
 set(VNTSERVER_PROGRAM /usr/sbin/vntserver)

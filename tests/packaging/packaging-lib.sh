@@ -4,6 +4,10 @@
 # CTest counts this exit code as a skipped test.
 SKIPPED=77
 
+# A command that fails the test names itself.
+set -E
+trap 'echo "FAILED at line $LINENO: $BASH_COMMAND" >&2' ERR
+
 skip() {
     echo "SKIPPED: $*"
     exit "$SKIPPED"
