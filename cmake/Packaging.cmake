@@ -12,14 +12,20 @@ set(packaging ${PROJECT_SOURCE_DIR}/packaging)
 set(generated ${CMAKE_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${generated})
 set(VANTOR_DEB_VERSION ${PROJECT_VERSION}-${VANTOR_DEB_RELEASE})
-# The date of the last commit keeps the changelog and the metainfo the same for one checkout.
-execute_process(COMMAND git log -1 --format=%ct WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-                OUTPUT_VARIABLE commit_time OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-if(commit_time)
-    set(ENV{SOURCE_DATE_EPOCH} ${commit_time})
-endif()
-string(TIMESTAMP VANTOR_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
-string(TIMESTAMP VANTOR_RELEASE_DATE "%Y-%m-%d" UTC)
+# The last commit's time (else now, outside a git work tree) dates the changelog and the
+# metainfo, so one checkout always makes the same files.
+function(vantor_commit_time variable format)
+    execute_process(
+        COMMAND ${CMAKE_COMMAND} -E env TZ=UTC git log -1 --date=format-local:${format} --format=%cd
+        WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+        OUTPUT_VARIABLE time OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(NOT time)
+        string(TIMESTAMP time ${format} UTC)
+    endif()
+    set(${variable} ${time} PARENT_SCOPE)
+endfunction()
+vantor_commit_time(VANTOR_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000")
+vantor_commit_time(VANTOR_RELEASE_DATE "%Y-%m-%d")
 
 # Gzips a file as Debian wants it (best compression, no name or time in the header).
 function(vantor_gzip source output)
