@@ -4,15 +4,17 @@
 # of the packaged unit), serves a workstation and answers vntadmin for a member of the group
 # vantor; then upgrades to a higher Debian revision, removes and purges, checking that the data
 # stays until the purge. Needs root; leaves the machine as it found it, also when it fails.
-# Usage: install-upgrade-remove-purge.sh BUILD_DIR
+# Usage: install-upgrade-remove-purge.sh PACKAGES_DIR (with release1/ and release2/ in it)
 set -euo pipefail
 source "$(dirname "$0")/packaging-lib.sh"
 
-build=$1
+release1=$1/release1
+release2=$1/release2
 [[ $(id -u) -eq 0 ]] || skip "installing packages needs root"
-require_tools cpack apt-get dpkg-shlibdeps runuser setpriv useradd python3
+require_tools apt-get runuser setpriv useradd python3
+require_packages "$release1"
 packages=(vantor-server vantor-manager vantor-tools)
-[[ -f $build/manager/vntmanager ]] || packages=(vantor-server vantor-tools)
+compgen -G "$release1/vantor-manager_*.deb" >/dev/null || packages=(vantor-server vantor-tools)
 for package in "${packages[@]}"; do
     ! dpkg-query -W "$package" >/dev/null 2>&1 || skip "$package is installed on this machine"
 done
@@ -48,11 +50,8 @@ restore_machine() {
 }
 trap restore_machine EXIT
 
-make_packages "$build" "$work/release1" 1
-make_packages "$build" "$work/release2" 2
-
 echo "== install"
-apt-get install "${apt_options[@]}" "$work"/release1/*.deb
+apt-get install "${apt_options[@]}" "$release1"/*.deb
 getent passwd vantor | grep -q ':/var/lib/vantor:' || fail "no user vantor with its home"
 getent group vantor >/dev/null || fail "no group vantor"
 [[ $(stat -c '%U:%G %a' /var/lib/vantor) == "vantor:vantor 750" ]] ||
@@ -123,7 +122,7 @@ before=$(data_fingerprints)
 grep -q './clients.txt' <<<"$before" || fail "the known clients were not saved"
 
 echo "== upgrade"
-apt-get install "${apt_options[@]}" "$work"/release2/*.deb
+apt-get install "${apt_options[@]}" "$release2"/*.deb
 [[ $(dpkg-query -W -f='${Version}' vantor-server) == *-2 ]] || fail "not upgraded"
 [[ $(data_fingerprints) == "$before" ]] || fail "the upgrade changed the data"
 

@@ -3,27 +3,26 @@
 # lintian finds no error, every package holds its files, the desktop entry, the AppStream
 # metainfo and the systemd unit pass their validators, the unit is the one "vntserver -install"
 # writes, and the stripped programs still carry their version.
-# Usage: packages-well-formed.sh BUILD_DIR COMPONENT...
+# Usage: packages-well-formed.sh DEB_DIR VERSION COMPONENT...
 set -euo pipefail
 source "$(dirname "$0")/packaging-lib.sh"
 
-build=$1
-shift
+debs=$1
+version=$2
+shift 2
 components=("$@")
-require_tools cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate appstreamcli \
-    systemd-analyze
+require_tools dpkg-deb lintian desktop-file-validate appstreamcli systemd-analyze
+require_packages "$debs"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-make_packages "$build" "$work/debs" 1
-version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 
 echo "== lintian (every tag is listed; an error fails the test)"
-lintian --no-cfg --fail-on error --display-info "$work"/debs/*.deb ||
+lintian --no-cfg --fail-on error --display-info "$debs"/*.deb ||
     fail "lintian reports an error"
 
 for component in "${components[@]}"; do
-    deb=$work/debs/vantor-${component}_${version}-1_$(dpkg --print-architecture).deb
+    deb=$debs/vantor-${component}_${version}-1_$(dpkg --print-architecture).deb
     [[ -f $deb ]] || fail "no package $deb"
     echo "== contents of vantor-$component"
     contents=$(dpkg-deb --contents "$deb" | awk '{ sub("^\\.", "", $6); sub("/$", "", $6); print $6 }')
@@ -36,7 +35,7 @@ for component in "${components[@]}"; do
     dpkg-deb --extract "$deb" "$work/root"
 done
 for script in postinst prerm postrm; do
-    dpkg-deb --info "$work"/debs/vantor-server_*.deb "$script" >/dev/null ||
+    dpkg-deb --info "$debs"/vantor-server_*.deb "$script" >/dev/null ||
         fail "vantor-server has no $script"
 done
 

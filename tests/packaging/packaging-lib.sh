@@ -39,6 +39,11 @@ make_packages() {
     rm -rf "$log" "$2/_CPack_Packages"
 }
 
+# require_packages DIR: skips when the packages_made test made no packages in DIR.
+require_packages() {
+    compgen -G "$1/*.deb" >/dev/null || skip "no packages in $1 (packages_made did not run)"
+}
+
 # expected_files COMPONENT: the paths the package vantor-COMPONENT must install.
 expected_files() {
     local doc="/usr/share/doc/vantor-$1"
