@@ -162,8 +162,10 @@ int main(int argc, char** argv) {
         case Action::Uninstall:
             return vnt::UninstallService(vnt::SystemdTarget::FromEnvironment(), line.silent);
         case Action::PipeBridge:
+            // The bridge runs as the administrator who logged in over SSH: it looks for the
+            // server's socket as the local admin tools do (their own, else the system one).
             return vnt::RunPipeBridge(
-                vnt::ServerPipePath(line.pipePath ? line.pipePath->c_str() : nullptr), 0, 1);
+                vnt::ManagerPipePath(line.pipePath ? line.pipePath->c_str() : nullptr), 0, 1);
         case Action::Run:
             break;
     }

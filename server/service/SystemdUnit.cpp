@@ -2,13 +2,13 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
-#include <sysexits.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
+#include <sstream>
 
 #include "common/AtomicFile.h"
+#include "server/service/ServiceFileTexts.h"
 
 extern char** environ;
 
@@ -29,6 +29,18 @@ bool RunAndWait(const std::vector<std::string>& command) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// systemd-sysusers creates the user and group vantor unless they exist.
+bool CreateServiceUser(const SystemdTarget& target) {
+    std::vector<std::string> command = {target.sysusers, "--inline"};
+    for (const auto& line : ServiceUserLines()) command.push_back(line);
+    return RunAndWait(command);
+}
+
+std::string EnvironmentOr(const char* name, const char* fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : fallback;
+}
+
 int Fail(const std::string& message) {
     std::fprintf(stderr, "vntserver: %s\n", message.c_str());
     return 1;
@@ -37,35 +49,48 @@ int Fail(const std::string& message) {
 }  // namespace
 
 SystemdTarget SystemdTarget::FromEnvironment() {
-    const char* folder = std::getenv("VANTOR_SYSTEMD_DIR");
-    const char* program = std::getenv("VANTOR_SYSTEMCTL");
-    return {folder && *folder ? folder : "/etc/systemd/system",
-            program && *program ? program : "systemctl"};
+    return {EnvironmentOr("VANTOR_SYSTEMD_DIR", "/etc/systemd/system"),
+            EnvironmentOr("VANTOR_SYSTEMCTL", "systemctl"),
+            EnvironmentOr("VANTOR_SYSUSERS", "systemd-sysusers")};
 }
 
 std::string ServiceUnitText(const std::filesystem::path& program) {
-    return "[Unit]\n"
-           "Description=Vantor Server\n"
-           "Wants=network-online.target\n"
-           "After=network-online.target\n"
-           "\n"
-           "[Service]\n"
-           "Type=notify\n"
-           "ExecStart=" +
-           program.string() +
-           "\n"
-           "ExecReload=/bin/kill -HUP $MAINPID\n"
-           "Restart=on-failure\n"
-           // A config.ini that cannot be read stays unreadable until an administrator acts.
-           "RestartPreventExitStatus=" +
-           std::to_string(EX_CONFIG) +
-           "\n"
-           "\n"
-           "[Install]\n"
-           "WantedBy=multi-user.target\n";
+    std::string text = kServiceUnitTemplate;
+    const std::string placeholder = "@VNTSERVER_PROGRAM@";
+    text.replace(text.find(placeholder), placeholder.size(), program.string());
+    return text;
+}
+
+std::vector<std::string> ServiceUserLines() {
+    std::vector<std::string> lines;
+    std::istringstream definition(kServiceUserDefinition);
+    for (std::string line; std::getline(definition, line);) {
+        if (!line.empty() && line[0] != '#') lines.push_back(line);
+    }
+    return lines;
+}
+
+bool HiddenFromService(const std::filesystem::path& program) {
+    for (const char* hidden : {"/home", "/root", "/run/user"}) {
+        const auto inside = program.lexically_normal().lexically_relative(hidden);
+        if (!inside.empty() && *inside.begin() != "..") return true;
+    }
+    return false;
 }
 
 int InstallService(const SystemdTarget& target, const std::filesystem::path& program, bool silent) {
+    if (HiddenFromService(program)) {
+        return Fail("the service cannot reach " + program.string() +
+                    ": /home, /root and /run/user are hidden from it. Install the program "
+                    "first (cmake --install BUILD --prefix /usr/local), then run "
+                    "/usr/local/sbin/vntserver -install");
+    }
+    if (!CreateServiceUser(target)) {
+        return Fail(target.sysusers +
+                    " could not create the system user vantor. Create it yourself with: "
+                    "useradd --system --user-group --home-dir /var/lib/vantor "
+                    "--shell /usr/sbin/nologin vantor");
+    }
     const auto unit = target.unitFolder / kUnitName;
     try {
         WriteFileAtomically(unit, ServiceUnitText(program));

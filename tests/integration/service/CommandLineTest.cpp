@@ -63,45 +63,80 @@ TEST(CommandLineTest, PipeKeyFileNeedsOneGoodKeyLine) {
     EXPECT_NE(help.out.find("--pipe-key-file FILE"), std::string::npos) << help.out;
 }
 
-TEST(CommandLineTest, InstallWritesTheUnitAndUninstallRemovesIt) {
+// A unit folder and stand-ins for systemctl and systemd-sysusers that record their calls.
+struct ServiceStubs {
     TempFolder folder;
-    const auto units = folder / "units";
-    std::filesystem::create_directories(units);
-    const auto calls = folder / "calls.txt";
-    const auto stub = folder / "systemctl";
-    std::ofstream(stub) << "#!/bin/sh\necho \"$@\" >> '" << calls.string() << "'\n";
-    std::filesystem::permissions(stub, std::filesystem::perms::owner_all);
-    const std::vector<std::string> environment = {"VANTOR_SYSTEMD_DIR=" + units.string(),
-                                                  "VANTOR_SYSTEMCTL=" + stub.string()};
+    std::filesystem::path units = folder / "units";
+    std::filesystem::path calls = folder / "calls.txt";
 
-    auto installed = RunProgram({ServerProcess::Binary().string(), "/Install"}, environment);
+    ServiceStubs() {
+        std::filesystem::create_directories(units);
+        for (const char* name : {"systemctl", "systemd-sysusers"}) {
+            const auto stub = folder / name;
+            std::ofstream(stub) << "#!/bin/sh\necho " << name << " \"$@\" >> '" << calls.string()
+                                << "'\n";
+            std::filesystem::permissions(stub, std::filesystem::perms::owner_all);
+        }
+    }
+    std::vector<std::string> Environment(const std::string& sysusers = "",
+                                         const std::string& systemctl = "") const {
+        return {
+            "VANTOR_SYSTEMD_DIR=" + units.string(),
+            "VANTOR_SYSTEMCTL=" + (systemctl.empty() ? (folder / "systemctl").string() : systemctl),
+            "VANTOR_SYSUSERS=" +
+                (sysusers.empty() ? (folder / "systemd-sysusers").string() : sysusers)};
+    }
+};
+
+TEST(CommandLineTest, InstallWritesTheUnitAndUninstallRemovesIt) {
+    ServiceStubs stubs;
+    auto installed =
+        RunProgram({ServerProcess::Binary().string(), "/Install"}, stubs.Environment());
     EXPECT_EQ(installed.exitCode, 0) << installed.err;
     EXPECT_NE(installed.out.find("installed"), std::string::npos);
-    const std::string unit = ReadFile(units / "vantor-server.service");
+    const std::string unit = ReadFile(stubs.units / "vantor-server.service");
     for (const char* line : {"Description=Vantor Server\n", "Type=notify\n", "Restart=on-failure\n",
                              "WantedBy=multi-user.target\n", "After=network-online.target\n",
-                             "RestartPreventExitStatus=78\n"}) {
+                             "RestartPreventExitStatus=78\n", "User=vantor\n"}) {
         EXPECT_NE(unit.find(line), std::string::npos) << line;
     }
-    EXPECT_NE(unit.find("ExecStart=" + ServerProcess::Binary().string()), std::string::npos);
+    EXPECT_NE(unit.find("ExecStart=" + ServerProcess::Binary().string() + "\n"), std::string::npos);
 
-    auto removed =
-        RunProgram({ServerProcess::Binary().string(), "-UNINSTALL", "-silent"}, environment);
+    auto removed = RunProgram({ServerProcess::Binary().string(), "-UNINSTALL", "-silent"},
+                              stubs.Environment());
     EXPECT_EQ(removed.exitCode, 0) << removed.err;
     EXPECT_EQ(removed.out, "");
-    EXPECT_FALSE(std::filesystem::exists(units / "vantor-server.service"));
-    EXPECT_EQ(ReadFile(calls),
-              "daemon-reload\nenable vantor-server.service\n"
-              "disable vantor-server.service\ndaemon-reload\n");
+    EXPECT_FALSE(std::filesystem::exists(stubs.units / "vantor-server.service"));
+    EXPECT_EQ(ReadFile(stubs.calls),
+              "systemd-sysusers --inline u vantor - \"Vantor Server\" /var/lib/vantor\n"
+              "systemctl daemon-reload\nsystemctl enable vantor-server.service\n"
+              "systemctl disable vantor-server.service\nsystemctl daemon-reload\n");
 }
 
-TEST(CommandLineTest, InstallFailsClearlyWhenSystemctlFails) {
-    TempFolder folder;
-    auto result =
-        RunProgram({ServerProcess::Binary().string(), "-install"},
-                   {"VANTOR_SYSTEMD_DIR=" + folder.Path().string(), "VANTOR_SYSTEMCTL=/bin/false"});
-    EXPECT_NE(result.exitCode, 0);
-    EXPECT_NE(result.err.find("daemon-reload failed"), std::string::npos) << result.err;
+TEST(CommandLineTest, InstallFailsClearlyAndWritesNoUnitWhenAStepFails) {
+    struct Case {
+        const char* name;
+        const char* sysusers;   // empty: the recording stub
+        const char* systemctl;  // empty: the recording stub
+        const char* message;
+        bool unitWritten;
+    };
+    const Case cases[] = {
+        {"the user cannot be created", "/bin/false", "",
+         "Create it yourself with: useradd --system --user-group", false},
+        {"no systemd-sysusers", "/nonexistent/systemd-sysusers", "",
+         "could not create the system user vantor", false},
+        {"systemctl fails", "", "/bin/false", "daemon-reload failed", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServiceStubs stubs;
+        auto result = RunProgram({ServerProcess::Binary().string(), "-install"},
+                                 stubs.Environment(c.sysusers, c.systemctl));
+        EXPECT_NE(result.exitCode, 0);
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(std::filesystem::exists(stubs.units / "vantor-server.service"), c.unitWritten);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# Installs the Debian packages of the build under test on this machine with apt, runs the
+# packaged server as the user vantor on loopback (no systemd: started directly, with the paths
+# of the packaged unit), serves a workstation and answers vntadmin for a member of the group
+# vantor; then upgrades to a higher Debian revision, removes and purges, checking that the data
+# stays until the purge. Needs root; leaves the machine as it found it, also when it fails.
+# Usage: install-upgrade-remove-purge.sh PACKAGES_DIR (with release1/ and release2/ in it)
+set -euo pipefail
+source "$(dirname "$0")/packaging-lib.sh"
+
+release1=$1/release1
+release2=$1/release2
+[[ $(id -u) -eq 0 ]] || skip "installing packages needs root"
+require_tools apt-get runuser setpriv useradd python3
+require_packages "$release1"
+packages=(vantor-server vantor-manager vantor-tools)
+compgen -G "$release1/vantor-manager_*.deb" >/dev/null || packages=(vantor-server vantor-tools)
+for package in "${packages[@]}"; do
+    ! dpkg-query -W "$package" >/dev/null 2>&1 || skip "$package is installed on this machine"
+done
+! getent passwd vantor >/dev/null && ! getent group vantor >/dev/null ||
+    skip "the user or group vantor exists on this machine"
+[[ ! -e /var/lib/vantor && ! -e /run/vantor ]] || skip "/var/lib/vantor or /run/vantor exists"
+
+work=$(mktemp -d)
+chmod 755 "$work"
+member=vnt-pkgtest-$$
+server_pid=
+installed_before=$work/installed-before
+dpkg-query -W -f='${Package}\n' | sort >"$installed_before"
+apt_options=(-y -q -o DPkg::Lock::Timeout=300 --no-install-recommends)
+export DEBIAN_FRONTEND=noninteractive
+
+# Puts the machine back: stops the server, purges the packages and the dependencies apt
+# installed for them, removes the throw-away user.
+restore_machine() {
+    [[ -z $server_pid ]] || kill "$server_pid" 2>/dev/null || true
+    wait 2>/dev/null || true
+    userdel "$member" 2>/dev/null || true
+    local ours=()
+    for package in "${packages[@]}"; do
+        dpkg-query -W "$package" >/dev/null 2>&1 && ours+=("$package")
+    done
+    [[ ${#ours[@]} -eq 0 ]] || apt-get purge "${apt_options[@]}" "${ours[@]}" >/dev/null || true
+    local added
+    added=$(comm -13 "$installed_before" <(dpkg-query -W -f='${Package}\n' | sort) |
+        grep -xF -f <(apt-mark showauto) || true)
+    [[ -z $added ]] || apt-get purge "${apt_options[@]}" $added >/dev/null || true
+    rm -rf "$work"
+}
+trap restore_machine EXIT
+
+echo "== install"
+apt-get install "${apt_options[@]}" "$release1"/*.deb
+getent passwd vantor | grep -q ':/var/lib/vantor:' || fail "no user vantor with its home"
+getent group vantor >/dev/null || fail "no group vantor"
+[[ $(stat -c '%U:%G %a' /var/lib/vantor) == "vantor:vantor 750" ]] ||
+    fail "/var/lib/vantor is $(stat -c '%U:%G %a' /var/lib/vantor)"
+for package in "${packages[@]}"; do
+    while read -r path; do
+        [[ -e $path ]] || fail "$package did not install $path"
+    done < <(expected_files "${package#vantor-}")
+done
+[[ -L /etc/systemd/system/multi-user.target.wants/vantor-server.service ]] ||
+    fail "the service is not enabled"
+# The installed program's -install writes the installed unit, byte for byte.
+stubs=$(service_stubs "$work/stubs")
+env $stubs /usr/sbin/vntserver -install -silent
+cmp "$work/stubs/units/vantor-server.service" /lib/systemd/system/vantor-server.service
+
+echo "== run the packaged server as vantor"
+free_port() {
+    python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+tcp_port=$(free_port)
+udp_port=$(free_port)
+printf '[Network]\r\nPort=%s\r\nUDPPort=%s\r\n' "$tcp_port" "$udp_port" >/var/lib/vantor/config.ini
+chown vantor:vantor /var/lib/vantor/config.ini
+# What RuntimeDirectory= would do under systemd.
+install -d -o vantor -g vantor -m 0750 /run/vantor
+mapfile -t unit_environment < <(sed -n 's/^Environment=//p' /lib/systemd/system/vantor-server.service)
+# setpriv starts the server itself as vantor (no process in between), so it gets the signal.
+setpriv --reuid=vantor --regid=vantor --init-groups -- env "${unit_environment[@]}" \
+    /usr/sbin/vntserver --no-firewall >"$work/server.out" 2>&1 &
+server_pid=$!
+for _ in $(seq 100); do [[ -S /run/vantor/VantorPipe ]] && break; sleep 0.1; done
+[[ -S /run/vantor/VantorPipe ]] || { cat "$work/server.out"; fail "no admin socket"; }
+
+client() {
+    vntclient --host 127.0.0.1 --port "$tcp_port" --user anna --workgroup OFFICE --computer ws1 "$@"
+}
+printf 'first version\r\n' >"$work/first.vtp"
+printf 'second version\r\n' >"$work/second.vtp"
+client put "$work/first.vtp"
+client put "$work/second.vtp"
+client get --reload "$work/downloaded.vtp"
+cmp "$work/second.vtp" "$work/downloaded.vtp"
+cmp "$work/second.vtp" /var/lib/vantor/Vantor/phrases.vtp
+
+useradd --no-create-home --shell /usr/sbin/nologin --groups vantor "$member"
+status=$(runuser -u "$member" -- vntadmin status) || fail "vntadmin status for a member failed"
+grep -q 'Phrase file: *\/var\/lib\/vantor\/Vantor\/phrases.vtp' <<<"$status" ||
+    fail "vntadmin status: $status"
+runuser -u "$member" -- vntadmin clients | grep -qF 'OFFICE\ws1\anna' || fail "anna is not listed"
+! runuser -u nobody -- vntadmin status >/dev/null 2>&1 || fail "nobody was let in"
+# The bridge an SSH login starts, with that login's PATH, reaches the system socket.
+handshake=$(runuser -u "$member" -- env PATH=/usr/local/bin:/usr/bin:/bin \
+    vntserver pipe-bridge </dev/null | head -n 1)
+[[ $handshake == "VNTPIPE 1 OK" ]] || fail "pipe-bridge said: $handshake"
+
+kill -TERM "$server_pid"
+wait "$server_pid" || fail "the server ended with $?"
+server_pid=
+ls /var/lib/vantor/Vantor/Vantor\ Backup/*.vtp.bak >/dev/null || fail "no backup was made"
+
+# Fingerprints of the administrator's data: settings, clients, phrase file and its backups.
+data_fingerprints() {
+    (cd /var/lib/vantor && find . -type f ! -name log.txt -print0 | sort -z |
+        xargs -0 sha256sum && stat -c '%n %U:%G' . Vantor)
+}
+before=$(data_fingerprints)
+grep -q './clients.txt' <<<"$before" || fail "the known clients were not saved"
+
+echo "== upgrade"
+apt-get install "${apt_options[@]}" "$release2"/*.deb
+[[ $(dpkg-query -W -f='${Version}' vantor-server) == *-2 ]] || fail "not upgraded"
+[[ $(data_fingerprints) == "$before" ]] || fail "the upgrade changed the data"
+
+echo "== remove"
+userdel "$member"
+apt-get remove "${apt_options[@]}" "${packages[@]}"
+[[ ! -e /usr/sbin/vntserver ]] || fail "vntserver is still installed"
+[[ $(data_fingerprints) == "$before" ]] || fail "the removal changed the data"
+getent passwd vantor >/dev/null || fail "the removal deleted the user vantor"
+
+echo "== purge"
+# Only the server, with its maintainer scripts, is still known to dpkg after the removal.
+[[ $(dpkg-query -W -f='${Status}' vantor-server) == "deinstall ok config-files" ]] ||
+    fail "vantor-server after the removal: $(dpkg-query -W -f='${Status}' vantor-server)"
+apt-get purge "${apt_options[@]}" vantor-server
+[[ ! -e /var/lib/vantor && ! -e /run/vantor ]] || fail "/var/lib/vantor or /run/vantor is still there"
+! getent passwd vantor >/dev/null || fail "the user vantor is still there"
+! getent group vantor >/dev/null || fail "the group vantor is still there"
+! dpkg-statoverride --list /var/lib/vantor >/dev/null || fail "the statoverride is still there"
+leftovers=$(find /etc/systemd /var/lib/systemd -name 'vantor-server*' 2>/dev/null)
+[[ -z $leftovers ]] || fail "systemd links left: $leftovers"
+echo "PASSED"

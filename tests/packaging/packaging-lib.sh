@@ -1,0 +1,81 @@
+# Shared by the packaging tests (sourced): skipping, making the packages from the build under
+# test, and the files each package must hold.
+
+# CTest counts this exit code as a skipped test.
+SKIPPED=77
+
+# A command that fails the test names itself.
+set -E
+trap 'echo "FAILED at line $LINENO: $BASH_COMMAND" >&2' ERR
+
+skip() {
+    echo "SKIPPED: $*"
+    exit "$SKIPPED"
+}
+
+fail() {
+    echo "FAILED: $*" >&2
+    exit 1
+}
+
+require_tools() {
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null ||
+            skip "$tool is not installed (scripts/install-deps.sh installs it)"
+    done
+}
+
+# make_packages BUILD_DIR OUT_DIR RELEASE: runs cpack on the build under test with the given
+# Debian revision, leaving only the .deb files in OUT_DIR.
+make_packages() {
+    local log
+    log=$(mktemp)
+    if ! cpack --config "$1/CPackConfig.cmake" -B "$2" -D CPACK_DEBIAN_PACKAGE_RELEASE="$3" \
+        >"$log" 2>&1; then
+        cat "$log"
+        rm -f "$log"
+        fail "cpack could not make the packages"
+    fi
+    rm -rf "$log" "$2/_CPack_Packages"
+}
+
+# require_packages DIR: skips when the packages_made test made no packages in DIR.
+require_packages() {
+    compgen -G "$1/*.deb" >/dev/null || skip "no packages in $1 (packages_made did not run)"
+}
+
+# expected_files COMPONENT: the paths the package vantor-COMPONENT must install.
+expected_files() {
+    local doc="/usr/share/doc/vantor-$1"
+    case $1 in
+    server)
+        printf '%s\n' /usr/sbin/vntserver /usr/bin/vntserver \
+            /lib/systemd/system/vantor-server.service /usr/lib/sysusers.d/vantor.conf \
+            /var/lib/vantor /usr/share/man/man8/vntserver.8.gz ;;
+    manager)
+        printf '%s\n' /usr/bin/vntmanager /usr/share/vantor/cmlang.lng \
+            /usr/share/applications/vntmanager.desktop \
+            /usr/share/icons/hicolor/scalable/apps/vntmanager.svg \
+            /usr/share/metainfo/example.vantor.vntmanager.metainfo.xml \
+            /usr/share/man/man1/vntmanager.1.gz ;;
+    tools)
+        printf '%s\n' /usr/bin/vntclient /usr/bin/vntadmin /usr/share/man/man1/vntclient.1.gz \
+            /usr/share/man/man1/vntadmin.1.gz ;;
+    *) fail "unknown component $1" ;;
+    esac
+    printf '%s\n' "$doc/copyright" "$doc/changelog.Debian.gz"
+}
+
+# A service stand-in for "vntserver -install": records the calls of systemctl and
+# systemd-sysusers in FOLDER/calls and writes the unit into FOLDER/units. Prints the
+# environment to run vntserver with.
+service_stubs() {
+    local folder=$1
+    mkdir -p "$folder/units"
+    for name in systemctl systemd-sysusers; do
+        printf '#!/bin/sh\necho %s "$@" >> "%s/calls"\n' "$name" "$folder" >"$folder/$name"
+        chmod +x "$folder/$name"
+    done
+    echo "VANTOR_SYSTEMD_DIR=$folder/units VANTOR_SYSTEMCTL=$folder/systemctl" \
+        "VANTOR_SYSUSERS=$folder/systemd-sysusers"
+}
