@@ -1,5 +1,6 @@
 #include "manager/app/ScreenshotTour.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLocale>
@@ -7,8 +8,10 @@
 #include <QTabWidget>
 
 #include "manager/core/ManagerSession.h"
+#include "manager/gui/ColumnMenu.h"
 #include "manager/gui/ConfigWizard.h"
 #include "manager/gui/MainWindow.h"
+#include "manager/gui/MonitorPage.h"
 #include "manager/gui/SearchDialog.h"
 
 namespace vnt::manager {
@@ -51,7 +54,15 @@ void ScreenshotTour::WaitForServer() {
     }
     timer_.disconnect();
     connect(&timer_, &QTimer::timeout, this, &ScreenshotTour::SaveCurrentPage);
+    ShowFileColumn();
     ShowNextPage();
+}
+
+void ScreenshotTour::ShowFileColumn() {
+    const auto* monitor = window_.findChild<MonitorPage*>();
+    auto* menu = window_.findChild<ColumnMenu*>();
+    if (!monitor || !menu || monitor->Columns().visible[ClientColumns::File]) return;
+    menu->ItemOf(ClientColumns::File)->trigger();
 }
 
 void ScreenshotTour::ShowNextPage() {
