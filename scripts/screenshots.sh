@@ -41,8 +41,10 @@ printf '[Network]\r\nPort=%s\r\nUDPPort=%s\r\n' "$tcp_port" "$udp_port" >"$work/
 pids+=($!)
 for _ in $(seq 50); do [[ -S $pipe ]] && break; sleep 0.1; done
 
+# Runs vntclient as a workstation in place of the shell it is called in: in the background that
+# makes $! the client itself, in the foreground call it in a subshell.
 workstation() {
-    "$client" --host 127.0.0.1 --port "$tcp_port" --user "$1" --workgroup OFFICE --computer "$2" \
+    exec "$client" --host 127.0.0.1 --port "$tcp_port" --user "$1" --workgroup OFFICE --computer "$2" \
         --client-version "$3" "${@:4}"
 }
 # Workstations that stay connected and take up every new file; the last one leaves again and is
@@ -62,7 +64,7 @@ kill "${pids[-1]}"
 for version in 1 2 3; do
     sleep 1.1
     printf 'phrases of the whole office, version %s\n' "$version" >"$work/upload.vtp"
-    workstation erika laptop 8.1.0 put "$work/upload.vtp" >>"$work/clients.out" 2>&1
+    (workstation erika laptop 8.1.0 put "$work/upload.vtp") >>"$work/clients.out" 2>&1
 done
 workstation erika laptop 8.1.0 lock >>"$work/clients.out" 2>&1 &
 pids+=($!)

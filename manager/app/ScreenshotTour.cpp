@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QPixmap>
 #include <QTabWidget>
+#include <QTreeWidget>
 
 #include "manager/core/ManagerSession.h"
 #include "manager/gui/ColumnMenu.h"
@@ -65,6 +66,12 @@ void ScreenshotTour::ShowFileColumn() {
     menu->ItemOf(ClientColumns::File)->trigger();
 }
 
+void ScreenshotTour::SelectNewestBackup() {
+    auto* history = window_.findChild<QTreeWidget*>(QStringLiteral("HistoryList"));
+    if (history && history->topLevelItemCount() > 0 && history->selectedItems().isEmpty())
+        history->setCurrentItem(history->topLevelItem(0));
+}
+
 void ScreenshotTour::ShowNextPage() {
     QTabWidget& pages = window_.Pages();
     do ++page_;
@@ -89,6 +96,7 @@ void ScreenshotTour::SaveDialogs() {
 }
 
 void ScreenshotTour::SaveCurrentPage() {
+    SelectNewestBackup();
     const QString name = kPageNames.value(page_, QString::number(page_));
     window_.grab().save(QDir(folder_).filePath(name + '-' + language_ + ".png"));
     ShowNextPage();

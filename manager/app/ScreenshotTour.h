@@ -27,6 +27,8 @@ class ScreenshotTour : public QObject {
   private:
     void WaitForServer();
     void ShowFileColumn();
+    // Restore is enabled only with a backup selected.
+    void SelectNewestBackup();
     void ShowNextPage();
     void SaveCurrentPage();
     // The configuration wizard's first page and the server search dialog.

@@ -18,7 +18,7 @@ constexpr std::array<int, Count> DefaultOrder = {0, 1, 8, 2, 3, 5, 6, 7, 4, 9};
 // By type.
 constexpr std::array<bool, Count> DefaultVisible = {true, true, true,  true, false,
                                                     true, true, false, true, false};
-constexpr std::array<int, Count> DefaultWidth = {65, 65, 100, 200, 0, 55, 100, 100, 100, 80};
+constexpr std::array<int, Count> DefaultWidth = {65, 65, 100, 200, 0, 55, 100, 100, 100, 70};
 
 struct Layout {
     std::array<int, Count> typeAt = DefaultOrder;      // by position
