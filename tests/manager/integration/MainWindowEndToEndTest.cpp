@@ -91,6 +91,12 @@ struct ConnectedWindow {
         window->ConnectAtStart();
     }
 
+    // Connected, with the answers to the initial queries handled.
+    bool Started() {
+        return QTest::qWaitFor(
+            [this] { return session.IsConnected() && session.State().isStartFinished; }, kTimeout);
+    }
+
     QTemporaryDir folder;
     FakePrompts prompts;
     RefusingUpdatePrompt updatePrompt;
@@ -126,11 +132,9 @@ class MainWindowEndToEndTest : public QObject {
     void aWorkstationShowsAndChangedSettingsReachTheServer() {
         ServerProcess server;
         ConnectedWindow connected(server);
+        QVERIFY(connected.Started());
         FakePrompts& prompts = connected.prompts;
-        ManagerSession& session = connected.session;
         MainWindow& window = *connected.window;
-        QTRY_VERIFY_WITH_TIMEOUT(session.IsConnected() && session.State().isStartFinished,
-                                 kTimeout);
         QVERIFY(window.Pages().isTabVisible(MainWindow::kMonitor));
 
         QProcess client;
@@ -155,7 +159,8 @@ class MainWindowEndToEndTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(ConfigHolds(server, "BackupCount=4"), kTimeout);
         QVERIFY(ConfigHolds(server, "UDPPort=" + std::to_string(udpPort)));
         QTRY_VERIFY_WITH_TIMEOUT(
-            !update.isEnabled() && session.State().oldSettings.BackupCount == 4, kTimeout);
+            !update.isEnabled() && connected.session.State().oldSettings.BackupCount == 4,
+            kTimeout);
         QVERIFY(prompts.shown.isEmpty());
 
         client.terminate();
@@ -172,11 +177,9 @@ class MainWindowEndToEndTest : public QObject {
         vnt::test::WriteFile(first.toStdString(), "first upload");
         vnt::test::WriteFile(second.toStdString(), "second upload, longer");
         ConnectedWindow connected(server);
+        QVERIFY(connected.Started());
         FakePrompts& prompts = connected.prompts;
-        ManagerSession& session = connected.session;
         MainWindow& window = *connected.window;
-        QTRY_VERIFY_WITH_TIMEOUT(session.IsConnected() && session.State().isStartFinished,
-                                 kTimeout);
         const auto& table = *window.findChild<QTableView*>("clientsTable");
         const auto& history = *window.findChild<QTreeWidget*>("HistoryList");
         window.findChild<ColumnMenu*>("columnMenu")->ItemOf(ClientColumns::File)->trigger();
