@@ -64,7 +64,7 @@ void ManagerSession::SendChangedSettings() {
     emit StateChanged();
 }
 
-void ManagerSession::RestoreBackup(const BackupRecord& backup) {
+void ManagerSession::RestoreBackup(BackupRecord backup) {
     const std::optional<QString> command = ConfirmRestore(backup, prompts_);
     if (!command) return;
     state_.backups.SetRestoreRequest(backup);

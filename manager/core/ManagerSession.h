@@ -31,7 +31,8 @@ class ManagerSession : public QObject {
     // The Update button: sends the edited settings that changed.
     void SendChangedSettings();
     // Asks whether to put the backup in place of the phrase file; on Yes asks the server to.
-    void RestoreBackup(const BackupRecord& backup);
+    // Takes its own copy: replies handled while the question is open may renew the list.
+    void RestoreBackup(BackupRecord backup);
     // Asks whether to release the edit lock of the client that holds it; on Yes asks the
     // server to release it from that client only.
     void ReleaseEditLock();

@@ -198,17 +198,28 @@ class PhrasesPageTest : public QObject {
 
     void restoreAsksNamingTheTimeAndSendsOnlyOnYes_data() {
         QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("renewedWhileAsking");
         QTest::addColumn<QStringList>("sent");
-        QTest::newRow("yes") << true << QStringList{"restorebackup:team;old.vtp.1.bak"};
-        QTest::newRow("no") << false << QStringList{};
+        QTest::newRow("yes") << true << false << QStringList{"restorebackup:team;old.vtp.1.bak"};
+        QTest::newRow("no") << false << false << QStringList{};
+        QTest::newRow("yes while a new list arrives")
+            << true << true << QStringList{"restorebackup:team;old.vtp.1.bak"};
     }
     void restoreAsksNamingTheTimeAndSendsOnlyOnYes() {
         QFETCH(bool, answer);
+        QFETCH(bool, renewedWhileAsking);
         FakeTransport* server =
             ConnectAndReceive({"backup:team.vtp.2.bak;2048;15.12.2026 10:00:00",
                                "backup:team;old.vtp.1.bak;1024;14.12.2026 09:00:00", "backupsend"});
         History().setCurrentItem(History().topLevelItem(1));
         fixture->prompts.answer = answer;
+        fixture->prompts.whileAsked = [&] {
+            if (!renewedWhileAsking) return;
+            server->Deliver(
+                ServerFrames({"backup:team.vtp.3.bak;1;16.12.2026 08:00:00", "backupsend"}));
+            fixture->session.Replies().HandlePending();
+            page->ShowRecovery();
+        };
         Restore().click();
         QCOMPARE(fixture->prompts.asked.size(), 1);
         QCOMPARE(fixture->prompts.asked[0].caption, TextId::QuestionCaption);
