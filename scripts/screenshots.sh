@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Takes the pictures of the manager's pages for the README: starts a real vntserver on loopback
 # with a temporary data folder, its own admin socket and free ports, registers a few workstations
-# with vntclient, and runs vntmanager against it on the offscreen platform, once in English and
-# once in German. The pictures go to docs/screenshots/<page>-<language>.png.
+# with vntclient, has one of them upload new versions of the phrase file (so the History lists
+# backups and a workstation that left keeps an outdated file) and hold the edit lock, and runs
+# vntmanager against it on the offscreen platform, once in English and once in German. The pictures go to docs/screenshots/<page>-<language>.png.
 # BUILD_DIR names the build to use (default build/release; built when a program is missing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,17 +33,24 @@ free_port() {
 tcp_port=$(free_port)
 udp_port=$(free_port)
 pipe=$work/VantorPipe
-mkdir -p "$work/data" "$work/documents" "$work/home"
+mkdir -p "$work/data" "$work/documents/Vantor" "$work/home"
+printf 'phrases of the whole office\n' >"$work/documents/Vantor/phrases.vtp"
 printf '[Network]\r\nPort=%s\r\nUDPPort=%s\r\n' "$tcp_port" "$udp_port" >"$work/data/config.ini"
 "$server" --data-dir "$work/data" --documents-dir "$work/documents" --pipe "$pipe" \
     --no-firewall >"$work/server.out" 2>&1 &
 pids+=($!)
 for _ in $(seq 50); do [[ -S $pipe ]] && break; sleep 0.1; done
 
-# Workstations that stay connected; the last one leaves again and is shown grey.
+# Runs vntclient as a workstation in place of the shell it is called in: in the background that
+# makes $! the client itself, in the foreground call it in a subshell.
+workstation() {
+    exec "$client" --host 127.0.0.1 --port "$tcp_port" --user "$1" --workgroup OFFICE --computer "$2" \
+        --client-version "$3" "${@:4}"
+}
+# Workstations that stay connected and take up every new file; the last one leaves again and is
+# shown grey, with the file it had.
 register() {
-    "$client" --host 127.0.0.1 --port "$tcp_port" --user "$1" --workgroup OFFICE --computer "$2" \
-        --client-version "$3" watch "$work/$2.vtp" --interval 2 >>"$work/clients.out" 2>&1 &
+    workstation "$@" watch "$work/$2.vtp" --interval 1 >>"$work/clients.out" 2>&1 &
     pids+=($!)
 }
 register anna ws1 8.1.0
@@ -51,7 +59,16 @@ register clara reception 8.1.0
 register dieter ws7 8.0.130
 sleep 2
 kill "${pids[-1]}"
-sleep 1
+# New versions of the phrase file, a second apart (backups are named by the second), then the
+# editor keeps the edit lock.
+for version in 1 2 3; do
+    sleep 1.1
+    printf 'phrases of the whole office, version %s\n' "$version" >"$work/upload.vtp"
+    (workstation erika laptop 8.1.0 put "$work/upload.vtp") >>"$work/clients.out" 2>&1
+done
+workstation erika laptop 8.1.0 lock >>"$work/clients.out" 2>&1 &
+pids+=($!)
+sleep 3
 
 mkdir -p docs/screenshots
 for lang in en_US.UTF-8 de_DE.UTF-8; do

@@ -1,14 +1,18 @@
 #include "manager/app/ScreenshotTour.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLocale>
 #include <QPixmap>
 #include <QTabWidget>
+#include <QTreeWidget>
 
 #include "manager/core/ManagerSession.h"
+#include "manager/gui/ColumnMenu.h"
 #include "manager/gui/ConfigWizard.h"
 #include "manager/gui/MainWindow.h"
+#include "manager/gui/MonitorPage.h"
 #include "manager/gui/SearchDialog.h"
 
 namespace vnt::manager {
@@ -51,7 +55,21 @@ void ScreenshotTour::WaitForServer() {
     }
     timer_.disconnect();
     connect(&timer_, &QTimer::timeout, this, &ScreenshotTour::SaveCurrentPage);
+    ShowFileColumn();
     ShowNextPage();
+}
+
+void ScreenshotTour::ShowFileColumn() {
+    const auto* monitor = window_.findChild<MonitorPage*>();
+    auto* menu = window_.findChild<ColumnMenu*>();
+    if (!monitor || !menu || monitor->Columns().visible[ClientColumns::File]) return;
+    menu->ItemOf(ClientColumns::File)->trigger();
+}
+
+void ScreenshotTour::SelectNewestBackup() {
+    auto* history = window_.findChild<QTreeWidget*>(QStringLiteral("HistoryList"));
+    if (history && history->topLevelItemCount() > 0 && history->selectedItems().isEmpty())
+        history->setCurrentItem(history->topLevelItem(0));
 }
 
 void ScreenshotTour::ShowNextPage() {
@@ -78,6 +96,7 @@ void ScreenshotTour::SaveDialogs() {
 }
 
 void ScreenshotTour::SaveCurrentPage() {
+    SelectNewestBackup();
     const QString name = kPageNames.value(page_, QString::number(page_));
     window_.grab().save(QDir(folder_).filePath(name + '-' + language_ + ".png"));
     ShowNextPage();

@@ -1,7 +1,7 @@
 #pragma once
 // Pictures of the window for the documentation: once the manager is connected and has the
-// server's state, shows each page with a tab in turn and saves the window as
-// <page>-<language>.png into a folder, then the wizard's first page and the search dialog
+// server's state, shows the Monitor's File column, then each page with a tab in turn and saves the
+// window as <page>-<language>.png into a folder, then the wizard's first page and the search dialog
 // (wizard-, search-<language>.png), then ends the program. Started only when
 // $VANTOR_SCREENSHOT_DIR names that folder (scripts/screenshots.sh). Main thread.
 #include <QObject>
@@ -26,6 +26,9 @@ class ScreenshotTour : public QObject {
 
   private:
     void WaitForServer();
+    void ShowFileColumn();
+    // Restore is enabled only with a backup selected.
+    void SelectNewestBackup();
     void ShowNextPage();
     void SaveCurrentPage();
     // The configuration wizard's first page and the server search dialog.

@@ -10,8 +10,9 @@ namespace {
 
 // Header text number of each column type (0: the column has no header text).
 constexpr std::array<int, ClientListModel::kColumnCount> kHeaderTexts = {21, 23, 24, 25, 0,
-                                                                         27, 30, 31, 32};
+                                                                         27, 30, 31, 32, 33};
 constexpr int kBlockedText = 43, kEditingText = 42, kConnectedText = 40, kGoneText = 41;
+constexpr int kCurrentFileText = 44, kOutdatedFileText = 45;
 
 std::string Folded(const std::string& id) {
     std::string folded = id;
@@ -73,6 +74,10 @@ QVariant ClientListModel::DisplayText(const ClientRecord& client, int row, int c
             return Text(client.MoneySaved);
         case kStatusColumn:
             return texts_ ? texts_(ClientStatusText(row)) : QString();
+        case kFileColumn: {
+            const int text = FileStateText(row);
+            return text && texts_ ? texts_(text) : QString();
+        }
         default:
             return {};
     }
@@ -101,7 +106,7 @@ void ClientListModel::SetTextSource(TextSource texts) {
     texts_ = std::move(texts);
     emit headerDataChanged(Qt::Horizontal, 0, kColumnCount - 1);
     if (shownRows_ > 0)
-        emit dataChanged(index(0, kStatusColumn), index(shownRows_ - 1, kStatusColumn),
+        emit dataChanged(index(0, kStatusColumn), index(shownRows_ - 1, kFileColumn),
                          {Qt::DisplayRole});
 }
 
@@ -117,8 +122,10 @@ int ClientListModel::AddOrUpdateClient(const ClientRecord& record) {
     ClientRecord& client = rows_[static_cast<size_t>(known->second)];
     const bool wasBlocked = client.Blocked;
     std::string id = std::move(client.ID);  // the row keeps the spelling it was first shown with
+    const std::optional<bool> latestFile = client.HasLatestFile;
     client = record;
     client.ID = std::move(id);
+    if (!client.HasLatestFile) client.HasLatestFile = latestFile;
     MarkChanged(known->second);
     return (wasBlocked ? 1 : 0) - (record.Blocked ? 1 : 0);
 }
@@ -127,6 +134,13 @@ void ClientListModel::SetClientDisconnected(const QString& id) {
     const int row = RowOfExactId(id);
     if (row < 0) return;
     rows_[static_cast<size_t>(row)].Connected = false;
+    MarkChanged(row);
+}
+
+void ClientListModel::SetFileFreshness(const QString& id, bool current) {
+    const int row = RowOfId(id);
+    if (row < 0) return;
+    rows_[static_cast<size_t>(row)].HasLatestFile = current;
     MarkChanged(row);
 }
 
@@ -196,6 +210,12 @@ int ClientListModel::ClientStatusText(int row) const {
     if (client.Blocked) return kBlockedText;
     if (!client.Connected) return kGoneText;
     return Text(client.ID) == editingBy_ ? kEditingText : kConnectedText;
+}
+
+int ClientListModel::FileStateText(int row) const {
+    const std::optional<bool>& current = Client(row).HasLatestFile;
+    if (!current) return 0;
+    return *current ? kCurrentFileText : kOutdatedFileText;
 }
 
 void ClientListModel::BeginBatch() {

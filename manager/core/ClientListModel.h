@@ -1,7 +1,8 @@
 #pragma once
 // The client list of the Monitor page: one row per client the server announced, in the order
 // of announcement, one column per column type (0 write access, 1 configuration access, 2 IP,
-// 3 client ID, 4 always empty, 5 version, 6 time saved, 7 money saved, 8 status). The window
+// 3 client ID, 4 always empty, 5 version, 6 time saved, 7 money saved, 8 status, 9 whether it
+// holds the current phrase file: blank while the server has not said). The window
 // orders, hides and sizes the columns; the model only holds and shows the records.
 //
 // A client is found by its ID, ignoring ASCII case, except when the server reports it gone,
@@ -34,7 +35,8 @@ class ClientListModel : public QAbstractTableModel {
         kTimeSavedColumn = 6,
         kMoneySavedColumn = 7,
         kStatusColumn = 8,
-        kColumnCount = 9,
+        kFileColumn = 9,
+        kColumnCount = 10,
     };
     enum Role {
         kConnectedRole = Qt::UserRole + 1,  // bool: the window draws other rows grey
@@ -54,9 +56,13 @@ class ClientListModel : public QAbstractTableModel {
 
     void SetTextSource(TextSource texts);
 
-    // A client was announced or changed. Returns the change of the client count: +1 for a new
-    // or unblocked client, -1 for a newly blocked one, else 0.
+    // A client was announced or changed; a record that does not say whether the client holds
+    // the current file keeps what the row knew. Returns the change of the client count: +1 for a
+    // new or unblocked client, -1 for a newly blocked one, else 0.
     int AddOrUpdateClient(const ClientRecord& record);
+    // Whether the client with this ID (any case) holds the current phrase file; unknown IDs are
+    // ignored.
+    void SetFileFreshness(const QString& id, bool current);
     // The server reports the client with exactly this ID gone; unknown IDs are ignored.
     void SetClientDisconnected(const QString& id);
     // New statistics of the client with this ID (any case); unknown IDs are ignored.
@@ -80,6 +86,8 @@ class ClientListModel : public QAbstractTableModel {
     int RowOfId(const QString& id) const;
     // Text number of the client's status: blocked 43, editing 42, connected 40, else 41.
     int ClientStatusText(int row) const;
+    // Text number of the file column: current 44, outdated 45; 0 while unknown.
+    int FileStateText(int row) const;
 
     void BeginBatch();
     void EndBatch();

@@ -9,7 +9,7 @@ bool IsCheckColumn(int type) {
 }
 
 bool IsSwitchable(int type) {
-    return type == Ip || type == Version || IsStatistics(type);
+    return type == Ip || type == Version || type == File || IsStatistics(type);
 }
 
 bool IsSortable(int type) {

@@ -1,5 +1,6 @@
 #include "manager/core/ManagerSession.h"
 
+#include "manager/core/RecoveryCommands.h"
 #include "manager/core/SettingsCommands.h"
 
 namespace vnt::manager {
@@ -42,6 +43,7 @@ void ManagerSession::Disconnect() {
     connection_.Disconnect();
     replies_.DropPending();
     state_.serverIP.clear();
+    state_.backups.Clear();
     ClearClients();
     emit StateChanged();
 }
@@ -60,6 +62,18 @@ void ManagerSession::SendChangedSettings() {
     SendCommands(change.commands);
     if (change.restarts) ClearClients();
     emit StateChanged();
+}
+
+void ManagerSession::RestoreBackup(BackupRecord backup) {
+    const std::optional<QString> command = ConfirmRestore(backup, prompts_);
+    if (!command) return;
+    state_.backups.SetRestoreRequest(backup);
+    SendCommand(*command);
+}
+
+void ManagerSession::ReleaseEditLock() {
+    if (const std::optional<QString> command = ConfirmRelease(clients_, prompts_))
+        SendCommand(*command);
 }
 
 void ManagerSession::ClearClients() {

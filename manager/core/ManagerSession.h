@@ -30,6 +30,12 @@ class ManagerSession : public QObject {
     void SendCommands(const QStringList& commands);
     // The Update button: sends the edited settings that changed.
     void SendChangedSettings();
+    // Asks whether to put the backup in place of the phrase file; on Yes asks the server to.
+    // Takes its own copy: replies handled while the question is open may renew the list.
+    void RestoreBackup(BackupRecord backup);
+    // Asks whether to release the edit lock of the client that holds it; on Yes asks the
+    // server to release it from that client only.
+    void ReleaseEditLock();
     // Empties the client list and its count.
     void ClearClients();
     bool IsConnected() const { return connection_.IsConnected(); }

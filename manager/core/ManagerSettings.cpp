@@ -73,14 +73,18 @@ void ReadPlacement(const IniFile& ini, const SettingsContext& context, ManagerSe
     settings.geometry = window;
 }
 
-// Reads the columns position by position; stops at a type outside 0..8 and says why, keeping
-// the positions read before it.
+// Reads the columns position by position; stops at an unknown type and says why, keeping the
+// positions read before it. A position the file does not name keeps its default, so a file of
+// fewer columns gets the newer ones at the end with their default visibility.
 QString ReadColumns(const IniFile& ini, ClientColumns::Layout& columns) {
     for (int i = 0; i < ClientColumns::Count; ++i) {
         const std::string key = Numbered("ColumnType", i);
         const int type = ini.ReadInteger(UiSection, key, ClientColumns::DefaultOrder[i]);
         if (type < 0 || type >= ClientColumns::Count) {
-            return QString("Range check error: UI/%1 is %2, not 0..8").arg(FromUtf8(key)).arg(type);
+            return QString("Range check error: UI/%1 is %2, not 0..%3")
+                .arg(FromUtf8(key))
+                .arg(type)
+                .arg(ClientColumns::Count - 1);
         }
         columns.typeAt[i] = type;
         columns.visible[type] = ini.ReadBool(UiSection, Numbered("ColumnVisible", i),

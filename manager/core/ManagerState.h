@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "manager/core/BackupHistory.h"
+
 namespace vnt::manager {
 
 // The server settings as last received from or sent to the server; the settings pages compare
@@ -66,6 +68,7 @@ struct ManagerState {
     bool isRunning = false;
     QStringList ncList;  // addresses of clients already reported as incompatible
     bool skipDlg = false;
+    BackupHistory backups;
 };
 
 // Sets the client count; a negative count is ignored.

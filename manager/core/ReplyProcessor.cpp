@@ -19,6 +19,8 @@ constexpr int kNotCompatibleText = 635;
 constexpr int kIncompatibleClientText = 646;
 constexpr int kTooOldServerText = 658;
 constexpr int kConfigNotSavedText = 660;
+// Asks for the list of the phrase file's backups.
+const QString kBackupsQuery = QStringLiteral("getbackups");
 // Servers up to this version (VersionToInt with groups of three digits) are too old.
 constexpr int32_t kNewestIncompatibleServer = 8000014;
 
@@ -195,6 +197,21 @@ bool ReplyProcessor::Handle(ReplyCode code, const QString& payload) {
             break;
         case ReplyCode::ConfigErr:
             return HandleConfigErr();
+        case ReplyCode::Backup:
+            state_.backups.Add(payload.toStdString());
+            break;
+        case ReplyCode::BackupsEnd:
+            state_.backups.Finish();
+            break;
+        case ReplyCode::ClFile:
+            HandleFileFreshness(payload);
+            break;
+        case ReplyCode::RestoreBackup:
+            HandleRestoreAnswer(payload);
+            break;
+        case ReplyCode::ReleaseLock:
+            HandleReleaseAnswer(payload);
+            break;
     }
     return true;
 }
@@ -203,6 +220,29 @@ void ReplyProcessor::HandleFileStats(const QString& payload) {
     state_.isReadOnly = FlagOr(payload.left(1), false);
     clients_.SetEditingBy(payload.mid(2));
     emit FileStatusChanged();
+    // The server reports the file status when it is asked at the start, when the edit lock
+    // changes hands (an upload ends with the release) and after a restore: each may bring a
+    // new backup, so the list is asked for again.
+    emit CommandReady(kBackupsQuery);
+}
+
+void ReplyProcessor::HandleFileFreshness(const QString& payload) {
+    if (std::optional<FileFreshness> freshness = ParseFileFreshness(payload.toStdString()))
+        clients_.SetFileFreshness(QString::fromStdString(freshness->ID), freshness->current);
+}
+
+void ReplyProcessor::HandleRestoreAnswer(const QString& payload) {
+    Report(RestoreAnswer(payload, QString::fromStdString(state_.backups.RestoreRequest().time)));
+    if (RestoreAnswerOutdatesList(payload)) emit CommandReady(kBackupsQuery);
+}
+
+void ReplyProcessor::HandleReleaseAnswer(const QString& payload) {
+    Report(ReleaseAnswer(payload));
+}
+
+void ReplyProcessor::Report(const RecoveryMessage& message) {
+    clients_.Flush();
+    prompts_.ShowMessage(message.caption, message.text, message.arguments);
 }
 
 void ReplyProcessor::HandleSetFile(const QString& payload) {

@@ -17,6 +17,7 @@
 
 #include "manager/core/ClientListModel.h"
 #include "manager/core/ManagerState.h"
+#include "manager/core/RecoveryCommands.h"
 #include "manager/core/UserPrompts.h"
 #include "tools/adminlib/ReplyTable.h"
 
@@ -66,6 +67,10 @@ class ReplyProcessor : public QObject {
     // Handles one message; false when it asks for no update of the controls.
     bool Handle(ReplyCode code, const QString& payload);
     void HandleFileStats(const QString& payload);
+    void HandleFileFreshness(const QString& payload);
+    void HandleRestoreAnswer(const QString& payload);
+    void HandleReleaseAnswer(const QString& payload);
+    void Report(const RecoveryMessage& message);
     void HandleSetFile(const QString& payload);
     void HandleVersion(const QString& payload);
     void HandleIncompatible(int messageText);

@@ -19,10 +19,18 @@ constexpr int ConfigHeaderHint = 29;
 constexpr int ColumnTimeSaved = 30;
 constexpr int ColumnMoneySaved = 31;
 constexpr int ColumnStatus = 32;
+constexpr int ColumnFile = 33;
 constexpr int ClientConnected = 40;
 constexpr int ClientDisconnected = 41;
 constexpr int ClientEditing = 42;
 constexpr int ClientBlocked = 43;
+constexpr int FileCurrent = 44;
+constexpr int FileOutdated = 45;
+
+// The Phrases page's history list: column headers.
+constexpr int HistoryName = 84;
+constexpr int HistorySize = 85;
+constexpr int HistoryTime = 86;
 
 // Server page and dialogs.
 constexpr int SetPasswordButton = 117;
@@ -83,6 +91,22 @@ constexpr int ServerTooOld = 658;
 constexpr int ServerConfigNotSaved = 660;
 constexpr int NothingNew = 663;
 
+// Restoring a backup and releasing the edit lock. The restore texts take the backup's time,
+// the lock texts the client, as their one argument unless said otherwise.
+constexpr int RestoreQuestion = 664;
+constexpr int BackupRestored = 665;
+constexpr int RestoreUnknownBackup = 666;
+constexpr int RestoreLocked = 667;  // argument: the client that holds the edit lock
+constexpr int RestoreReadOnly = 668;
+constexpr int RestoreNotShared = 669;
+constexpr int RestoreChanged = 670;
+constexpr int RestoreFailed = 671;  // argument: the server's description of the failure
+constexpr int ReleaseLockQuestion = 672;
+constexpr int LockReleased = 673;
+constexpr int LockAlreadyFree = 674;
+constexpr int LockHeldByOther = 675;
+constexpr int NotDoneCaption = 676;  // caption of a refused restore or release
+
 }  // namespace TextId
 
 // Tag numbers of the controls. A page control's page i takes Tag + i, a radio group's item i
@@ -134,6 +158,9 @@ constexpr int FileStatusLabel = 77;
 constexpr int BackupGroup = 78;
 constexpr int BackupCountCaption = 79;
 constexpr int PhraseFileDialog = 80;
+constexpr int HistoryGroup = 81;
+constexpr int RestoreButton = 82;
+constexpr int ReleaseLockButton = 83;
 
 // Online Updates page.
 constexpr int UpdatesGroup = 90;
@@ -192,20 +219,23 @@ constexpr int UnblockButton = 716;
 constexpr int ConnectButton = 751;
 constexpr int AutoSearchButton = 752;
 constexpr int BrowseButton = 772;
+constexpr int RestoreButton = 782;
+constexpr int ReleaseLockButton = 783;
 constexpr int CheckButton = 797;
 }  // namespace HintId
 
 // Every number above, with the items of the page control, the radio group and the combo box:
 // the language module must hold each of them in every language.
 inline constexpr auto AllLanguageNumbers = std::to_array<int>(
-    {21, 22, 23, 24, 25, 27, 28, 29, 30, 31, 32, 40, 41, 42, 43, 117, 118, 172, 173, 250, 252, 255,
-     265, 451, 452, 453, 454, 455, 456, 457, 463, 464, 560, 561, 562, 600, 601, 605, 606, 607, 608,
-     609, 610, 611, 612, 615, 617, 626, 630, 631, 632, 633, 634, 635, 636, 637, 644, 646, 647, 648,
-     652, 655, 656, 658, 660, 663,
+    {21, 22, 23, 24, 25, 27, 28, 29, 30, 31, 32, 33, 40, 41, 42, 43, 44, 45, 84, 85, 86, 117, 118,
+     172, 173, 250, 252, 255, 265, 451, 452, 453, 454, 455, 456, 457, 463, 464, 560, 561, 562, 600,
+     601, 605, 606, 607, 608, 609, 610, 611, 612, 615, 617, 626, 630, 631, 632, 633, 634, 635, 636,
+     637, 644, 646, 647, 648, 652, 655, 656, 658, 660, 663, 664, 665, 666, 667, 668, 669, 670, 671,
+     672, 673, 674, 675, 676,
      // tags
      1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59,
-     60, 61, 62, 63, 64, 65, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 90, 91, 92, 93, 94, 95, 96,
-     97, 100, 101, 102, 120, 121, 122, 123, 124, 125, 126, 130, 131, 132, 400, 401, 402, 403, 410,
-     411, 412, 413, 420, 421, 422, 430, 431, 440,
+     60, 61, 62, 63, 64, 65, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 90, 91, 92, 93,
+     94, 95, 96, 97, 100, 101, 102, 120, 121, 122, 123, 124, 125, 126, 130, 131, 132, 400, 401, 402,
+     403, 410, 411, 412, 413, 420, 421, 422, 430, 431, 440,
      // hints
-     707, 708, 709, 715, 716, 751, 752, 772, 797});
+     707, 708, 709, 715, 716, 751, 752, 772, 782, 783, 797});

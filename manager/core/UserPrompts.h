@@ -17,6 +17,12 @@ class UserPrompts {
     virtual void ShowError(int captionText, const QString& description) = 0;
     // A Yes/No question; true for Yes.
     virtual bool AskYesNo(int captionText, int messageText) = 0;
+    // A Yes/No question whose text takes arguments; true for Yes. Prompts that show the text
+    // fill the arguments in; the default asks the same question, for prompts that show none.
+    virtual bool AskYesNoAbout(int captionText, int messageText, const QStringList& arguments) {
+        static_cast<void>(arguments);
+        return AskYesNo(captionText, messageText);
+    }
     // A Yes/No question whose message is several texts, one per line; true for Yes.
     virtual bool AskYesNoLines(int captionText, const QList<int>& messageTexts) = 0;
     // Opens the download page in the user's web browser, in the user's language.

@@ -11,10 +11,12 @@ ColumnMenu::ColumnMenu(QWidget* parent)
       items_{{{ClientColumns::Ip, TextId::ColumnIp, nullptr},
               {ClientColumns::Version, TextId::ColumnVersion, nullptr},
               {ClientColumns::TimeSaved, TextId::ColumnTimeSaved, nullptr},
-              {ClientColumns::MoneySaved, TextId::ColumnMoneySaved, nullptr}}} {
+              {ClientColumns::MoneySaved, TextId::ColumnMoneySaved, nullptr},
+              {ClientColumns::File, TextId::ColumnFile, nullptr}}} {
     setObjectName(QStringLiteral("columnMenu"));
-    const char* const captions[] = {"IP", "Version", "Time Saved", "Money Saved"};
-    const char* const names[] = {"ipMenu", "versionMenu", "timeSavedMenu", "moneySavedMenu"};
+    const char* const captions[] = {"IP", "Version", "Time Saved", "Money Saved", "File"};
+    const char* const names[] = {"ipMenu", "versionMenu", "timeSavedMenu", "moneySavedMenu",
+                                 "fileMenu"};
     for (size_t i = 0; i < items_.size(); ++i) {
         Item& item = items_[i];
         item.action = addAction(QString::fromLatin1(captions[i]));

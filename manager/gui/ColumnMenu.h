@@ -1,7 +1,7 @@
 #pragma once
-// The menu of the client table's header: shows or hides the IP, Version, Time Saved and Money
-// Saved columns. Its items are captioned like the column headers and ticked while their column
-// is shown; the statistics columns can be switched only while connected.
+// The menu of the client table's header: shows or hides the IP, Version, Time Saved, Money
+// Saved and File columns. Its items are captioned like the column headers and ticked while their
+// column is shown; the statistics columns can be switched only while connected.
 #include <QAction>
 #include <QMenu>
 #include <array>
@@ -32,7 +32,7 @@ class ColumnMenu : public QMenu {
         int text;
         QAction* action;
     };
-    std::array<Item, 4> items_;
+    std::array<Item, 5> items_;
 };
 
 }  // namespace vnt::manager

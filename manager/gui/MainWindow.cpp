@@ -196,6 +196,7 @@ void MainWindow::UpdateControls() {
     monitor_->ShowInformation(view.connection, view.tcp, view.clientCount, view.fileStatus,
                               connected);
     phrases_->ShowFileStatus(view.fileStatus);
+    phrases_->ShowRecovery();
     server_->SetConnectEnabled(view.connectEnabled);
     server_->SetAutoSearchEnabled(!connected);
     update_->setEnabled(view.updateEnabled);

@@ -11,10 +11,12 @@
 namespace vnt::manager {
 namespace {
 
-// Messages under the connection error caption report a failure; the others inform.
+// Messages under the connection error and the not-done captions report a failure; the others
+// inform.
 QMessageBox::Icon IconOf(int captionText) {
-    return captionText == TextId::ConnectionErrorCaption ? QMessageBox::Warning
-                                                         : QMessageBox::Information;
+    const bool failure =
+        captionText == TextId::ConnectionErrorCaption || captionText == TextId::NotDoneCaption;
+    return failure ? QMessageBox::Warning : QMessageBox::Information;
 }
 
 }  // namespace
@@ -40,6 +42,12 @@ bool MessageBoxPrompts::AskYesNo(int captionText, int messageText) {
 bool MessageBoxPrompts::AskYesNo(const QString& caption, const QString& text) {
     return QMessageBox::question(owner_, caption, text, QMessageBox::Yes | QMessageBox::No) ==
            QMessageBox::Yes;
+}
+
+bool MessageBoxPrompts::AskYesNoAbout(int captionText, int messageText,
+                                      const QStringList& arguments) {
+    return AskYesNo(language_.TranslateStr(captionText),
+                    FormatText(language_.TranslateStr(messageText), arguments));
 }
 
 bool MessageBoxPrompts::AskYesNoLines(int captionText, const QList<int>& messageTexts) {

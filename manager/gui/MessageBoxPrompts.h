@@ -22,6 +22,7 @@ class MessageBoxPrompts final : public UserPrompts, public UpdatePrompt {
     void ShowError(int captionText, const QString& description) override;
     bool AskYesNo(int captionText, int messageText) override;
     bool AskYesNo(const QString& caption, const QString& text) override;
+    bool AskYesNoAbout(int captionText, int messageText, const QStringList& arguments) override;
     bool AskYesNoLines(int captionText, const QList<int>& messageTexts) override;
     void OpenDownloadPage() override;
 

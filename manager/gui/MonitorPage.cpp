@@ -71,6 +71,8 @@ QWidget* MonitorPage::MakeTable() {
     header_ = new ClientHeaderView(table_);
     header_->setObjectName(QStringLiteral("clientsHeader"));
     table_->setHorizontalHeader(header_);
+    // A header too narrow for its text shows where it was cut.
+    header_->setTextElideMode(Qt::ElideRight);
     proxy_ = new ClientSortProxy(session_.Clients(), this);
     table_->setModel(proxy_);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -7,11 +7,14 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "manager/core/LanguageModule.h"
@@ -32,8 +35,9 @@ PhrasesPage::PhrasesPage(ManagerSession& session, UserPrompts& prompts,
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(MakeLocationGroup());
     layout->addWidget(MakeBackupGroup());
-    layout->addStretch();
+    layout->addWidget(MakeHistoryGroup(), 1);
     SetFileModeOffered(false);
+    ShowRecovery();
 }
 
 QGroupBox* PhrasesPage::MakeLocationGroup() {
@@ -59,7 +63,7 @@ QGroupBox* PhrasesPage::MakeLocationGroup() {
     row->addWidget(browse_);
     auto* status = new QFormLayout;
     status->addRow(Named(new QLabel(tr("Status:"), group), "stFileStatLbl", Tag::FileStatusLabel),
-                   fileStatus_);
+                   MakeStatusRow(group));
     auto* layout = new QVBoxLayout(group);
     layout->addWidget(hint);
     layout->addLayout(row);
@@ -74,6 +78,16 @@ QGroupBox* PhrasesPage::MakeLocationGroup() {
     connect(browse_, &QPushButton::clicked, this, &PhrasesPage::Browse);
     connect(startOnly_, &QCheckBox::toggled, this, &PhrasesPage::StartOnlyToggled);
     return group;
+}
+
+QLayout* PhrasesPage::MakeStatusRow(QWidget* group) {
+    releaseLock_ = Named(new QPushButton(tr("Release edit lock"), group), "ReleaseLockBtn",
+                         Tag::ReleaseLockButton);
+    auto* row = new QHBoxLayout;
+    row->addWidget(fileStatus_, 1);
+    row->addWidget(releaseLock_);
+    connect(releaseLock_, &QPushButton::clicked, this, [this] { session_.ReleaseEditLock(); });
+    return row;
 }
 
 QGroupBox* PhrasesPage::MakeFileModeGroup(QWidget* parent) {
@@ -117,6 +131,32 @@ QGroupBox* PhrasesPage::MakeBackupGroup() {
     return group;
 }
 
+QGroupBox* PhrasesPage::MakeHistoryGroup() {
+    auto* group = Named(new QGroupBox(tr("History"), this), "HistoryGroup", Tag::HistoryGroup);
+    history_ = Named(new QTreeWidget(group), "HistoryList");
+    history_->setRootIsDecorated(false);
+    history_->setUniformRowHeights(true);
+    history_->setAllColumnsShowFocus(true);
+    history_->setHeaderLabels({language_.GetCaption(TextId::HistoryName, tr("File name")),
+                               language_.GetCaption(TextId::HistorySize, tr("Size (bytes)")),
+                               language_.GetCaption(TextId::HistoryTime, tr("Saved"))});
+    history_->header()->setStretchLastSection(false);
+    history_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    history_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    history_->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    history_->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    restore_ = Named(new QPushButton(tr("Restore"), group), "RestoreBtn", Tag::RestoreButton);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(restore_);
+    buttons->addStretch(1);
+    auto* layout = new QHBoxLayout(group);
+    layout->addWidget(history_, 1);
+    layout->addLayout(buttons);
+    connect(history_, &QTreeWidget::itemSelectionChanged, this, &PhrasesPage::ShowRecovery);
+    connect(restore_, &QPushButton::clicked, this, &PhrasesPage::RestoreSelected);
+    return group;
+}
+
 void PhrasesPage::ShowEditedSettings() {
     const EditedSettings& edited = session_.State().edited;
     const QSignalBlocker locationBlocker(location_), modeBlocker(fileMode_),
@@ -137,6 +177,41 @@ void PhrasesPage::SetBrowseEnabled(bool on) {
 
 void PhrasesPage::SetFileModeOffered(bool on) {
     fileModeGroup_->setVisible(on);
+}
+
+void PhrasesPage::ShowRecovery() {
+    const bool connected = session_.IsConnected();
+    const std::vector<BackupRecord>& backups = session_.State().backups.Backups();
+    if (backups != shownBackups_) ShowBackups(backups);
+    restore_->setEnabled(connected && !history_->selectedItems().isEmpty());
+    const bool locked = connected && !session_.Clients().EditingBy().isEmpty();
+    releaseLock_->setVisible(locked);
+    releaseLock_->setEnabled(locked);
+}
+
+void PhrasesPage::ShowBackups(const std::vector<BackupRecord>& backups) {
+    // The same backup stays selected when the list comes again with a newer one on top.
+    const QList<QTreeWidgetItem*> selected = history_->selectedItems();
+    const QString selectedName = selected.isEmpty() ? QString() : selected.first()->text(0);
+    const QSignalBlocker blocker(history_);
+    history_->clear();
+    const QLocale locale;
+    for (const BackupRecord& backup : backups) {
+        auto* item = new QTreeWidgetItem(history_, {QString::fromStdString(backup.name),
+                                                    locale.toString(qulonglong(backup.size)),
+                                                    QString::fromStdString(backup.time)});
+        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        if (!selectedName.isEmpty() && item->text(0) == selectedName) item->setSelected(true);
+    }
+    shownBackups_ = backups;
+}
+
+void PhrasesPage::RestoreSelected() {
+    const QList<QTreeWidgetItem*> selected = history_->selectedItems();
+    if (selected.isEmpty()) return;
+    const int row = history_->indexOfTopLevelItem(selected.first());
+    if (row < 0 || row >= static_cast<int>(shownBackups_.size())) return;
+    session_.RestoreBackup(shownBackups_[static_cast<size_t>(row)]);
 }
 
 void PhrasesPage::Browse() {

@@ -3,10 +3,14 @@
 // the server is this computer), whether workstations take up its changes only at their start,
 // the file mode (offered with "-local"), how many backups the server keeps, and the file's
 // status. Edits go into the session's state and are announced by edited(); the window's Update
-// sends them. Main thread only.
+// sends them. The History list shows the server's backups of the file, newest first; Restore
+// puts the selected one back, and Release edit lock (shown while a client holds the lock)
+// frees the file; both ask first and act at once. Main thread only.
 #include <QWidget>
+#include <vector>
 
 #include "manager/core/StatusLine.h"
+#include "tools/adminlib/BackupRecord.h"
 
 class LanguageModule;
 class QButtonGroup;
@@ -15,6 +19,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTreeWidget;
 
 namespace vnt::manager {
 
@@ -36,6 +41,9 @@ class PhrasesPage : public QWidget {
     void SetBrowseEnabled(bool on);
     // The file mode choice ("-local").
     void SetFileModeOffered(bool on);
+    // The History list from the last complete listing, Restore and Release edit lock from the
+    // connection, the selection and the lock's holder.
+    void ShowRecovery();
 
   signals:
     void edited();
@@ -44,6 +52,10 @@ class PhrasesPage : public QWidget {
     QGroupBox* MakeLocationGroup();
     QGroupBox* MakeFileModeGroup(QWidget* parent);
     QGroupBox* MakeBackupGroup();
+    QGroupBox* MakeHistoryGroup();
+    QLayout* MakeStatusRow(QWidget* group);
+    void ShowBackups(const std::vector<BackupRecord>& backups);
+    void RestoreSelected();
     void Browse();
     void StartOnlyToggled(bool on);
 
@@ -56,7 +68,11 @@ class PhrasesPage : public QWidget {
     QGroupBox* fileModeGroup_ = nullptr;
     QButtonGroup* fileMode_ = nullptr;
     QLabel* fileStatus_ = nullptr;
+    QPushButton* releaseLock_ = nullptr;
     StdSpinEdit* backupCount_ = nullptr;
+    QTreeWidget* history_ = nullptr;
+    QPushButton* restore_ = nullptr;
+    std::vector<BackupRecord> shownBackups_;
 };
 
 }  // namespace vnt::manager

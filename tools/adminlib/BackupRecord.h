@@ -13,6 +13,8 @@ struct BackupRecord {
     std::string name;
     uint64_t size = 0;
     std::string time;
+
+    bool operator==(const BackupRecord&) const = default;
 };
 
 // payload: the text after "backup:". Nothing when a field is missing or the size is no number.

@@ -8,7 +8,7 @@
 namespace vnt {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, ReplyCode>, 32> kReplies{{
+constexpr std::array<std::pair<std::string_view, ReplyCode>, 37> kReplies{{
     {"getfilestats", ReplyCode::FileStats},
     {"clcount", ReplyCode::ClCount},
     {"cladd", ReplyCode::ClAdd},
@@ -41,6 +41,11 @@ constexpr std::array<std::pair<std::string_view, ReplyCode>, 32> kReplies{{
     {"getfilemode", ReplyCode::FileMode},
     {"getconfigpath", ReplyCode::ConfigPath},
     {"configerr", ReplyCode::ConfigErr},
+    {"backup", ReplyCode::Backup},
+    {"backupsend", ReplyCode::BackupsEnd},
+    {"clfile", ReplyCode::ClFile},
+    {"restorebackup", ReplyCode::RestoreBackup},
+    {"releaselock", ReplyCode::ReleaseLock},
 }};
 
 }  // namespace

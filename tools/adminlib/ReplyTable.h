@@ -40,6 +40,13 @@ enum class ReplyCode {
     FileMode = 41,
     ConfigPath = 42,
     ConfigErr = 43,
+    // The phrase file's history, its restore, the release of the edit lock and whether each
+    // client holds the current file.
+    Backup = 44,
+    BackupsEnd = 45,
+    ClFile = 46,
+    RestoreBackup = 47,
+    ReleaseLock = 48,
 };
 
 std::optional<ReplyCode> FindReplyCode(std::string_view keyword);

@@ -16,13 +16,13 @@ class ColumnLayoutTest : public QObject {
         QTest::addColumn<int>("from");
         QTest::addColumn<int>("to");
         QTest::addColumn<Order>("expected");
-        QTest::newRow("first to last") << 0 << 8 << Order{1, 8, 2, 3, 5, 6, 7, 4, 0};
-        QTest::newRow("last to first") << 8 << 0 << Order{4, 0, 1, 8, 2, 3, 5, 6, 7};
-        QTest::newRow("right by two") << 2 << 4 << Order{0, 1, 2, 3, 8, 5, 6, 7, 4};
-        QTest::newRow("left by two") << 4 << 2 << Order{0, 1, 3, 8, 2, 5, 6, 7, 4};
-        QTest::newRow("neighbours") << 5 << 6 << Order{0, 1, 8, 2, 3, 6, 5, 7, 4};
+        QTest::newRow("first to last") << 0 << 9 << Order{1, 8, 2, 3, 5, 6, 7, 4, 9, 0};
+        QTest::newRow("last to first") << 9 << 0 << Order{9, 0, 1, 8, 2, 3, 5, 6, 7, 4};
+        QTest::newRow("right by two") << 2 << 4 << Order{0, 1, 2, 3, 8, 5, 6, 7, 4, 9};
+        QTest::newRow("left by two") << 4 << 2 << Order{0, 1, 3, 8, 2, 5, 6, 7, 4, 9};
+        QTest::newRow("neighbours") << 5 << 6 << Order{0, 1, 8, 2, 3, 6, 5, 7, 4, 9};
         QTest::newRow("same place") << 3 << 3 << DefaultOrder;
-        QTest::newRow("outside") << 9 << 0 << DefaultOrder;
+        QTest::newRow("outside") << 10 << 0 << DefaultOrder;
         QTest::newRow("to outside") << 0 << -1 << DefaultOrder;
     }
     void moveShiftsTheColumnsBetween() {
@@ -123,17 +123,18 @@ class ColumnLayoutTest : public QObject {
             if (IsSwitchable(type)) switchable << type;
             if (IsSortable(type)) sortable << type;
         }
-        QCOMPARE(switchable, (QList<int>{Ip, Version, TimeSaved, MoneySaved}));
-        QCOMPARE(sortable,
-                 (QList<int>{Ip, ComputerName, Unused, Version, TimeSaved, MoneySaved, Status}));
+        QCOMPARE(switchable, (QList<int>{Ip, Version, TimeSaved, MoneySaved, File}));
+        QCOMPARE(sortable, (QList<int>{Ip, ComputerName, Unused, Version, TimeSaved, MoneySaved,
+                                       Status, File}));
     }
 
     void damagedOrderIsReplaced_data() {
         QTest::addColumn<Order>("order");
         QTest::addColumn<Order>("expected");
-        QTest::newRow("a type twice") << Order{3, 3, 8, 2, 0, 5, 6, 7, 4} << DefaultOrder;
-        QTest::newRow("all the same") << Order{0, 0, 0, 0, 0, 0, 0, 0, 0} << DefaultOrder;
-        const Order moved{8, 0, 1, 2, 3, 5, 6, 7, 4};
+        QTest::newRow("a type twice") << Order{3, 3, 8, 2, 0, 5, 6, 7, 4, 9} << DefaultOrder;
+        QTest::newRow("all the same") << Order{0, 0, 0, 0, 0, 0, 0, 0, 0, 0} << DefaultOrder;
+        QTest::newRow("a type missing") << Order{0, 1, 8, 2, 3, 5, 6, 7, 4, 4} << DefaultOrder;
+        const Order moved{8, 0, 1, 2, 9, 3, 5, 6, 7, 4};
         QTest::newRow("moved but whole") << moved << moved;
     }
     void damagedOrderIsReplaced() {

@@ -25,7 +25,10 @@ class FakePrompts final : public UserPrompts {
         shown << Shown{captionText, 0, {description}};
     }
     bool AskYesNo(int captionText, int messageText) override {
-        asked << Shown{captionText, messageText, {}};
+        return AskYesNoAbout(captionText, messageText, {});
+    }
+    bool AskYesNoAbout(int captionText, int messageText, const QStringList& arguments) override {
+        asked << Shown{captionText, messageText, arguments};
         if (whileAsked) whileAsked();
         return answer;
     }

@@ -5,6 +5,7 @@
 #include "common/DateLayout.h"
 #include "common/IniFile.h"
 #include "common/SecretBox.h"
+#include "manager/core/ColumnLayout.h"
 #include "manager/core/ManagerSettings.h"
 
 namespace {
@@ -52,8 +53,10 @@ ManagerSettings Edited() {
     settings.serverLocation = "admin@srv-01";
     settings.logPath = "/var/lib/vantor-server/log.txt";
     settings.geometry = QRect(30, 40, 900, 700);
-    settings.columns.typeAt = {8, 0, 1, 2, 3, 5, 6, 7, 4};
+    settings.columns.typeAt = {8, 0, 9, 1, 2, 3, 5, 6, 7, 4};
     settings.columns.visible[ClientColumns::TimeSaved] = false;
+    settings.columns.visible[ClientColumns::File] = true;
+    settings.columns.width[ClientColumns::File] = 90;
     settings.columns.width[5] = 70;
     settings.sortColumn = 4;
     settings.sortAscending = false;
@@ -133,8 +136,8 @@ class ManagerSettingsTest : public QObject {
     void columnTypeOutOfRangeStopsReadingAndKeepsWhatCameBefore_data() {
         QTest::addColumn<int>("badPosition");
         QTest::addColumn<int>("badValue");
-        QTest::newRow("first position") << 0 << 9;
-        QTest::newRow("middle position") << 4 << 9;
+        QTest::newRow("first position") << 0 << 10;
+        QTest::newRow("middle position") << 4 << 10;
         QTest::newRow("last position") << 8 << 200;
         QTest::newRow("negative") << 3 << -1;
     }
@@ -170,6 +173,39 @@ class ManagerSettingsTest : public QObject {
         QCOMPARE(loaded.settings.updateMode, 1);
         QCOMPARE(loaded.settings.proxy.mode, 2);
         QCOMPARE(loaded.settings.proxy.server, QString());
+    }
+
+    void aFileOfNineColumnsGetsTheFileColumnHiddenAtTheEnd() {
+        // Written before the file column existed: nine positions, a moved and a resized one.
+        const std::array<int, 9> stored = {8, 0, 1, 2, 3, 5, 6, 7, 4};
+        QByteArray ui = "[UI]\n";
+        for (int i = 0; i < 9; ++i)
+            ui += QString("ColumnType%1=%2\nColumnVisible%1=1\nColumn%1=%3\n")
+                      .arg(i)
+                      .arg(stored[i])
+                      .arg(75 + i)
+                      .toUtf8();
+        Folders folders;
+        WriteText(folders.UserFile(), ui);
+        const SettingsLoadResult loaded = folders.Load();
+        QCOMPARE(loaded.error, QString());
+        const ClientColumns::Layout& columns = loaded.settings.columns;
+        for (int i = 0; i < 9; ++i) {
+            QCOMPARE(columns.typeAt[i], stored[i]);
+            QCOMPARE(columns.width[stored[i]], 75 + i);
+        }
+        QCOMPARE(columns.typeAt[9], ClientColumns::File);
+        QVERIFY(!columns.visible[ClientColumns::File]);
+        QCOMPARE(columns.width[ClientColumns::File],
+                 ClientColumns::DefaultWidth[ClientColumns::File]);
+        QVERIFY(ClientColumns::IsValidOrder(columns));
+
+        // Saved again, the file has all ten positions and reads back the same.
+        ManagerSettings settings = loaded.settings;
+        QVERIFY(folders.File().Save(settings));
+        QCOMPARE(Ini(folders.UserFile(), "UI", "ColumnType9"), QString("9"));
+        QCOMPARE(Ini(folders.UserFile(), "UI", "ColumnVisible9"), QString("0"));
+        QCOMPARE(folders.Load().settings.columns.typeAt, columns.typeAt);
     }
 
     void storedValuesAreCheckedAndNormalised_data() {

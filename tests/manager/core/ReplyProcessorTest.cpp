@@ -375,6 +375,122 @@ class ReplyProcessorTest : public QObject {
         QCOMPARE(state.oldSettings.tcpPort, 3);
     }
 
+    void backupListingsReplaceTheListWhenComplete_data() {
+        QTest::addColumn<QStringList>("first");
+        QTest::addColumn<QStringList>("second");
+        QTest::addColumn<QStringList>("shownMeanwhile");
+        QTest::addColumn<QStringList>("shownAfter");
+        QTest::newRow("a newer listing replaces, not appends")
+            << QStringList{"backup:p.vtp.2.bak;20;15.12.2026 10:00:00",
+                           "backup:p.vtp.1.bak;10;14.12.2026 09:00:00", "backupsend"}
+            << QStringList{"backup:p.vtp.3.bak;30;16.12.2026 08:00:00"}
+            << QStringList{"p.vtp.2.bak|20|15.12.2026 10:00:00",
+                           "p.vtp.1.bak|10|14.12.2026 09:00:00"}
+            << QStringList{"p.vtp.3.bak|30|16.12.2026 08:00:00"};
+        QTest::newRow("names holding ';' split from the right")
+            << QStringList{"backupsend"} << QStringList{"backup:a;b.vtp.bak;7;t 1"} << QStringList{}
+            << QStringList{"a;b.vtp.bak|7|t 1"};
+        QTest::newRow("records that cannot be read are left out")
+            << QStringList{"backup:x.bak;1;t", "backupsend"}
+            << QStringList{"backup:nosize;t", "backup:y.bak;big;t", "backup:z.bak;2;u"}
+            << QStringList{"x.bak|1|t"} << QStringList{"z.bak|2|u"};
+        QTest::newRow("an empty listing empties the list")
+            << QStringList{"backup:x.bak;1;t", "backupsend"} << QStringList{}
+            << QStringList{"x.bak|1|t"} << QStringList{};
+    }
+    void backupListingsReplaceTheListWhenComplete() {
+        QFETCH(QStringList, first);
+        QFETCH(QStringList, second);
+        auto shown = [this] {
+            QStringList rows;
+            for (const BackupRecord& backup : state.backups.Backups())
+                rows << QString::fromStdString(backup.name + '|' + std::to_string(backup.size) +
+                                               '|' + backup.time);
+            return rows;
+        };
+        Process(first);
+        Process(second);
+        QTEST(shown(), "shownMeanwhile");
+        Process({"backupsend"});
+        QTEST(shown(), "shownAfter");
+    }
+
+    void everyFileStatusAsksForTheBackupsAgain() {
+        QSignalSpy commands(replies, &ReplyProcessor::CommandReady);
+        Process({"getfilestats:0;", "getport:1", "getfilestats:0;WS\\a"});
+        QCOMPARE(commands.count(), 2);
+        for (const QList<QVariant>& command : commands)
+            QCOMPARE(command.at(0).toString(), QString("getbackups"));
+    }
+
+    void fileFreshnessFollowsItsNotices_data() {
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QList<int>>("fileTexts");  // of every row, 0 while unknown
+        const QString a = "cladd:1.1.1.1;1;1;WG\\a;;8.1.0;0;0;1;0;";
+        const QString b = "cladd:1.1.1.2;1;1;WG\\b;;8.1.0;0;0;1;0;";
+        QTest::newRow("unknown until told") << QStringList{a, b} << QList<int>{0, 0};
+        QTest::newRow("current and outdated")
+            << QStringList{a, "clfile:WG\\a;1", b, "clfile:WG\\b;0"} << QList<int>{44, 45};
+        QTest::newRow("flips, in any case of the ID")
+            << QStringList{a, "clfile:WG\\a;1", "clfile:wg\\A;0"} << QList<int>{45};
+        QTest::newRow("a repeated record keeps the value")
+            << QStringList{a, "clfile:WG\\a;0", a, "cldel:WG\\a", a} << QList<int>{45};
+        QTest::newRow("unknown ID ignored")
+            << QStringList{a, "clfile:WG\\a;1", "clfile:WG\\ghost;0"} << QList<int>{44};
+        QTest::newRow("unreadable notices ignored")
+            << QStringList{a, "clfile:WG\\a;1", "clfile:WG\\a;2", "clfile:WG\\a", "clfile:"}
+            << QList<int>{44};
+    }
+    void fileFreshnessFollowsItsNotices() {
+        QFETCH(QStringList, messages);
+        Process(messages);
+        QList<int> fileTexts;
+        for (int row = 0; row < clients->rowCount(); ++row)
+            fileTexts << clients->FileStateText(row);
+        QTEST(fileTexts, "fileTexts");
+    }
+
+    void recoveryAnswersAreReported_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("caption");
+        QTest::addColumn<int>("text");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("listAskedAgain");
+        const QString time = "14.12.2026 09:00:00";
+        QTest::newRow("restored") << "restorebackup:OK" << 617 << 665 << QStringList{time} << false;
+        QTest::newRow("unknown name")
+            << "restorebackup:unknown" << 676 << 666 << QStringList{time} << true;
+        QTest::newRow("locked") << "restorebackup:locked;WG\\ws7" << 676 << 667
+                                << QStringList{"WG\\ws7"} << false;
+        QTest::newRow("read-only")
+            << "restorebackup:readonly" << 676 << 668 << QStringList{} << false;
+        QTest::newRow("not shared")
+            << "restorebackup:notshared" << 676 << 669 << QStringList{} << false;
+        QTest::newRow("changed meanwhile")
+            << "restorebackup:changed" << 676 << 670 << QStringList{} << true;
+        QTest::newRow("failed with the server's reason")
+            << "restorebackup:failed;No space left on device; disk full" << 676 << 671
+            << QStringList{"No space left on device; disk full"} << false;
+        QTest::newRow("released") << "releaselock:OK;WG\\ws7" << 617 << 673
+                                  << QStringList{"WG\\ws7"} << false;
+        QTest::newRow("held by another")
+            << "releaselock:other;WG\\ws8" << 676 << 675 << QStringList{"WG\\ws8"} << false;
+        QTest::newRow("already free") << "releaselock:free" << 676 << 674 << QStringList{} << false;
+    }
+    void recoveryAnswersAreReported() {
+        QFETCH(QString, answer);
+        QFETCH(QStringList, arguments);
+        state.backups.SetRestoreRequest({"p.vtp.1.bak", 10, "14.12.2026 09:00:00"});
+        QSignalSpy commands(replies, &ReplyProcessor::CommandReady);
+        Process({answer});
+        QCOMPARE(prompts.shown.size(), 1);
+        QTEST(prompts.shown[0].caption, "caption");
+        QTEST(prompts.shown[0].text, "text");
+        QCOMPARE(prompts.shown[0].arguments, arguments);
+        QTEST(commands.count() == 1 && commands[0].at(0).toString() == "getbackups",
+              "listAskedAgain");
+    }
+
     void droppedMessagesAreNotHandled() {
         replies->ProcReply({"getport:5"});
         replies->DropPending();

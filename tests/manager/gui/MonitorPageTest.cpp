@@ -148,7 +148,7 @@ class MonitorPageTest : public QObject {
         Receive({Client("ws7", true)});
         Header().moveSection(Header().visualIndex(ClientColumns::Write), ClientColumns::Count - 1);
         const ClientColumns::Layout layout = page->Columns();
-        QCOMPARE(layout.typeAt, (std::array<int, 9>{1, 8, 2, 3, 5, 6, 7, 4, 0}));
+        QCOMPARE(layout.typeAt, (std::array<int, 10>{1, 8, 2, 3, 5, 6, 7, 4, 9, 0}));
         QCOMPARE(Header().sectionSize(ClientColumns::Write), 65);
         Header().resizeSection(ClientColumns::Write, 150);
         QCOMPARE(Header().sectionSize(ClientColumns::Write), 65);
@@ -234,6 +234,34 @@ class MonitorPageTest : public QObject {
         QVERIFY(!Header().isSectionHidden(ClientColumns::Version));
     }
 
+    void fileColumnShowsWhoHoldsTheCurrentFile() {
+        Connect();
+        Receive({Client("ws1", true), Client("ws2", true), Client("ws3", false), "clfile:ws1;1",
+                 "clfile:ws2;0"});
+        QVERIFY(Header().isSectionHidden(ClientColumns::File));
+        Menu().Prepare(page->Columns(), session->IsConnected());
+        QAction* file = Menu().ItemOf(ClientColumns::File);
+        QVERIFY(file->isEnabled() && !file->isChecked());
+        file->trigger();
+        QVERIFY(!Header().isSectionHidden(ClientColumns::File));
+        QCOMPARE(Header().sectionSize(ClientColumns::File),
+                 ClientColumns::DefaultWidth[ClientColumns::File]);
+        QVERIFY(page->Columns().visible[ClientColumns::File]);
+        QCOMPARE(Sent(), QStringList{});  // the server is not asked to switch anything
+        QCOMPARE(Table().model()->headerData(ClientColumns::File, Qt::Horizontal).toString(),
+                 language->TranslateStr(TextId::ColumnFile));
+        const QStringList shown = {ShownIndex("ws1", ClientColumns::File).data().toString(),
+                                   ShownIndex("ws2", ClientColumns::File).data().toString(),
+                                   ShownIndex("ws3", ClientColumns::File).data().toString()};
+        QCOMPARE(shown, (QStringList{"current", "outdated", ""}));
+
+        // Sorting by it keeps the unknown last.
+        Header().setSortIndicator(ClientColumns::File, Qt::DescendingOrder);
+        QCOMPARE(Table().model()->index(2, ClientColumns::File).data().toString(), QString());
+        file->trigger();
+        QVERIFY(Header().isSectionHidden(ClientColumns::File));
+    }
+
     void columnMenuOpensOnTheHeader() {
         Connect();
         Receive({"getdostats:1"});
@@ -242,9 +270,9 @@ class MonitorPageTest : public QObject {
                                 Header().viewport()->mapToGlobal(point));
         QApplication::sendEvent(Header().viewport(), &click);
         QVERIFY(QTest::qWaitForWindowExposed(&Menu()));
-        QCOMPARE(Menu().actions().size(), 4);
+        QCOMPARE(Menu().actions().size(), 5);
         for (int type : {ClientColumns::Ip, ClientColumns::Version, ClientColumns::TimeSaved,
-                         ClientColumns::MoneySaved}) {
+                         ClientColumns::MoneySaved, ClientColumns::File}) {
             QAction* item = Menu().ItemOf(type);
             QCOMPARE(item->isChecked(), !Header().isSectionHidden(type));
             QCOMPARE(item->text(), Table().model()->headerData(type, Qt::Horizontal).toString());

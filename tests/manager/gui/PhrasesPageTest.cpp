@@ -1,5 +1,6 @@
 // The Phrases page: the question before start-only updates, edits landing in the edited
-// settings, filling from the state without announcing, Browse and the file mode choice.
+// settings, filling from the state without announcing, Browse and the file mode choice, the
+// History list with Restore and the release of the edit lock.
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
@@ -11,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include "manager/core/TextIds.h"
@@ -28,6 +30,28 @@ class PhrasesPageTest : public QObject {
     std::unique_ptr<PhrasesPage> page;
 
     QCheckBox& StartOnly() { return Find<QCheckBox>(*page, "FileUpdateCheck"); }
+    QTreeWidget& History() { return Find<QTreeWidget>(*page, "HistoryList"); }
+    QPushButton& Restore() { return Find<QPushButton>(*page, "RestoreBtn"); }
+    QPushButton& ReleaseLock() { return Find<QPushButton>(*page, "ReleaseLockBtn"); }
+
+    // Connects to a fake server and has it say the messages; the page shows the result as the
+    // window's UpdateControls makes it. What was sent so far is forgotten.
+    FakeTransport* ConnectAndReceive(const QStringList& messages) {
+        FakeTransport* server = fixture->Connected(".");
+        server->Deliver(ServerFrames(messages));
+        fixture->session.Replies().HandlePending();
+        page->ShowRecovery();
+        server->written.clear();
+        return server;
+    }
+    QStringList ShownHistory() {
+        QStringList rows;
+        for (int row = 0; row < History().topLevelItemCount(); ++row) {
+            const QTreeWidgetItem* item = History().topLevelItem(row);
+            rows << item->text(0) + '|' + item->text(2);
+        }
+        return rows;
+    }
 
   private slots:
     void init() {
@@ -145,6 +169,101 @@ class PhrasesPageTest : public QObject {
         page->ShowFileStatus({"Being edited by ws7 (10.0.0.7)", StatusLine::Tone::Good});
         QCOMPARE(Find<QLabel>(*page, "FileStatLbl").text(),
                  QString("Being edited by ws7 (10.0.0.7)"));
+    }
+    void theHistoryListsTheBackupsNewestFirst() {
+        ConnectAndReceive({"backup:team.vtp.2.bak;2048;15.12.2026 10:00:00",
+                           "backup:team;old.vtp.1.bak;1024;14.12.2026 09:00:00", "backupsend"});
+        QCOMPARE(ShownHistory(), (QStringList{"team.vtp.2.bak|15.12.2026 10:00:00",
+                                              "team;old.vtp.1.bak|14.12.2026 09:00:00"}));
+        QCOMPARE(History().topLevelItem(0)->text(1), QLocale().toString(2048));
+        QVERIFY(!Restore().isEnabled());  // nothing selected yet
+        History().setCurrentItem(History().topLevelItem(1));
+        QVERIFY(Restore().isEnabled());
+
+        // A new listing with a newer backup keeps the same backup selected.
+        fixture->transports.Last()->Deliver(
+            ServerFrames({"backup:team.vtp.3.bak;4096;16.12.2026 08:00:00",
+                          "backup:team.vtp.2.bak;2048;15.12.2026 10:00:00",
+                          "backup:team;old.vtp.1.bak;1024;14.12.2026 09:00:00", "backupsend"}));
+        fixture->session.Replies().HandlePending();
+        page->ShowRecovery();
+        QCOMPARE(History().topLevelItemCount(), 3);
+        QCOMPARE(History().selectedItems().value(0)->text(0), QString("team;old.vtp.1.bak"));
+
+        fixture->session.Disconnect();
+        page->ShowRecovery();
+        QCOMPARE(History().topLevelItemCount(), 0);
+        QVERIFY(!Restore().isEnabled());
+    }
+
+    void restoreAsksNamingTheTimeAndSendsOnlyOnYes_data() {
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("renewedWhileAsking");
+        QTest::addColumn<QStringList>("sent");
+        QTest::newRow("yes") << true << false << QStringList{"restorebackup:team;old.vtp.1.bak"};
+        QTest::newRow("no") << false << false << QStringList{};
+        QTest::newRow("yes while a new list arrives")
+            << true << true << QStringList{"restorebackup:team;old.vtp.1.bak"};
+    }
+    void restoreAsksNamingTheTimeAndSendsOnlyOnYes() {
+        QFETCH(bool, answer);
+        QFETCH(bool, renewedWhileAsking);
+        FakeTransport* server =
+            ConnectAndReceive({"backup:team.vtp.2.bak;2048;15.12.2026 10:00:00",
+                               "backup:team;old.vtp.1.bak;1024;14.12.2026 09:00:00", "backupsend"});
+        History().setCurrentItem(History().topLevelItem(1));
+        fixture->prompts.answer = answer;
+        fixture->prompts.whileAsked = [&] {
+            if (!renewedWhileAsking) return;
+            server->Deliver(
+                ServerFrames({"backup:team.vtp.3.bak;1;16.12.2026 08:00:00", "backupsend"}));
+            fixture->session.Replies().HandlePending();
+            page->ShowRecovery();
+        };
+        Restore().click();
+        QCOMPARE(fixture->prompts.asked.size(), 1);
+        QCOMPARE(fixture->prompts.asked[0].caption, TextId::QuestionCaption);
+        QCOMPARE(fixture->prompts.asked[0].text, TextId::RestoreQuestion);
+        QCOMPARE(fixture->prompts.asked[0].arguments, QStringList{"14.12.2026 09:00:00"});
+        QTEST(server->written, "sent");
+    }
+
+    void releaseEditLockIsOfferedWhileAClientHoldsIt() {
+        ConnectAndReceive({"getfilestats:0;"});
+        QVERIFY(!ReleaseLock().isVisibleTo(page.get()));
+        FakeTransport* server = ConnectAndReceive(
+            {"cladd:10.0.0.7;1;1;WG\\ws7;;8.1.0;0;0;1;0;", "getfilestats:0;WG\\ws7"});
+        QVERIFY(ReleaseLock().isVisibleTo(page.get()) && ReleaseLock().isEnabled());
+        server->Deliver(ServerFrames({"getfilestats:0;"}));
+        fixture->session.Replies().HandlePending();
+        page->ShowRecovery();
+        QVERIFY(!ReleaseLock().isVisibleTo(page.get()));
+    }
+
+    void releaseAsksNamingTheClientAndSendsItsIdOnlyOnYes_data() {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<QStringList>("sent");
+        const QString ws7 = "cladd:10.0.0.7;1;1;WG\\ws7;;8.1.0;0;0;1;0;";
+        QTest::newRow("yes") << ws7 << true << "WG\\ws7 (10.0.0.7)"
+                             << QStringList{"releaselock:WG\\ws7"};
+        QTest::newRow("no") << ws7 << false << "WG\\ws7 (10.0.0.7)" << QStringList{};
+        QTest::newRow("holder not in the list")
+            << "cladd:10.0.0.8;1;1;WG\\ws8;;8.1.0;0;0;1;0;" << true << "WG\\ws7"
+            << QStringList{"releaselock:WG\\ws7"};
+    }
+    void releaseAsksNamingTheClientAndSendsItsIdOnlyOnYes() {
+        QFETCH(QString, record);
+        QFETCH(bool, answer);
+        QFETCH(QString, named);
+        FakeTransport* server = ConnectAndReceive({record, "getfilestats:0;WG\\ws7"});
+        fixture->prompts.answer = answer;
+        ReleaseLock().click();
+        QCOMPARE(fixture->prompts.asked.size(), 1);
+        QCOMPARE(fixture->prompts.asked[0].text, TextId::ReleaseLockQuestion);
+        QCOMPARE(fixture->prompts.asked[0].arguments, QStringList{named});
+        QTEST(server->written, "sent");
     }
 };
 

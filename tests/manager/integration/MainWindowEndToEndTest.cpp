@@ -1,19 +1,29 @@
 // The whole manager against the real vntserver: the real main window (offscreen) connects to
 // the server's admin socket, shows a workstation that vntclient registers, and sends the
 // backup count and UDP port changed in its widgets when Update is pressed; the server's
-// config.ini then holds them.
+// config.ini then holds them. The phrase file's history: uploads by vntclient workstations
+// appear as backups in the History list, a restore through the window puts the old bytes back
+// for the workstations, and the File column tells which workstation has the current file.
+#include <QAction>
+#include <QDateTime>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QtTest>
 #include <memory>
 
+#include "manager/core/ColumnLayout.h"
+#include "manager/core/TextIds.h"
+#include "manager/gui/ColumnMenu.h"
 #include "manager/gui/MainWindow.h"
 #include "manager/gui/StdSpinEdit.h"
 #include "tests/manager/core/FakePrompts.h"
 #include "tests/manager/gui/WindowTestParts.h"
 #include "tests/support/ServerProcess.h"
+#include "tests/support/ServerTraffic.h"
+#include "tests/support/TempFolder.h"
 
 using namespace vnt;
 using namespace vnt::manager;
@@ -36,11 +46,84 @@ QStringList TableTexts(const QTableView& table) {
     return texts;
 }
 
+// The shown text of one column of the client with this ID; empty when it has no row.
+QString CellOf(const QTableView& table, const QString& id, int column) {
+    const QAbstractItemModel& model = *table.model();
+    for (int row = 0; row < model.rowCount(); ++row)
+        if (model.index(row, ClientColumns::ComputerName).data().toString() == id)
+            return model.index(row, column).data().toString();
+    return {};
+}
+
+// File names of the History list, top to bottom.
+QStringList HistoryNames(const QTreeWidget& history) {
+    QStringList names;
+    for (int row = 0; row < history.topLevelItemCount(); ++row)
+        names << history.topLevelItem(row)->text(0);
+    return names;
+}
+
 bool ConfigHolds(const ServerProcess& server, const std::string& line) {
     return server.ReadConfig().find(line) != std::string::npos;
 }
 
 }  // namespace
+
+// The real main window, offscreen, connected to the server; its questions answered by prompts.
+struct ConnectedWindow {
+    explicit ConnectedWindow(const ServerProcess& server)
+        : connection(AdminConnection::DefaultTransports(server.PipePath())),
+          settingsFile(
+              SettingsFolders::Resolve(folder.filePath("config"), folder.filePath("none"))) {
+        language.SetSource(VANTOR_LANGUAGE_MODULE);
+        language.SelectUserLanguage(LanguageModule::DefaultLanguageId);
+        window = std::make_unique<MainWindow>(MainWindowServices{session,
+                                                                 prompts,
+                                                                 updatePrompt,
+                                                                 language,
+                                                                 trace,
+                                                                 settingsFile,
+                                                                 {},
+                                                                 "8.1.0",
+                                                                 "officepc"});
+        window->LoadManagerSettings();
+        window->show();
+        window->ConnectAtStart();
+    }
+
+    // Connected, with the answers to the initial queries handled.
+    bool Started() {
+        return QTest::qWaitFor(
+            [this] { return session.IsConnected() && session.State().isStartFinished; }, kTimeout);
+    }
+
+    QTemporaryDir folder;
+    FakePrompts prompts;
+    RefusingUpdatePrompt updatePrompt;
+    LanguageModule language;
+    DebugTrace trace{folder.path()};
+    AdminConnection connection;
+    ManagerSession session{connection, prompts, "8.1.0"};
+    const ManagerSettingsFile settingsFile;
+    std::unique_ptr<MainWindow> window;
+};
+
+// One vntclient command as the workstation WG\computer\anna; its exit code.
+int RunClient(const ServerProcess& server, const QString& computer, const QStringList& command) {
+    QProcess client;
+    client.start(VNTCLIENT_PATH,
+                 QStringList{"--host", "127.0.0.1", "--port", QString::number(server.TcpPort()),
+                             "--user", "anna", "--workgroup", "WG", "--computer", computer} +
+                     command);
+    if (!client.waitForFinished(kTimeout)) return -1;
+    return client.exitStatus() == QProcess::NormalExit ? client.exitCode() : -1;
+}
+
+// Backups are named by the second they are made in; the next one gets a second of its own.
+void WaitForTheNextSecond() {
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() > now, 2000);
+}
 
 class MainWindowEndToEndTest : public QObject {
     Q_OBJECT
@@ -48,31 +131,10 @@ class MainWindowEndToEndTest : public QObject {
   private slots:
     void aWorkstationShowsAndChangedSettingsReachTheServer() {
         ServerProcess server;
-        QTemporaryDir folder;
-        FakePrompts prompts;
-        RefusingUpdatePrompt updatePrompt;
-        LanguageModule language;
-        language.SetSource(VANTOR_LANGUAGE_MODULE);
-        language.SelectUserLanguage(LanguageModule::DefaultLanguageId);
-        DebugTrace trace(folder.path());
-        AdminConnection connection(AdminConnection::DefaultTransports(server.PipePath()));
-        ManagerSession session(connection, prompts, "8.1.0");
-        const ManagerSettingsFile settingsFile(
-            SettingsFolders::Resolve(folder.filePath("config"), folder.filePath("none")));
-        MainWindow window({session,
-                           prompts,
-                           updatePrompt,
-                           language,
-                           trace,
-                           settingsFile,
-                           {},
-                           "8.1.0",
-                           "officepc"});
-        window.LoadManagerSettings();
-        window.show();
-        window.ConnectAtStart();
-        QTRY_VERIFY_WITH_TIMEOUT(session.IsConnected() && session.State().isStartFinished,
-                                 kTimeout);
+        ConnectedWindow connected(server);
+        QVERIFY(connected.Started());
+        FakePrompts& prompts = connected.prompts;
+        MainWindow& window = *connected.window;
         QVERIFY(window.Pages().isTabVisible(MainWindow::kMonitor));
 
         QProcess client;
@@ -97,11 +159,72 @@ class MainWindowEndToEndTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(ConfigHolds(server, "BackupCount=4"), kTimeout);
         QVERIFY(ConfigHolds(server, "UDPPort=" + std::to_string(udpPort)));
         QTRY_VERIFY_WITH_TIMEOUT(
-            !update.isEnabled() && session.State().oldSettings.BackupCount == 4, kTimeout);
+            !update.isEnabled() && connected.session.State().oldSettings.BackupCount == 4,
+            kTimeout);
         QVERIFY(prompts.shown.isEmpty());
 
         client.terminate();
         QVERIFY(client.waitForFinished());
+        window.close();
+    }
+
+    void historyRestoreAndFileColumnFollowTheWorkstations() {
+        ServerProcess server;
+        QTemporaryDir files;
+        const QString first = files.filePath("first.vtp"), second = files.filePath("second.vtp");
+        const QString received = files.filePath("received.vtp");
+        vnt::test::WriteFile(server.DefaultPhraseFile(), "original phrases");
+        vnt::test::WriteFile(first.toStdString(), "first upload");
+        vnt::test::WriteFile(second.toStdString(), "second upload, longer");
+        ConnectedWindow connected(server);
+        QVERIFY(connected.Started());
+        FakePrompts& prompts = connected.prompts;
+        MainWindow& window = *connected.window;
+        const auto& table = *window.findChild<QTableView*>("clientsTable");
+        const auto& history = *window.findChild<QTreeWidget*>("HistoryList");
+        window.findChild<ColumnMenu*>("columnMenu")->ItemOf(ClientColumns::File)->trigger();
+
+        // PC1 uploads, PC2 downloads: both hold the current file.
+        QCOMPARE(RunClient(server, "PC1", {"put", first}), 0);
+        QCOMPARE(RunClient(server, "PC2", {"get", received}), 0);
+        const QString current = connected.language.TranslateStr(TextId::FileCurrent);
+        const QString outdated = connected.language.TranslateStr(TextId::FileOutdated);
+        QTRY_COMPARE_WITH_TIMEOUT(CellOf(table, "WG\\PC2\\anna", ClientColumns::File), current,
+                                  kTimeout);
+        QCOMPARE(CellOf(table, "WG\\PC1\\anna", ClientColumns::File), current);
+        QTRY_COMPARE_WITH_TIMEOUT(history.topLevelItemCount(), 1, kTimeout);
+        const QString originalBackup = HistoryNames(history).constFirst();
+
+        // PC1 uploads again: PC2's copy is now outdated, and the History has a newer backup.
+        WaitForTheNextSecond();
+        QCOMPARE(RunClient(server, "PC1", {"put", second}), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(CellOf(table, "WG\\PC2\\anna", ClientColumns::File), outdated,
+                                  kTimeout);
+        QCOMPARE(CellOf(table, "WG\\PC1\\anna", ClientColumns::File), current);
+        QTRY_COMPARE_WITH_TIMEOUT(history.topLevelItemCount(), 2, kTimeout);
+        QCOMPARE(HistoryNames(history).constLast(), originalBackup);  // newest first
+
+        // Restoring the oldest backup through the window gives the workstations those bytes.
+        window.Pages().setCurrentIndex(MainWindow::kPhrases);
+        auto& restore = *window.findChild<QPushButton*>("RestoreBtn");
+        QVERIFY(!restore.isEnabled());
+        const_cast<QTreeWidget&>(history).setCurrentItem(history.topLevelItem(1));
+        QVERIFY(restore.isEnabled());
+        prompts.answer = true;
+        WaitForTheNextSecond();
+        QTest::mouseClick(&restore, Qt::LeftButton);
+        QCOMPARE(prompts.asked.size(), 1);
+        QCOMPARE(prompts.asked[0].text, TextId::RestoreQuestion);
+        QCOMPARE(prompts.asked[0].arguments, QStringList{history.topLevelItem(1)->text(2)});
+        QTRY_COMPARE_WITH_TIMEOUT(prompts.shown.size(), 1, kTimeout);
+        QCOMPARE(prompts.shown[0].text, TextId::BackupRestored);
+        QCOMPARE(QString::fromStdString(vnt::test::ReadFile(server.DefaultPhraseFile())),
+                 QString("original phrases"));
+        QCOMPARE(RunClient(server, "PC2", {"get", received}), 0);
+        QCOMPARE(QString::fromStdString(vnt::test::ReadFile(received.toStdString())),
+                 QString("original phrases"));
+        // The replaced file is kept as a backup of its own, and the list shows it.
+        QTRY_COMPARE_WITH_TIMEOUT(history.topLevelItemCount(), 3, kTimeout);
         window.close();
     }
 };

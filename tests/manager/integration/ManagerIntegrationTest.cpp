@@ -104,8 +104,11 @@ class ManagerIntegrationTest : public QObject {
         QVERIFY(!manager.session.Clients().DefWrite());
         QVERIFY(manager.session.Clients().DefConfig());
         QVERIFY(!state.doStats);
-        QCOMPARE(sent.count(), 1);  // the statistics switch answered back, as it changed
-        QCOMPARE(sent[0][0].toString(), QString("setdostats:0"));
+        // The file status asks for the list of backups; the statistics switch is answered back,
+        // as it changed.
+        QStringList commands;
+        for (const QList<QVariant>& command : sent) commands << command[0].toString();
+        QCOMPARE(commands, (QStringList{"getbackups", "setdostats:0"}));
         QVERIFY(!SettingsChanged(state));
         QVERIFY(manager.prompts.shown.isEmpty());
         QVERIFY(manager.prompts.asked.isEmpty());
