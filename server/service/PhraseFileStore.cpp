@@ -38,6 +38,25 @@ std::optional<bool> ReadOnlyOnDisk(const std::filesystem::path& file, int netMod
     return std::nullopt;
 }
 
+// The backup's path in `folder`. Backups are named by the second, so a second backup within
+// the same second would replace the first and lose a version: a name already taken moves the
+// stamp on by a second. The listing and the rotation go by the files' times, not their names.
+std::optional<std::filesystem::path> FreeBackupPath(const std::filesystem::path& folder,
+                                                    const std::string& fileName,
+                                                    std::chrono::system_clock::time_point now) {
+    constexpr int kSecondsToTry = 60;
+    std::optional<std::filesystem::path> path;
+    for (int second = 0; second < kSecondsToTry; ++second) {
+        const auto stamp = FormatProcessDateTime(now + std::chrono::seconds(second));
+        const auto name = BackupFileName(fileName, stamp);
+        if (!name) return std::nullopt;
+        path = folder / *name;
+        std::error_code error;
+        if (!std::filesystem::exists(*path, error) && !error) break;
+    }
+    return path;
+}
+
 // The source's content into the temporary file, with its permissions and last-write time.
 void CopyInto(int source, const TempFileBeside& copy) {
     const auto fail = [&copy] {
@@ -274,9 +293,9 @@ bool PhraseFileStore::MakeBackup() {
             std::error_code ignored;
             std::filesystem::remove(*scan.oldest, ignored);
         }
-        auto name = BackupFileName(file.filename().string(), FormatProcessDateTime(clock_.Now()));
-        if (!name) return true;
-        return CopyKeepingTime(file, folder / *name);
+        const auto backup = FreeBackupPath(folder, file.filename().string(), clock_.Now());
+        if (!backup) return true;
+        return CopyKeepingTime(file, *backup);
     } catch (const std::exception& e) {
         log_.WriteLog(std::string("Error making backup: ") + e.what());
         return false;

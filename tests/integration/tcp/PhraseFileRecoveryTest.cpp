@@ -87,7 +87,7 @@ TEST_F(PhraseFileRecoveryTest, ARestoreReachesEveryWorkstationAndKeepsTheReplace
     ASSERT_EQ(GetFile(*anna).first, 200);
     ASSERT_EQ(GetFile(*bob).first, 200);
     // anna's upload makes her the last editor, who would not get the file again by itself. Its
-    // backup is left out: one made in the same second as the restore's would share its name.
+    // backup is left out, so that the restore's is the only new one.
     Exchange({"setdobackup:0"});
     ASSERT_EQ(anna->TryFileMod().code, 200);
     ASSERT_EQ(anna->Connection().Command("UPDATEFILE").code, 200);

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <csignal>
 #include <fstream>
+#include <iterator>
+#include <set>
 
 #include "common/TempFileBeside.h"
 #include "server/service/ManagerQueue.h"
@@ -92,6 +94,21 @@ TEST_F(PhraseFileStoreTest, BackupCopiesTheFileKeepingItsTimeAndUsesDotAndDashSe
     EXPECT_EQ(fs::last_write_time(backup), written);
 }
 
+TEST_F(PhraseFileStoreTest, BackupsWithinOneSecondKeepEveryVersion) {
+    store.SetFileLocation(phraseFile.string());
+    store.SetBackupCount(10);
+    for (const char* content : {"first", "second", "third"}) {
+        std::ofstream(phraseFile) << content;
+        ASSERT_TRUE(store.MakeBackup());  // the clock stands still: all in one second
+    }
+    std::multiset<std::string> contents;
+    for (const auto& entry : fs::directory_iterator(backups)) {
+        std::ifstream in(entry.path());
+        contents.insert(std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    EXPECT_EQ(contents, (std::multiset<std::string>{"first", "second", "third"}));
+}
+
 TEST_F(PhraseFileStoreTest, BackupNamingRulesFollowTheFirstLowerCaseVtp) {
     struct Case {
         std::string file;
@@ -108,7 +125,7 @@ TEST_F(PhraseFileStoreTest, BackupNamingRulesFollowTheFirstLowerCaseVtp) {
         store.MakeBackup();
         store.MakeBackup();
         EXPECT_FALSE(LogLinesContaining("Creating backup file...").empty());
-        EXPECT_EQ(BackupCount(), c.backupMade ? 1 : 0);
+        EXPECT_EQ(BackupCount(), c.backupMade ? 2 : 0);
     }
     // Backups of team.vtp.old end in ".vtp.old.bak": never counted, never pruned.
     const auto name = fs::directory_iterator(backups)->path().filename().string();
