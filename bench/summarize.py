@@ -117,24 +117,27 @@ def line_pairs(runs):
     return pairs
 
 
-def cpu_request_pairs(rounds):
+def cpu_pairs(rounds, our_label, their_label, per_unit, our_key, their_key):
+    """Each N's median CPU cost per unit of work of vntserver and of the other side, side by side.
+
+    The labels are formats with {n} for the number of connections."""
     pairs = []
     for n in (1, 16, 256):
-        ours = median_cpu(rounds, f"line-filestat-vntserver-{n}", cpu_us_per_request)
-        theirs = median_cpu(rounds, f"line-ping-redis-{n}", cpu_us_per_request)
-        pairs.append({"connections": n, "vntserver_filestat_us": ours, "redis_ping_us": theirs,
+        ours = median_cpu(rounds, our_label.format(n=n), per_unit)
+        theirs = median_cpu(rounds, their_label.format(n=n), per_unit)
+        pairs.append({"connections": n, our_key: ours, their_key: theirs,
                       "ratio": ratio(ours, theirs), "target": 1.0 if n >= 16 else None})
     return pairs
+
+
+def cpu_request_pairs(rounds):
+    return cpu_pairs(rounds, "line-filestat-vntserver-{n}", "line-ping-redis-{n}",
+                     cpu_us_per_request, "vntserver_filestat_us", "redis_ping_us")
 
 
 def cpu_gib_pairs(rounds):
-    pairs = []
-    for n in (1, 16, 256):
-        ours = median_cpu(rounds, f"download-vntserver-{n}", cpu_ms_per_gib)
-        theirs = median_cpu(rounds, f"http-nginx-{n}", cpu_ms_per_gib)
-        pairs.append({"connections": n, "vntserver_ms": ours, "nginx_ms": theirs,
-                      "ratio": ratio(ours, theirs), "target": 1.0 if n >= 16 else None})
-    return pairs
+    return cpu_pairs(rounds, "download-vntserver-{n}", "http-nginx-{n}", cpu_ms_per_gib,
+                     "vntserver_ms", "nginx_ms")
 
 
 def upload_stall_figures(runs, label):

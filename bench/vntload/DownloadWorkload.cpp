@@ -8,9 +8,7 @@ DownloadWorkload::DownloadWorkload(const LoadOptions& options)
     : version_(options.clientVersion), prefix_(options.idPrefix) {}
 
 asio::awaitable<void> DownloadWorkload::SetUp(BufferedConnection& connection, int index) const {
-    WorkstationClient client(connection);
-    co_await client.ExpectGreeting();
-    co_await client.RegisterNumbered(version_, prefix_, index);
+    co_await WorkstationClient(connection).JoinNumbered(version_, prefix_, index);
 }
 
 asio::awaitable<std::uint64_t> DownloadWorkload::Step(BufferedConnection& connection,

@@ -9,8 +9,7 @@ PollWorkload::PollWorkload(const LoadOptions& options)
 
 asio::awaitable<void> PollWorkload::SetUp(BufferedConnection& connection, int index) const {
     WorkstationClient client(connection);
-    co_await client.ExpectGreeting();
-    co_await client.RegisterNumbered(version_, prefix_, index);
+    co_await client.JoinNumbered(version_, prefix_, index);
     co_await client.GetFile(false);
 }
 

@@ -25,9 +25,7 @@ std::string UploadWorkload::Content(std::uint64_t size) {
 }
 
 asio::awaitable<void> UploadWorkload::SetUp(BufferedConnection& connection, int index) const {
-    WorkstationClient client(connection);
-    co_await client.ExpectGreeting();
-    co_await client.RegisterNumbered(version_, prefix_, index);
+    co_await WorkstationClient(connection).JoinNumbered(version_, prefix_, index);
 }
 
 asio::awaitable<std::uint64_t> UploadWorkload::Step(BufferedConnection& connection,

@@ -59,6 +59,12 @@ asio::awaitable<void> WorkstationClient::RegisterNumbered(const std::string& ver
     co_await Register(version, prefix + "-pc-" + number, prefix, prefix + "-user-" + number);
 }
 
+asio::awaitable<void> WorkstationClient::JoinNumbered(const std::string& version,
+                                                      const std::string& prefix, int index) {
+    co_await ExpectGreeting();
+    co_await RegisterNumbered(version, prefix, index);
+}
+
 asio::awaitable<int> WorkstationClient::FileStat() {
     co_await connection_.Write("FILESTAT\r\n");
     const int code = co_await ReadReply();

@@ -24,6 +24,9 @@ class WorkstationClient {
     // user PREFIX-user-INDEX, so every connection of a run has its own ID.
     asio::awaitable<void> RegisterNumbered(const std::string& version, const std::string& prefix,
                                            int index);
+    // The greeting, then RegisterNumbered: how a generated workstation joins the server.
+    asio::awaitable<void> JoinNumbered(const std::string& version, const std::string& prefix,
+                                       int index);
     // FILESTAT; returns the reply code (210, 212 or 214, whose holder line is read too).
     asio::awaitable<int> FileStat();
     // GETFILE or GETFILE RELOAD; returns the number of content bytes received (0 for 234).
