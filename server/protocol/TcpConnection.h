@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "server/protocol/ClientSession.h"
+#include "server/protocol/CommandSocket.h"
 #include "server/protocol/LineReader.h"
 
 namespace vnt {
@@ -79,7 +80,7 @@ class TcpConnection final : public ClientContext,
     asio::awaitable<void> RunDisconnectHook();
     void LogWithPeer(std::string_view text) const;
 
-    asio::ip::tcp::socket socket_;
+    CommandSocket socket_;
     CommandProcessor& processor_;
     ConnectionSet& owner_;
     TransferLanes& lanes_;

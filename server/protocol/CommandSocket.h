@@ -1,0 +1,155 @@
+#pragma once
+
+// The socket of a command connection: a TCP socket whose reads cost one system call per request.
+//
+// Asio's reactor registers sockets edge-triggered and, after a read that returned data, tries
+// the next read at once before waiting for readiness. A workstation sends one line and waits for
+// the answer, so that early try finds nothing: every request paid a read that failed with
+// EAGAIN, a third of the command loop's system calls. Here each read asks the kernel what the
+// socket still holds (see ReceiveLines); when it holds nothing, not even the end of the stream,
+// and the bytes read end with a line that gets an answer, the read tells the reactor the socket
+// is empty, and the next read waits for the next edge, which any later data, end of stream or
+// reset raises. A reset that came with the bytes read is met by sending the answer.
+//
+// The read is an operation of Asio's own epoll reactor, built from its internal interfaces as
+// they are in the 1.22 releases; with other releases, or another reactor, the socket's ordinary
+// read serves.
+
+#include <asio/ip/tcp.hpp>
+#include <asio/version.hpp>
+
+#if ASIO_VERSION / 100 == 1022 && defined(ASIO_HAS_EPOLL) && !defined(ASIO_HAS_IO_URING_AS_DEFAULT)
+#define VANTOR_READ_ONCE_PER_EDGE 1
+#else
+#define VANTOR_READ_ONCE_PER_EDGE 0
+#endif
+
+#if VANTOR_READ_ONCE_PER_EDGE
+#include <asio/async_result.hpp>
+#include <asio/detail/bind_handler.hpp>
+#include <asio/detail/fenced_block.hpp>
+#include <asio/detail/handler_alloc_helpers.hpp>
+#include <asio/detail/handler_cont_helpers.hpp>
+#include <asio/detail/handler_work.hpp>
+#include <asio/detail/memory.hpp>
+#include <asio/detail/reactor.hpp>
+#include <asio/detail/reactor_op.hpp>
+#include <asio/detail/socket_ops.hpp>
+#include <span>
+
+#include "server/protocol/LineReceive.h"
+#endif
+
+#include <cstddef>
+#include <system_error>
+#include <utility>
+
+namespace vnt {
+
+#if VANTOR_READ_ONCE_PER_EDGE
+
+namespace detail {
+
+// One read of a command connection; reports a read that emptied the socket as exhausted.
+template <typename Handler, typename IoExecutor>
+class ReadAvailableOp : public asio::detail::reactor_op {
+  public:
+    ASIO_DEFINE_HANDLER_PTR(ReadAvailableOp);
+
+    ReadAvailableOp(asio::detail::socket_type socket, std::span<char> buffer, Handler& handler,
+                    const IoExecutor& ioExecutor)
+        : reactor_op(std::error_code(), &ReadAvailableOp::Perform, &ReadAvailableOp::Complete),
+          socket_(socket),
+          buffer_(buffer),
+          handler_(std::move(handler)),
+          work_(handler_, ioExecutor) {}
+
+    static status Perform(reactor_op* base) {
+        auto* self = static_cast<ReadAvailableOp*>(base);
+        const LineReceive read = ReceiveLines(self->socket_, self->buffer_);
+        if (read.wouldBlock) return not_done;
+        self->ec_ = read.error;
+        self->bytes_transferred_ = read.count;
+        return read.drained ? done_and_exhausted : done;
+    }
+
+    // Hands the result to the handler through its executor, as Asio's own reads do.
+    static void Complete(void* owner, asio::detail::operation* base, const std::error_code&,
+                         std::size_t) {
+        auto* self = static_cast<ReadAvailableOp*>(base);
+        ptr p = {asio::detail::addressof(self->handler_), self, self};
+        asio::detail::handler_work<Handler, IoExecutor> work(std::move(self->work_));
+        // The handler is moved out first: the operation's memory may belong to it.
+        asio::detail::binder2<Handler, std::error_code, std::size_t> bound(
+            self->handler_, self->ec_, self->bytes_transferred_);
+        p.h = asio::detail::addressof(bound.handler_);
+        p.reset();
+        if (owner) {
+            asio::detail::fenced_block fence(asio::detail::fenced_block::half);
+            work.complete(bound, bound.handler_);
+        }
+    }
+
+  private:
+    asio::detail::socket_type socket_;
+    std::span<char> buffer_;
+    Handler handler_;
+    asio::detail::handler_work<Handler, IoExecutor> work_;
+};
+
+}  // namespace detail
+
+#endif
+
+class CommandSocket : public asio::ip::tcp::socket {
+  public:
+#if VANTOR_READ_ONCE_PER_EDGE
+    explicit CommandSocket(asio::ip::tcp::socket&& socket)
+        : asio::ip::tcp::socket(std::move(socket)),
+          reactor_(asio::use_service<asio::detail::reactor>(
+              asio::query(get_executor(), asio::execution::context))) {
+        ReportBytesLeftOnRead(native_handle());
+    }
+
+    // Reads what the socket holds into `buffer` (not empty), waiting for data when it holds
+    // none; completes with the bytes read, or with asio::error::eof at the end of the stream.
+    // Hides the socket's ordinary read, which it replaces. Closing the socket ends a waiting
+    // read; a cancellation slot of the handler is not connected to it.
+    template <typename Token>
+    auto async_read_some(asio::mutable_buffer buffer, Token&& token) {
+        return asio::async_initiate<Token, void(std::error_code, std::size_t)>(
+            [this, buffer](auto handler) {
+                StartRead({static_cast<char*>(buffer.data()), buffer.size()}, handler);
+            },
+            token);
+    }
+
+  private:
+    template <typename Handler>
+    void StartRead(std::span<char> buffer, Handler& handler) {
+        using Op = detail::ReadAvailableOp<Handler, executor_type>;
+        auto& socket = impl_.get_implementation();
+        const bool continuation = asio_handler_cont_helpers::is_continuation(handler);
+        typename Op::ptr p = {asio::detail::addressof(handler), Op::ptr::allocate(handler),
+                              nullptr};
+        p.p = new (p.v) Op(socket.socket_, buffer, handler, get_executor());
+        if ((socket.state_ & asio::detail::socket_ops::non_blocking) ||
+            asio::detail::socket_ops::set_internal_non_blocking(socket.socket_, socket.state_, true,
+                                                                p.p->ec_)) {
+            reactor_.start_op(asio::detail::reactor::read_op, socket.socket_, socket.reactor_data_,
+                              p.p, continuation, true);
+        } else {
+            reactor_.post_immediate_completion(p.p, continuation);
+        }
+        p.v = p.p = nullptr;
+    }
+
+    // Looked up once: finding a service takes the context's lock.
+    asio::detail::reactor& reactor_;
+#else
+    explicit CommandSocket(asio::ip::tcp::socket&& socket)
+        : asio::ip::tcp::socket(std::move(socket)) {}
+#endif
+};
+
+}  // namespace vnt
