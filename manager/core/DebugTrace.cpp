@@ -27,10 +27,11 @@ void DebugTrace::LogTitle(const QString& version) {
 void DebugTrace::DoLog(const QString& text) {
     if (!enabled_) return;
     lines_ << text;
-    emit lineAdded(text);
     // The desktop folder is never created for the trace.
-    if (desktopFolder_.isEmpty() || !QFileInfo(desktopFolder_).isDir()) return;
-    fileIsWhole_ = fileIsWhole_ ? AppendLine(text) : WriteWholeTrace();
+    if (!desktopFolder_.isEmpty() && QFileInfo(desktopFolder_).isDir()) {
+        fileIsWhole_ = fileIsWhole_ ? AppendLine(text) : WriteWholeTrace();
+    }
+    emit lineAdded(text);
 }
 
 bool DebugTrace::WriteWholeTrace() {

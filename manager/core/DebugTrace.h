@@ -3,7 +3,8 @@
 // the whole trace of this run is in cmlog.txt in the desktop folder. Each run starts the file
 // afresh with its first line; later lines are appended, so the file always equals the trace.
 // Used on the main thread. A file that cannot be written is reported by writeFailed; the trace
-// keeps its lines and the next line tries to write the whole file again.
+// keeps its lines and the next line tries to write the whole file again. lineAdded follows the
+// line's write, so FileIsWhole then tells whether it succeeded.
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -28,6 +29,8 @@ class DebugTrace : public QObject {
 
     const QStringList& Lines() const { return lines_; }
     QString FilePath() const;
+    // Whether cmlog.txt holds every line traced so far.
+    bool FileIsWhole() const { return fileIsWhole_; }
 
   signals:
     void lineAdded(const QString& line);

@@ -1,5 +1,6 @@
 #include "manager/gui/DebugPage.h"
 
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
@@ -12,8 +13,24 @@ DebugPage::DebugPage(DebugTrace& trace, QWidget* parent) : QWidget(parent) {
     memo->setPlainText(trace.Lines().join('\n'));
     connect(&trace, &DebugTrace::lineAdded, memo, &QPlainTextEdit::appendPlainText);
 
+    // Without this notice a trace file that cannot be written would go unnoticed until the
+    // user looks for it on the desktop.
+    auto* fileProblem = new QLabel(this);
+    fileProblem->setObjectName("DebugFileProblem");
+    fileProblem->setWordWrap(true);
+    fileProblem->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    fileProblem->hide();
+    connect(&trace, &DebugTrace::writeFailed, fileProblem, [fileProblem](const QString& reason) {
+        fileProblem->setText(reason);
+        fileProblem->show();
+    });
+    connect(&trace, &DebugTrace::lineAdded, fileProblem, [fileProblem, &trace] {
+        if (trace.FileIsWhole()) fileProblem->hide();
+    });
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(fileProblem);
     layout->addWidget(memo);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The Debug page: the manager's debug trace, read-only, filling the page; it shows the lines
-// traced so far and every line added afterwards. Main thread only.
+// traced so far and every line added afterwards, and above them why cmlog.txt cannot be
+// written while it cannot. Main thread only.
 #include <QWidget>
 
 #include "manager/core/DebugTrace.h"

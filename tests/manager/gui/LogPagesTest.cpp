@@ -189,6 +189,26 @@ class LogPagesTest : public QObject {
         QCOMPARE(memo.toPlainText(), trace.Lines().join('\n'));
     }
 
+    void theDebugPageSaysWhileTheTraceFileCannotBeWritten() {
+        QTemporaryDir desktop;
+        DebugTrace trace(desktop.path());
+        trace.SetEnabled(true);
+        DebugPage page(trace);
+        page.show();
+        auto& problem = ChildOf<QLabel>(page, "DebugFileProblem");
+        trace.DoLog("written");
+        QVERIFY(!problem.isVisible());
+        // A folder in the file's place makes writing fail.
+        QVERIFY(QFile::remove(desktop.filePath("cmlog.txt")));
+        QVERIFY(QDir(desktop.path()).mkdir("cmlog.txt"));
+        trace.DoLog("not written");
+        QVERIFY(problem.isVisible());
+        QVERIFY(problem.text().contains(desktop.filePath("cmlog.txt")));
+        QVERIFY(QDir(desktop.filePath("cmlog.txt")).removeRecursively());
+        trace.DoLog("written again");
+        QVERIFY(!problem.isVisible());
+    }
+
     void theCheckButtonShowsTheCheck_data() {
         QTest::addColumn<int>("language");
         QTest::addColumn<bool>("checking");
