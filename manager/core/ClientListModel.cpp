@@ -43,6 +43,11 @@ QVariant ClientListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
             return DisplayText(client, index.row(), index.column());
+        case Qt::ToolTipRole: {
+            // A cell too narrow for its text ends in "..."; pointing at it shows the whole.
+            const QVariant text = DisplayText(client, index.row(), index.column());
+            return text.toString().isEmpty() ? QVariant() : text;
+        }
         case Qt::CheckStateRole:
             if (index.column() == kWriteColumn)
                 return client.CanWrite ? Qt::Checked : Qt::Unchecked;

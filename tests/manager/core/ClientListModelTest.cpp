@@ -171,6 +171,20 @@ class ClientListModelTest : public QObject {
                  QString::number(text));
     }
 
+    void everyCellWithTextShowsItWholeWhenPointedAt() {
+        model->AddOrUpdateClient(Client("OFFICE\\reception\\clara", true, false));
+        QVERIFY(model->SetEditingBy("OFFICE\\reception\\clara"));
+        int withText = 0;
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QModelIndex cell = model->index(0, column);
+            const QString text = model->data(cell).toString();
+            QCOMPARE(model->data(cell, Qt::ToolTipRole).toString(), text);
+            QCOMPARE(model->data(cell, Qt::ToolTipRole).isValid(), !text.isEmpty());
+            withText += text.isEmpty() ? 0 : 1;
+        }
+        QVERIFY(withText >= 3);  // status, address and computer name at least
+    }
+
     void aBatchReachesTheViewsOnce() {
         QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
         QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
