@@ -191,19 +191,22 @@ asio::awaitable<void> TcpConnection::Serve() {
         heardLine_ = true;
         CommandResult result = processor_.Execute(session_, line);
         if (result.registered) owner_.Registered(this);
-        if (!result.output.empty()) co_await Write(std::move(result.output));
-        if (result.followUp == FollowUp::SendFile) co_await SendPhraseFile(result);
+        if (result.followUp == FollowUp::SendFile) {
+            co_await SendPhraseFile(std::move(result.output), result);
+        } else if (!result.output.empty()) {
+            co_await Write(std::move(result.output));
+        }
         if (result.followUp == FollowUp::ReceiveFile) co_await ReceiveUpload(result);
         if (result.close) co_return;
         if (peerClosed_) throw ConnectionEnd(tcp::kConnectionClosedGracefully);
     }
 }
 
-asio::awaitable<void> TcpConnection::Write(std::string bytes) {
+asio::awaitable<void> TcpConnection::Write(std::string bytes, bool moreFollows) {
     // Most replies fit the socket's send buffer: sent at once, without a round through the
     // executor.
     std::error_code error;
-    size_t sent = socket_.write_some(asio::buffer(bytes), error);
+    size_t sent = socket_.send(asio::buffer(bytes), moreFollows ? MSG_MORE : 0, error);
     if (error == asio::error::would_block || error == asio::error::try_again) {
         sent = 0;
     } else if (error) {
@@ -213,7 +216,8 @@ asio::awaitable<void> TcpConnection::Write(std::string bytes) {
     co_await asio::async_write(socket_, asio::buffer(bytes) + sent, asio::use_awaitable);
 }
 
-asio::awaitable<void> TcpConnection::SendPhraseFile(const CommandResult& download) {
+asio::awaitable<void> TcpConnection::SendPhraseFile(std::string reply,
+                                                    const CommandResult& download) {
     LogWithPeer(tcp::kLogSendingFile);
     std::optional<FileForSending> file;
     std::string openFailure;
@@ -225,7 +229,10 @@ asio::awaitable<void> TcpConnection::SendPhraseFile(const CommandResult& downloa
     std::exception_ptr broken;
     try {
         const auto length = EncodePayloadLength(file ? file->Length() : 0);
-        co_await Write(std::string(length.data(), length.size()));
+        // The answer, the length and the file's first bytes leave in one segment: a client
+        // waiting for the file is woken once.
+        reply.append(length.data(), length.size());
+        co_await Write(std::move(reply), file && file->Length() > 0);
         if (file) {
             if (file->Version() != download.fileVersion)
                 processor_.NoteSentVersion(session_, file->Version());

@@ -55,8 +55,11 @@ class TcpConnection final : public ClientContext,
 
   private:
     asio::awaitable<void> Serve();
-    asio::awaitable<void> Write(std::string bytes);
-    asio::awaitable<void> SendPhraseFile(const CommandResult& download);
+    // `moreFollows`: the bytes are sent with MSG_MORE, so that they leave together with what is
+    // sent next instead of in a small segment of their own.
+    asio::awaitable<void> Write(std::string bytes, bool moreFollows = false);
+    // Sends `reply` (the command's answer), the payload length and the file's bytes.
+    asio::awaitable<void> SendPhraseFile(std::string reply, const CommandResult& download);
     asio::awaitable<void> SendContent(const FileForSending& file);
     // What an upload on its lane came to.
     struct UploadOutcome {
