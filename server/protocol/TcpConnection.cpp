@@ -230,7 +230,8 @@ asio::awaitable<void> TcpConnection::SendPhraseFile(std::string reply,
     try {
         const auto length = EncodePayloadLength(file ? file->Length() : 0);
         // The answer, the length and the file's first bytes leave in one segment: a client
-        // waiting for the file is woken once.
+        // waiting for the file is woken once. Should no bytes follow, the kernel sends the held
+        // ones on its own after about 200 ms.
         reply.append(length.data(), length.size());
         co_await Write(std::move(reply), file && file->Length() > 0);
         if (file) {
