@@ -103,14 +103,14 @@ class ReadAvailableOp : public asio::detail::reactor_op {
 
 class CommandSocket : public asio::ip::tcp::socket {
   public:
-#if VANTOR_READ_ONCE_PER_EDGE
     explicit CommandSocket(asio::ip::tcp::socket&& socket)
-        : asio::ip::tcp::socket(std::move(socket)),
-          reactor_(asio::use_service<asio::detail::reactor>(
-              asio::query(get_executor(), asio::execution::context))) {
+        : asio::ip::tcp::socket(std::move(socket)) {
+#if VANTOR_READ_ONCE_PER_EDGE
         ReportBytesLeftOnRead(native_handle());
+#endif
     }
 
+#if VANTOR_READ_ONCE_PER_EDGE
     // Reads what the socket holds into `buffer` (not empty), waiting for data when it holds
     // none; completes with the bytes read, or with asio::error::eof at the end of the stream.
     // Hides the socket's ordinary read, which it replaces. Closing the socket ends a waiting
@@ -145,10 +145,8 @@ class CommandSocket : public asio::ip::tcp::socket {
     }
 
     // Looked up once: finding a service takes the context's lock.
-    asio::detail::reactor& reactor_;
-#else
-    explicit CommandSocket(asio::ip::tcp::socket&& socket)
-        : asio::ip::tcp::socket(std::move(socket)) {}
+    asio::detail::reactor& reactor_ = asio::use_service<asio::detail::reactor>(
+        asio::query(get_executor(), asio::execution::context));
 #endif
 };
 
