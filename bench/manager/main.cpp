@@ -19,6 +19,7 @@
 #include "bench/manager/StallMeter.h"
 #include "manager/core/ManagerSession.h"
 #include "manager/core/UsageTotals.h"
+#include "wire/AdminWords.h"
 
 using namespace vnt;
 using namespace vnt::manager;
@@ -52,10 +53,12 @@ Options ParseOptions(const QStringList& arguments) {
 }
 
 std::string Record(int client, bool connected, int seconds) {
-    return "cladd:10.0." + std::to_string(client / 250) + "." + std::to_string(client % 250) +
-           ";1;1;OFFICE\\PC" + std::to_string(client) + "\\user" + std::to_string(client) +
-           ";;8.1.0;" + std::to_string(seconds) + ";" + std::to_string(client % 97) + ".50;" +
-           (connected ? "1" : "0") + ";0;";
+    return vnt::admin::Reply(
+        vnt::admin::kClientRecord,
+        "10.0." + std::to_string(client / 250) + "." + std::to_string(client % 250) +
+            ";1;1;OFFICE\\PC" + std::to_string(client) + "\\user" + std::to_string(client) +
+            ";;8.1.0;" + std::to_string(seconds) + ";" + std::to_string(client % 97) + ".50;" +
+            (connected ? "1" : "0") + ";0;");
 }
 
 std::string Id(int client) {
@@ -69,16 +72,17 @@ std::string Notice(int step, int clients) {
         case 0:
             return Record(client, true, step);
         case 1:
-            return "stats:" + Id(client) + ";" + std::to_string(step) + ";" +
-                   std::to_string(step % 50) + ",25;";
+            return vnt::admin::Reply(
+                vnt::admin::kClientStats,
+                Id(client) + ";" + std::to_string(step) + ";" + std::to_string(step % 50) + ",25;");
         default:
-            return "cldel:" + Id(client);
+            return vnt::admin::Reply(vnt::admin::kClientGone, Id(client));
     }
 }
 
 // The end of a phase: a reply the manager stores where the benchmark can see it.
 std::string Marker(int phase) {
-    return "getlogsize:" + std::to_string(90000 + phase);
+    return vnt::admin::Reply(vnt::admin::kGetLogSize, std::to_string(90000 + phase));
 }
 
 void Stream(const bench::FakeAdminServer::Send& send, const Options& options) {

@@ -4,26 +4,24 @@
 #include <stdexcept>
 
 #include "bench/vntload/ReplyLine.h"
+#include "wire/PayloadLength.h"
+#include "wire/RegisterLine.h"
+#include "wire/WorkstationWords.h"
 
 namespace vntload {
 namespace {
 
-std::string EncodeSpaces(const std::string& text) {
-    std::string encoded;
-    for (char c : text) {
-        if (c == ' ')
-            encoded += "%20";
-        else
-            encoded += c;
-    }
-    return encoded;
-}
+namespace tcp = vnt::tcp;
 
-[[noreturn]] void Unexpected(const char* command, int code) {
+[[noreturn]] void Unexpected(std::string_view command, int code) {
     throw std::runtime_error(std::string(command) + " answered " + std::to_string(code));
 }
 
 }  // namespace
+
+asio::awaitable<void> WorkstationClient::Command(std::string_view line) {
+    co_await connection_.Write(std::string(line) + "\r\n");
+}
 
 asio::awaitable<int> WorkstationClient::ReadReply() {
     for (;;) {
@@ -33,24 +31,22 @@ asio::awaitable<int> WorkstationClient::ReadReply() {
     }
 }
 
-asio::awaitable<void> WorkstationClient::Expect(const char* command, int code) {
+asio::awaitable<void> WorkstationClient::Expect(std::string_view command, int code) {
     if (const int got = co_await ReadReply(); got != code) Unexpected(command, got);
 }
 
 asio::awaitable<void> WorkstationClient::ExpectGreeting() {
-    co_await Expect("greeting", 204);
+    co_await Expect("greeting", tcp::kGreeting);
 }
 
 asio::awaitable<void> WorkstationClient::Register(const std::string& version,
                                                   const std::string& computer,
                                                   const std::string& workgroup,
                                                   const std::string& user) {
-    co_await connection_.Write("PASSMODE\r\n");
-    co_await Expect("PASSMODE", 242);
-    const std::string request = "REGISTER " + version + " " + EncodeSpaces(computer) + " " +
-                                EncodeSpaces(workgroup) + " " + EncodeSpaces(user) + "\r\n";
-    co_await connection_.Write(request);
-    co_await Expect("REGISTER", 232);
+    co_await Command(tcp::kPassModeWord);
+    co_await Expect(tcp::kPassModeWord, tcp::kNoPass);
+    co_await Command(tcp::RegisterLine(version, computer, workgroup, user));
+    co_await Expect(tcp::kRegisterWord, tcp::kRegistered);
 }
 
 asio::awaitable<void> WorkstationClient::RegisterNumbered(const std::string& version,
@@ -66,48 +62,48 @@ asio::awaitable<void> WorkstationClient::JoinNumbered(const std::string& version
 }
 
 asio::awaitable<int> WorkstationClient::FileStat() {
-    co_await connection_.Write("FILESTAT\r\n");
+    co_await Command(tcp::kFileStatWord);
     const int code = co_await ReadReply();
-    if (code == 214) co_await connection_.ReadLine();  // the holder's ID
-    if (code != 210 && code != 212 && code != 214) Unexpected("FILESTAT", code);
+    if (code == tcp::kFileBusy) co_await connection_.ReadLine();  // the holder's ID
+    if (code != tcp::kFileFree && code != tcp::kFileReadOnly && code != tcp::kFileBusy)
+        Unexpected(tcp::kFileStatWord, code);
     co_return code;
 }
 
 asio::awaitable<std::uint64_t> WorkstationClient::GetFile(bool reload) {
-    co_await connection_.Write(reload ? "GETFILE RELOAD\r\n" : "GETFILE\r\n");
+    co_await Command(reload
+                         ? std::string(tcp::kGetFileWord) + " " + std::string(tcp::kReloadParameter)
+                         : std::string(tcp::kGetFileWord));
     const int code = co_await ReadReply();
-    if (code == 234 || code == 261) co_return 0;
-    if (code == 260) {
+    if (code == tcp::kUnchanged || code == tcp::kModeOnly) co_return 0;
+    if (code == tcp::kFileLocationFollows) {
         co_await connection_.ReadLine();  // where the client finds the file itself
         co_return 0;
     }
-    if (code != 200) Unexpected("GETFILE", code);
-    std::array<char, 4> length{};
+    if (code != tcp::kOk) Unexpected(tcp::kGetFileWord, code);
+    std::array<char, vnt::kPayloadLengthSize> length{};
     co_await connection_.ReadExact(length);
-    const std::int32_t size = static_cast<std::int32_t>(
-        (std::uint32_t(std::uint8_t(length[0])) << 24) |
-        (std::uint32_t(std::uint8_t(length[1])) << 16) |
-        (std::uint32_t(std::uint8_t(length[2])) << 8) | std::uint32_t(std::uint8_t(length[3])));
-    if (size < 0) throw std::runtime_error("GETFILE sent a negative length");
+    const std::int32_t size =
+        vnt::DecodePayloadLength(std::string_view(length.data(), length.size()));
+    if (size < 0)
+        throw std::runtime_error(std::string(tcp::kGetFileWord) + " sent a negative length");
     co_await connection_.Skip(static_cast<std::uint64_t>(size));
     co_return static_cast<std::uint64_t>(size);
 }
 
 asio::awaitable<void> WorkstationClient::Upload(std::string_view payload) {
-    co_await connection_.Write("TRYFILEMOD\r\n");
-    co_await Expect("TRYFILEMOD", 200);
-    co_await connection_.Write("UPDATEFILE\r\n");
-    co_await Expect("UPDATEFILE", 200);
+    co_await Command(tcp::kTryFileModWord);
+    co_await Expect(tcp::kTryFileModWord, tcp::kOk);
+    co_await Command(tcp::kUpdateFileWord);
+    co_await Expect(tcp::kUpdateFileWord, tcp::kOk);
     co_await connection_.Write(payload);
-    co_await connection_.Write("ENDFILEMOD\r\n");
-    co_await Expect("ENDFILEMOD", 200);  // a failed save answers 256 first
+    co_await Command(tcp::kEndFileModWord);
+    co_await Expect(tcp::kEndFileModWord, tcp::kOk);  // a failed save answers 256 first
 }
 
 std::string WorkstationClient::PayloadOf(std::string_view content) {
-    const auto size = static_cast<std::uint32_t>(content.size());
-    std::string payload = {static_cast<char>(size >> 24), static_cast<char>(size >> 16),
-                           static_cast<char>(size >> 8), static_cast<char>(size)};
-    return payload.append(content);
+    const auto length = vnt::EncodePayloadLength(static_cast<std::int32_t>(content.size()));
+    return std::string(length.data(), length.size()).append(content);
 }
 
 }  // namespace vntload

@@ -41,8 +41,10 @@ class WorkstationClient {
     static std::string PayloadOf(std::string_view content);
 
   private:
+    // Sends one command line with its CR LF.
+    asio::awaitable<void> Command(std::string_view line);
     asio::awaitable<int> ReadReply();
-    asio::awaitable<void> Expect(const char* command, int code);
+    asio::awaitable<void> Expect(std::string_view command, int code);
 
     BufferedConnection& connection_;
 };

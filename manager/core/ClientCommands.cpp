@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "wire/AdminWords.h"
+
 namespace vnt::manager {
 namespace {
 
@@ -21,7 +23,7 @@ QStringList WriteCommands(ClientListModel& clients, int row, bool checked, UserP
     const QString id = IdOf(clients, row);
     if (checked) {
         clients.SetCanWrite(row, true);
-        return {QStringLiteral("setwrite:") + id};
+        return {admin::kGrantWrite + id};
     }
     if (id == clients.EditingBy()) {
         const bool withdraw = prompts.AskYesNo(kQuestionCaption, kRemoveEditorsWriteText);
@@ -34,12 +36,12 @@ QStringList WriteCommands(ClientListModel& clients, int row, bool checked, UserP
         }
     }
     clients.SetCanWrite(row, false);
-    return {QStringLiteral("removewrite:") + id};
+    return {admin::kRevokeWrite + id};
 }
 
 QStringList ConfigCommands(ClientListModel& clients, int row, bool checked) {
     clients.SetCanConfig(row, checked);
-    return {(checked ? QStringLiteral("setconfig:") : QStringLiteral("removeconfig:")) +
+    return {QString::fromLatin1(checked ? admin::kGrantConfig : admin::kRevokeConfig) +
             IdOf(clients, row)};
 }
 
@@ -60,8 +62,9 @@ QStringList IdsLastFirst(const ClientListModel& clients) {
 }  // namespace
 
 QString HeaderCheckCommand(int columnType, bool checked) {
-    return (columnType == ClientListModel::kWriteColumn ? QStringLiteral("setdefwrite:")
-                                                        : QStringLiteral("setdefconfig:")) +
+    return QString::fromLatin1(columnType == ClientListModel::kWriteColumn
+                                   ? admin::kSetDefaultWrite
+                                   : admin::kSetDefaultConfig) +
            Flag(checked);
 }
 
@@ -103,7 +106,7 @@ QStringList BlockCommands(const ClientListModel& clients, QList<int> selectedRow
         anyConnected && prompts.AskYesNo(kQuestionCaption, kBlockConnectedText);
     QStringList commands;
     for (const auto& [id, connected] : candidates)
-        if (!connected || blockConnected) commands << QStringLiteral("block:") + id;
+        if (!connected || blockConnected) commands << admin::kBlock + id;
     return commands;
 }
 
@@ -111,7 +114,7 @@ QStringList UnblockCommands(const ClientListModel& clients, QList<int> selectedR
     QStringList commands;
     for (int row : LastFirst(std::move(selectedRows)))
         if (clients.Client(row).Blocked)
-            commands << QStringLiteral("block:") + IdOf(clients, row) + QStringLiteral(";0");
+            commands << admin::kBlock + IdOf(clients, row) + QStringLiteral(";0");
     return commands;
 }
 

@@ -1,5 +1,7 @@
 #include "manager/core/FreePortSearch.h"
 
+#include "wire/AdminWords.h"
+
 namespace vnt::manager {
 namespace {
 
@@ -46,7 +48,7 @@ void FreePortSearch::TryNext() {
     ++tried_;
     state.gotTCPMessage = false;
     statusTimer_.start();
-    session_.SendCommand(QStringLiteral("setport:") + QString::number(tried_));
+    session_.SendCommand(admin::kSetPort + QString::number(tried_));
     state.oldSettings.tcpPort = tried_;
     emit Trying(tried_);
 }
@@ -54,7 +56,7 @@ void FreePortSearch::TryNext() {
 void FreePortSearch::End() {
     running_ = false;
     statusTimer_.stop();
-    session_.SendCommand(QStringLiteral("setport:") + QString::number(busyPort_));
+    session_.SendCommand(admin::kSetPort + QString::number(busyPort_));
     session_.State().oldSettings.tcpPort = busyPort_;
 }
 

@@ -1,5 +1,7 @@
 #include "manager/core/ManagerState.h"
 
+#include "wire/AdminWords.h"
+
 namespace vnt::manager {
 
 void SetClCount(ManagerState& state, int count) {
@@ -10,7 +12,7 @@ std::optional<QString> SetDoStats(ManagerState& state, bool flag) {
     if (flag == state.doStats) return std::nullopt;
     state.doStats = flag;
     state.oldSettings.doStats = flag;
-    return QStringLiteral("setdostats:") + (flag ? u'1' : u'0');
+    return admin::kSetDoStats + QString(flag ? u'1' : u'0');
 }
 
 bool SettingsChanged(const ManagerState& state) {

@@ -2,6 +2,7 @@
 
 #include "manager/core/TextIds.h"
 #include "manager/core/WindowStatus.h"
+#include "wire/AdminWords.h"
 
 namespace vnt::manager {
 namespace {
@@ -26,7 +27,7 @@ std::optional<QString> ConfirmRestore(const BackupRecord& backup, UserPrompts& p
     const QString time = QString::fromStdString(backup.time);
     if (!prompts.AskYesNoAbout(TextId::QuestionCaption, TextId::RestoreQuestion, {time}))
         return std::nullopt;
-    return "restorebackup:" + QString::fromStdString(backup.name);
+    return admin::kRestoreBackup + QString::fromStdString(backup.name);
 }
 
 std::optional<QString> ConfirmRelease(const ClientListModel& clients, UserPrompts& prompts) {
@@ -36,30 +37,31 @@ std::optional<QString> ConfirmRelease(const ClientListModel& clients, UserPrompt
     const QString named = address.isEmpty() ? holder : holder + " (" + address + ')';
     if (!prompts.AskYesNoAbout(TextId::QuestionCaption, TextId::ReleaseLockQuestion, {named}))
         return std::nullopt;
-    return "releaselock:" + holder;
+    return admin::kReleaseLockOf + holder;
 }
 
 RecoveryMessage RestoreAnswer(const QString& reply, const QString& backupTime) {
-    if (reply == QLatin1String("OK")) return Done(TextId::BackupRestored, backupTime);
-    if (reply == QLatin1String("unknown"))
+    if (reply == QLatin1String(admin::kDone)) return Done(TextId::BackupRestored, backupTime);
+    if (reply == QLatin1String(admin::kUnknownBackup))
         return Refused(TextId::RestoreUnknownBackup, {backupTime});
-    if (std::optional<QString> holder = After(reply, "locked"))
+    if (std::optional<QString> holder = After(reply, admin::kLockedBy))
         return Refused(TextId::RestoreLocked, {*holder});
-    if (reply == QLatin1String("readonly")) return Refused(TextId::RestoreReadOnly);
-    if (reply == QLatin1String("notshared")) return Refused(TextId::RestoreNotShared);
-    if (reply == QLatin1String("changed")) return Refused(TextId::RestoreChanged);
+    if (reply == QLatin1String(admin::kReadOnly)) return Refused(TextId::RestoreReadOnly);
+    if (reply == QLatin1String(admin::kNotShared)) return Refused(TextId::RestoreNotShared);
+    if (reply == QLatin1String(admin::kChangedMeanwhile)) return Refused(TextId::RestoreChanged);
     // "failed;" and its description, or an answer this manager does not know: shown as is.
-    return Refused(TextId::RestoreFailed, {After(reply, "failed").value_or(reply)});
+    return Refused(TextId::RestoreFailed, {After(reply, admin::kFailedBecause).value_or(reply)});
 }
 
 bool RestoreAnswerOutdatesList(const QString& reply) {
-    return reply == QLatin1String("unknown") || reply == QLatin1String("changed");
+    return reply == QLatin1String(admin::kUnknownBackup) ||
+           reply == QLatin1String(admin::kChangedMeanwhile);
 }
 
 RecoveryMessage ReleaseAnswer(const QString& reply) {
-    if (std::optional<QString> holder = After(reply, "OK"))
+    if (std::optional<QString> holder = After(reply, admin::kDone))
         return Done(TextId::LockReleased, *holder);
-    if (std::optional<QString> holder = After(reply, "other"))
+    if (std::optional<QString> holder = After(reply, admin::kHeldByOther))
         return Refused(TextId::LockHeldByOther, {*holder});
     return Refused(TextId::LockAlreadyFree);
 }

@@ -4,10 +4,11 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "adminsocket/DecimalText.h"
 #include "common/VersionNumber.h"
 #include "tools/adminlib/ClientRecord.h"
 #include "tools/adminlib/ReplyDispatcher.h"
+#include "wire/AdminWords.h"
+#include "wire/DecimalText.h"
 
 namespace vnt::manager {
 namespace {
@@ -20,7 +21,7 @@ constexpr int kIncompatibleClientText = 646;
 constexpr int kTooOldServerText = 658;
 constexpr int kConfigNotSavedText = 660;
 // Asks for the list of the phrase file's backups.
-const QString kBackupsQuery = QStringLiteral("getbackups");
+const QString kBackupsQuery = QString::fromLatin1(admin::kGetBackups);
 // Servers up to this version (VersionToInt with groups of three digits) are too old.
 constexpr int32_t kNewestIncompatibleServer = 8000014;
 
@@ -246,9 +247,9 @@ void ReplyProcessor::Report(const RecoveryMessage& message) {
 }
 
 void ReplyProcessor::HandleSetFile(const QString& payload) {
-    if (payload.compare(QLatin1String("OK"), Qt::CaseInsensitive) == 0) {
+    if (payload.compare(QLatin1String(admin::kDone), Qt::CaseInsensitive) == 0) {
         state_.oldSettings.phLocation = state_.edited.location;
-    } else if (payload.compare(QLatin1String("nofile"), Qt::CaseInsensitive) == 0) {
+    } else if (payload.compare(QLatin1String(admin::kNoFile), Qt::CaseInsensitive) == 0) {
         state_.edited.location = state_.oldSettings.phLocation;
         clients_.Flush();
         prompts_.ShowMessage(kInfoCaption, kFolderNotFoundText);

@@ -19,7 +19,7 @@
 #include "manager/core/ManagerState.h"
 #include "manager/core/RecoveryCommands.h"
 #include "manager/core/UserPrompts.h"
-#include "tools/adminlib/ReplyTable.h"
+#include "wire/ReplyTable.h"
 
 namespace vnt::manager {
 

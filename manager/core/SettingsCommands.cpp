@@ -1,14 +1,15 @@
 #include "manager/core/SettingsCommands.h"
 
 #include "tools/adminlib/ServerState.h"
-#include "tools/adminlib/SettingTable.h"
+#include "wire/AdminWords.h"
+#include "wire/SettingTable.h"
 
 namespace vnt::manager {
 namespace {
 
-// "setter:" + value of the named setting of the shared table.
-QString SetCommand(const char* name, const QString& value) {
-    return QString::fromUtf8(FindSetting(name)->setter) + value;
+// "setter:" + value of the setting of the shared table.
+QString SetCommand(SettingId id, const QString& value) {
+    return QString::fromStdString(SetMessage(SettingOf(id), value.toStdString()));
 }
 
 QString Number(int value) {
@@ -35,38 +36,38 @@ SettingsChange SendChangedSettings(ManagerState& state, const QString& ownVersio
     SettingsChange change;
     QStringList& commands = change.commands;
     if (state.curPass != old.Password) {
-        commands << SetCommand("pass", state.curPass);
+        commands << SetCommand(SettingId::Password, state.curPass);
         old.Password = state.curPass;
     }
     if (state.curPassMode != old.askPassowrd) {
-        commands << SetCommand("passmode", Number(state.curPassMode));
+        commands << SetCommand(SettingId::PassMode, Number(state.curPassMode));
         old.askPassowrd = state.curPassMode;
     }
-    commands << SetCommand("filemode", Number(edited.fileMode));
+    commands << SetCommand(SettingId::FileMode, Number(edited.fileMode));
     old.phMode = edited.fileMode;
     if (edited.location != old.phLocation) {
-        commands << SetCommand("file", edited.location);
+        commands << SetCommand(SettingId::File, edited.location);
         old.phLocation = edited.location;
     }
-    commands << SetCommand("fileupdate", Flag(edited.fileUpdateStart));
+    commands << SetCommand(SettingId::FileUpdate, Flag(edited.fileUpdateStart));
     old.FileUpdateStart = edited.fileUpdateStart;
-    commands << SetCommand("dostats", Flag(state.doStats));
+    commands << SetCommand(SettingId::DoStats, Flag(state.doStats));
     old.doStats = state.doStats;
     if (edited.tcpPort != old.tcpPort) {
-        commands << SetCommand("port", Number(edited.tcpPort));
+        commands << SetCommand(SettingId::Port, Number(edited.tcpPort));
         old.tcpPort = edited.tcpPort;
-        change.restarts = FindSetting("port")->restarts;
+        change.restarts = SettingOf(SettingId::Port).change == SettingChange::Restarts;
     }
     if (edited.udpPort != old.udpPort) {
-        commands << SetCommand("udpport", Number(edited.udpPort));
+        commands << SetCommand(SettingId::UdpPort, Number(edited.udpPort));
         old.udpPort = edited.udpPort;
     }
-    commands << SetCommand("backupcount", Number(edited.backupCount));
+    commands << SetCommand(SettingId::BackupCount, Number(edited.backupCount));
     old.BackupCount = edited.backupCount;
-    if (!change.restarts) commands << QStringLiteral("reloadsettings");
+    if (!change.restarts) commands << QString::fromLatin1(admin::kReloadSettings);
     commands << RequestServerState(state, ownVersion);
     state.hintStatus = kHintApplied;
-    if (change.restarts) commands << QStringLiteral("cllist");
+    if (change.restarts) commands << QString::fromLatin1(admin::kClientList);
     return change;
 }
 

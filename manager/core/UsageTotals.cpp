@@ -5,7 +5,7 @@
 #include <charconv>
 #include <optional>
 
-#include "adminsocket/DecimalText.h"
+#include "wire/DecimalText.h"
 
 namespace vnt::manager {
 namespace {

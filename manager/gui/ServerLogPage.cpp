@@ -11,11 +11,12 @@
 #include "manager/core/ServerLogFile.h"
 #include "manager/core/TextIds.h"
 #include "manager/gui/WidgetTranslator.h"
+#include "wire/AdminWords.h"
 
 namespace vnt::manager {
 namespace {
 
-const QString kGetLogCommand = "getlog";
+const QString kGetLogCommand = QString::fromLatin1(admin::kGetLog);
 
 QStringList LinesOf(const QPlainTextEdit& memo) {
     const QString text = memo.toPlainText();

@@ -7,6 +7,7 @@
 #include "manager/core/TextIds.h"
 #include "manager/gui/PortSearchDialog.h"
 #include "manager/gui/ServerPage.h"
+#include "wire/AdminWords.h"
 
 namespace vnt::manager {
 namespace {
@@ -161,7 +162,7 @@ int StartupFlow::SearchFreePort() {
 void StartupFlow::ApplyPort(int port) {
     state_.edited.tcpPort = port;
     state_.gotTCPMessage = false;
-    services_.session.SendCommand(QStringLiteral("setport:") + QString::number(port));
+    services_.session.SendCommand(admin::kSetPort + QString::number(port));
     state_.oldSettings.tcpPort = port;
 }
 

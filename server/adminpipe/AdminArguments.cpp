@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "adminsocket/DecimalText.h"
 #include "common/AsciiText.h"
 #include "common/RangeCheck.h"
+#include "wire/DecimalText.h"
 
 namespace vnt {
 

@@ -4,6 +4,7 @@
 
 #include "common/AsciiText.h"
 #include "server/adminpipe/AdminCommandGroups.h"
+#include "wire/AdminWords.h"
 
 namespace vnt {
 namespace {
@@ -44,10 +45,7 @@ void HandleAdminMessage(VantorService& service, std::string_view message) {
 }
 
 std::string ReplyTo(const AdminRequest& request, std::string_view value) {
-    std::string reply(request.keyword);
-    if (!reply.ends_with(':')) reply += ':';
-    reply += value;
-    return reply;
+    return admin::Reply(request.keyword, value);
 }
 
 }  // namespace vnt

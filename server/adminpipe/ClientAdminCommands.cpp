@@ -6,6 +6,7 @@
 #include "server/adminpipe/AdminArguments.h"
 #include "server/adminpipe/AdminCommandGroups.h"
 #include "server/service/VantorService.h"
+#include "wire/AdminWords.h"
 
 namespace vnt {
 namespace {
@@ -60,18 +61,18 @@ void Block(VantorService& service, const AdminRequest& request) {
 }
 
 constexpr std::array kCommands{
-    AdminCommand{"setwrite:", ChangeRight<Right::Write, true>},
-    AdminCommand{"removewrite:", ChangeRight<Right::Write, false>},
-    AdminCommand{"setconfig:", ChangeRight<Right::Config, true>},
-    AdminCommand{"removeconfig:", ChangeRight<Right::Config, false>},
-    AdminCommand{"getdefwrite", DefaultWrite},
-    AdminCommand{"setdefwrite:", SetDefaultWrite},
-    AdminCommand{"getdefconfig", DefaultConfig},
-    AdminCommand{"setdefconfig:", SetDefaultConfig},
-    AdminCommand{"getsameusers", SameUsers},
-    AdminCommand{"sameusers:", SetSameUsers},
-    AdminCommand{"delid:", RemoveClient},
-    AdminCommand{"block:", Block},
+    AdminCommand{admin::kGrantWrite, ChangeRight<Right::Write, true>},
+    AdminCommand{admin::kRevokeWrite, ChangeRight<Right::Write, false>},
+    AdminCommand{admin::kGrantConfig, ChangeRight<Right::Config, true>},
+    AdminCommand{admin::kRevokeConfig, ChangeRight<Right::Config, false>},
+    AdminCommand{admin::kGetDefaultWrite, DefaultWrite},
+    AdminCommand{admin::kSetDefaultWrite, SetDefaultWrite},
+    AdminCommand{admin::kGetDefaultConfig, DefaultConfig},
+    AdminCommand{admin::kSetDefaultConfig, SetDefaultConfig},
+    AdminCommand{admin::kGetSameUsers, SameUsers},
+    AdminCommand{admin::kSetSameUsers, SetSameUsers},
+    AdminCommand{admin::kRemoveClient, RemoveClient},
+    AdminCommand{admin::kBlock, Block},
 };
 
 }  // namespace

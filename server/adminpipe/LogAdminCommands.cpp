@@ -3,10 +3,11 @@
 #include <optional>
 #include <string>
 
-#include "adminsocket/DecimalText.h"
 #include "server/adminpipe/AdminArguments.h"
 #include "server/adminpipe/AdminCommandGroups.h"
 #include "server/service/VantorService.h"
+#include "wire/AdminWords.h"
+#include "wire/DecimalText.h"
 
 namespace vnt {
 namespace {
@@ -37,9 +38,9 @@ void SetDoStats(VantorService& service, const AdminRequest& request) {
 }
 
 constexpr std::array kCommands{
-    AdminCommand{"getlogsize", LogSize}, AdminCommand{"setlogsize:", SetLogSize},
-    AdminCommand{"getdolog", DoLog},     AdminCommand{"setdolog:", SetDoLog},
-    AdminCommand{"getdostats", DoStats}, AdminCommand{"setdostats:", SetDoStats},
+    AdminCommand{admin::kGetLogSize, LogSize}, AdminCommand{admin::kSetLogSize, SetLogSize},
+    AdminCommand{admin::kGetDoLog, DoLog},     AdminCommand{admin::kSetDoLog, SetDoLog},
+    AdminCommand{admin::kGetDoStats, DoStats}, AdminCommand{admin::kSetDoStats, SetDoStats},
 };
 
 }  // namespace

@@ -3,10 +3,11 @@
 #include <optional>
 #include <string>
 
-#include "adminsocket/DecimalText.h"
 #include "server/adminpipe/AdminArguments.h"
 #include "server/adminpipe/AdminCommandGroups.h"
 #include "server/service/VantorService.h"
+#include "wire/AdminWords.h"
+#include "wire/DecimalText.h"
 
 namespace vnt {
 namespace {
@@ -48,10 +49,10 @@ void SetPassMode(VantorService& service, const AdminRequest& request) {
 }
 
 constexpr std::array kCommands{
-    AdminCommand{"getport", Port},         AdminCommand{"setport:", SetPort},
-    AdminCommand{"getudpport", UdpPort},   AdminCommand{"setudpport:", SetUdpPort},
-    AdminCommand{"getpass", Password},     AdminCommand{"setpass:", SetPassword},
-    AdminCommand{"getpassmode", PassMode}, AdminCommand{"setpassmode:", SetPassMode},
+    AdminCommand{admin::kGetPort, Port},         AdminCommand{admin::kSetPort, SetPort},
+    AdminCommand{admin::kGetUdpPort, UdpPort},   AdminCommand{admin::kSetUdpPort, SetUdpPort},
+    AdminCommand{admin::kGetPassword, Password}, AdminCommand{admin::kSetPassword, SetPassword},
+    AdminCommand{admin::kGetPassMode, PassMode}, AdminCommand{admin::kSetPassMode, SetPassMode},
 };
 
 }  // namespace

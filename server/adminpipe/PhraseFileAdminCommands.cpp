@@ -8,6 +8,7 @@
 #include "server/adminpipe/AdminArguments.h"
 #include "server/adminpipe/AdminCommandGroups.h"
 #include "server/service/VantorService.h"
+#include "wire/AdminWords.h"
 
 namespace vnt {
 namespace {
@@ -27,11 +28,11 @@ void File(VantorService& service, const AdminRequest& request) {
 void SetFile(VantorService& service, const AdminRequest& request) {
     PhraseFileStore& phrases = service.Phrases();
     if (phrases.FileNetMode() == 0 && !FolderExists(request.argument)) {
-        service.NotifyManager(ReplyTo(request, "nofile"));
+        service.NotifyManager(ReplyTo(request, admin::kNoFile));
         return;
     }
     phrases.SetFileLocation(std::string(request.argument));
-    service.NotifyManager(ReplyTo(request, "OK"));
+    service.NotifyManager(ReplyTo(request, admin::kDone));
 }
 
 void FileMode(VantorService& service, const AdminRequest& request) {
@@ -71,17 +72,17 @@ void SetBackupCount(VantorService& service, const AdminRequest& request) {
 }
 
 constexpr std::array kCommands{
-    AdminCommand{"getfile", File},
-    AdminCommand{"setfile:", SetFile},
-    AdminCommand{"getfilemode", FileMode},
-    AdminCommand{"setfilemode:", SetFileMode},
-    AdminCommand{"getfilestats", FileStatus},
-    AdminCommand{"getfileupdate", FileUpdate},
-    AdminCommand{"setfileupdate:", SetFileUpdate},
-    AdminCommand{"getdobackup", DoBackup},
-    AdminCommand{"setdobackup:", SetDoBackup},
-    AdminCommand{"getbackupcount", BackupCount},
-    AdminCommand{"setbackupcount:", SetBackupCount},
+    AdminCommand{admin::kGetFile, File},
+    AdminCommand{admin::kSetFile, SetFile},
+    AdminCommand{admin::kGetFileMode, FileMode},
+    AdminCommand{admin::kSetFileMode, SetFileMode},
+    AdminCommand{admin::kGetFileStatus, FileStatus},
+    AdminCommand{admin::kGetFileUpdate, FileUpdate},
+    AdminCommand{admin::kSetFileUpdate, SetFileUpdate},
+    AdminCommand{admin::kGetDoBackup, DoBackup},
+    AdminCommand{admin::kSetDoBackup, SetDoBackup},
+    AdminCommand{admin::kGetBackupCount, BackupCount},
+    AdminCommand{admin::kSetBackupCount, SetBackupCount},
 };
 
 }  // namespace

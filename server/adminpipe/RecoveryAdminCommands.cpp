@@ -8,6 +8,7 @@
 #include "server/service/BackupRestore.h"
 #include "server/service/EditLockRelease.h"
 #include "server/service/VantorService.h"
+#include "wire/AdminWords.h"
 
 namespace vnt {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 void Backups(VantorService& service, const AdminRequest&) {
     for (const BackupInfo& backup : PhraseFileBackups(service))
         service.NotifyManager(BackupListMessage(backup));
-    service.NotifyManager("backupsend");
+    service.NotifyManager(admin::kBackupsEnd);
 }
 
 void Restore(VantorService& service, const AdminRequest& request) {
@@ -33,10 +34,10 @@ void ReleaseLockOf(VantorService& service, const AdminRequest& request) {
 }
 
 constexpr std::array kCommands{
-    AdminCommand{"getbackups", Backups},
-    AdminCommand{"restorebackup:", Restore},
-    AdminCommand{"releaselock", ReleaseLock},
-    AdminCommand{"releaselock:", ReleaseLockOf},
+    AdminCommand{admin::kGetBackups, Backups},
+    AdminCommand{admin::kRestoreBackup, Restore},
+    AdminCommand{admin::kReleaseLock, ReleaseLock},
+    AdminCommand{admin::kReleaseLockOf, ReleaseLockOf},
 };
 
 }  // namespace

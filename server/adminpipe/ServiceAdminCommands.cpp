@@ -12,6 +12,7 @@
 #include "server/adminpipe/AdminCommandGroups.h"
 #include "server/service/FileFreshness.h"
 #include "server/service/VantorService.h"
+#include "wire/AdminWords.h"
 
 namespace vnt {
 namespace {
@@ -29,7 +30,7 @@ void Stop(VantorService& service, const AdminRequest&) {
 
 void Restart(VantorService& service, const AdminRequest& request) {
     service.RestartServers();
-    service.NotifyManager(std::string(request.message) + ":OK");
+    service.NotifyManager(admin::Reply(request.message, admin::kDone));
 }
 
 void ClientCount(VantorService& service, const AdminRequest& request) {
@@ -38,7 +39,7 @@ void ClientCount(VantorService& service, const AdminRequest& request) {
         std::shared_lock lock(service.ServerLock());
         count = service.Clients().ConnectedCount();
     }
-    service.NotifyManager(std::string(request.message) + ":" + std::to_string(count));
+    service.NotifyManager(admin::Reply(request.message, std::to_string(count)));
 }
 
 void ClientList(VantorService& service, const AdminRequest&) {
@@ -58,11 +59,12 @@ void ClientList(VantorService& service, const AdminRequest&) {
 }
 
 void Log(VantorService& service, const AdminRequest&) {
-    for (const std::string& line : service.Log().Lines()) service.NotifyManager("addlog:" + line);
+    for (const std::string& line : service.Log().Lines())
+        service.NotifyManager(admin::Reply(admin::kLogLine, line));
 }
 
 void Running(VantorService& service, const AdminRequest&) {
-    service.NotifyManager(service.TcpServerListening() ? "start" : "stop");
+    service.NotifyManager(service.TcpServerListening() ? admin::kStart : admin::kStop);
 }
 
 void TcpOk(VantorService& service, const AdminRequest& request) {
@@ -77,7 +79,7 @@ void Version(VantorService& service, const AdminRequest& request) {
 
 void Compatible(VantorService& service, const AdminRequest& request) {
     bool compatible = VersionToInt(3, request.argument) > kOldestIncompatibleManager;
-    service.NotifyManager(compatible ? "compatible" : "notcompatible");
+    service.NotifyManager(compatible ? admin::kCompatible : admin::kNotCompatible);
 }
 
 void Addresses(VantorService& service, const AdminRequest& request) {
@@ -103,20 +105,20 @@ void ReloadSettings(VantorService& service, const AdminRequest&) {
 }
 
 constexpr std::array kCommands{
-    AdminCommand{"start", Start},
-    AdminCommand{"stop", Stop},
-    AdminCommand{"restart", Restart},
-    AdminCommand{"clcount", ClientCount},
-    AdminCommand{"cllist", ClientList},
-    AdminCommand{"getlog", Log},
-    AdminCommand{"getrunning", Running},
-    AdminCommand{"gettcpok", TcpOk},
-    AdminCommand{"getver", Version},
-    AdminCommand{"getcompatible:", Compatible},
-    AdminCommand{"getip", Addresses},
-    AdminCommand{"getlogpath", LogPath},
-    AdminCommand{"getconfigpath", ConfigPath},
-    AdminCommand{"reloadsettings", ReloadSettings},
+    AdminCommand{admin::kStart, Start},
+    AdminCommand{admin::kStop, Stop},
+    AdminCommand{admin::kRestart, Restart},
+    AdminCommand{admin::kClientCount, ClientCount},
+    AdminCommand{admin::kClientList, ClientList},
+    AdminCommand{admin::kGetLog, Log},
+    AdminCommand{admin::kGetRunning, Running},
+    AdminCommand{admin::kGetTcpOk, TcpOk},
+    AdminCommand{admin::kGetVersion, Version},
+    AdminCommand{admin::kGetCompatible, Compatible},
+    AdminCommand{admin::kGetAddresses, Addresses},
+    AdminCommand{admin::kGetLogPath, LogPath},
+    AdminCommand{admin::kGetConfigPath, ConfigPath},
+    AdminCommand{admin::kReloadSettings, ReloadSettings},
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "server/protocol/ReplyText.h"
 #include "server/service/FileFreshness.h"
 #include "server/service/VantorService.h"
+#include "wire/AdminWords.h"
 
 namespace vnt {
 
@@ -95,7 +96,7 @@ bool CommandProcessor::ReleaseEntries(const ClientSession& session) {
             const std::string id = clients.IDOf(index);
             phrases.ReleaseEditLock(id);
             if (phrases.LastEditor() == id) phrases.SetLastEditor("");
-            service_.NotifyManager(std::string(tcp::kNotifyClientGone) + id);
+            service_.NotifyManager(admin::Reply(admin::kClientGone, id));
             clients.MarkDisconnected(index);
         }
         return false;

@@ -10,20 +10,20 @@ namespace vnt {
 namespace {
 
 constexpr std::array<CommandSpec, 14> kCommands = {{
-    {CommandId::FileStat, "FILESTAT", tcp::kFileFree, false},
-    {CommandId::GetFile, "GETFILE", tcp::kOk, true},
-    {CommandId::TryFileMod, "TRYFILEMOD", tcp::kOk, false},
-    {CommandId::EndFileMod, "ENDFILEMOD", tcp::kOk, false},
-    {CommandId::UpdateFile, "UPDATEFILE", tcp::kOk, false},
-    {CommandId::PassMode, "PASSMODE", tcp::kNoPass, false},
-    {CommandId::Pass, "PASS", tcp::kOk, true},
-    {CommandId::GetDoStats, "GETDOSTATS", tcp::kOk, false},
-    {CommandId::CanWrite, "CANWRITE", tcp::kCanWrite, false},
-    {CommandId::CanConfig, "CANCONFIG", tcp::kCanConfig, false},
-    {CommandId::Register, "REGISTER", tcp::kRegistered, true},
-    {CommandId::Version, "VERSION", tcp::kOk, true},
-    {CommandId::Stats, "STATS", tcp::kOk, true},
-    {CommandId::Help, "Help", tcp::kHelpFollows, false},
+    {CommandId::FileStat, tcp::kFileStatWord, tcp::kFileFree, false},
+    {CommandId::GetFile, tcp::kGetFileWord, tcp::kOk, true},
+    {CommandId::TryFileMod, tcp::kTryFileModWord, tcp::kOk, false},
+    {CommandId::EndFileMod, tcp::kEndFileModWord, tcp::kOk, false},
+    {CommandId::UpdateFile, tcp::kUpdateFileWord, tcp::kOk, false},
+    {CommandId::PassMode, tcp::kPassModeWord, tcp::kNoPass, false},
+    {CommandId::Pass, tcp::kPassWord, tcp::kOk, true},
+    {CommandId::GetDoStats, tcp::kGetDoStatsWord, tcp::kOk, false},
+    {CommandId::CanWrite, tcp::kCanWriteWord, tcp::kCanWrite, false},
+    {CommandId::CanConfig, tcp::kCanConfigWord, tcp::kCanConfig, false},
+    {CommandId::Register, tcp::kRegisterWord, tcp::kRegistered, true},
+    {CommandId::Version, tcp::kVersionWord, tcp::kOk, true},
+    {CommandId::Stats, tcp::kStatsWord, tcp::kOk, true},
+    {CommandId::Help, tcp::kHelpWord, tcp::kHelpFollows, false},
 }};
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string_view>
 
-#include "server/protocol/PayloadLength.h"
+#include "wire/PayloadLength.h"
 
 namespace vnt {
 

@@ -1,36 +1,12 @@
 #pragma once
-// The words of the workstation TCP protocol in one place: reply codes, command words and the
-// log texts the command server writes. Log texts that end in "(" are followed by the peer's IP
-// address and ")".
+// The server's own texts of the workstation TCP protocol: what it sends besides the words it
+// shares with the clients (wire/WorkstationWords.h), and the log texts the command server
+// writes. Log texts that end in "(" are followed by the peer's IP address and ")".
 #include <string_view>
 
-namespace vnt::tcp {
+#include "wire/WorkstationWords.h"
 
-// Reply codes.
-constexpr int kHelpFollows = 100;
-constexpr int kOk = 200;
-constexpr int kGreeting = 204;
-constexpr int kFileFree = 210;
-constexpr int kFileReadOnly = 212;
-constexpr int kFileBusy = 214;
-constexpr int kCanWrite = 220;
-constexpr int kNoWrite = 221;
-constexpr int kCanConfig = 230;
-constexpr int kNoConfig = 231;
-constexpr int kRegistered = 232;
-constexpr int kUnchanged = 234;      // also GETDOSTATS: statistics not wanted
-constexpr int kNotRegistered = 235;  // also UPDATEFILE: not holding the edit lock
-constexpr int kIncompatible = 236;
-constexpr int kPassTyped = 240;
-constexpr int kPassSupplied = 241;
-constexpr int kNoPass = 242;
-constexpr int kAlreadyConnected = 243;
-constexpr int kBlocked = 255;
-constexpr int kUploadFailed = 256;
-constexpr int kFileLocationFollows = 260;
-constexpr int kModeOnly = 261;
-constexpr int kUnknownCommand = 400;
-constexpr int kFailed = 500;
+namespace vnt::tcp {
 
 // Oldest client version that is refused (VersionToInt with groups of three digits).
 constexpr int kNewestIncompatibleVersion = 8000118;
@@ -39,7 +15,6 @@ constexpr int kNewestIncompatibleVersion = 8000118;
 constexpr std::string_view kUnknownCommandText = "Unknown Command";
 constexpr std::string_view kHelpFollowsText = "Help follows";
 constexpr std::string_view kHelpDescription = "Displays commands that the servers supports.";
-constexpr std::string_view kReloadParameter = "RELOAD";
 
 // Failures that end a connection.
 constexpr std::string_view kMaxLineLengthExceeded = "Max line length exceeded.";
@@ -93,10 +68,5 @@ constexpr std::string_view kLogCrowdedAddress =
     "closed";
 constexpr std::string_view kLogRegistryFull =
     "The list of known clients is full, registration of a new client refused";
-
-// Messages for the manager.
-constexpr std::string_view kNotifyClientGone = "cldel:";
-constexpr std::string_view kNotifyIncompatible = "ncclient:";
-constexpr std::string_view kNotifyStats = "stats:";
 
 }  // namespace vnt::tcp

@@ -10,6 +10,7 @@
 #include "server/protocol/ProtocolText.h"
 #include "server/registry/ClientText.h"
 #include "server/service/VantorService.h"
+#include "wire/AdminWords.h"
 
 namespace vnt {
 
@@ -40,7 +41,7 @@ void HandleRegister(CommandCall& call) {
     }
     if (VersionToInt(kVersionGroupDigits, params[0]) <= tcp::kNewestIncompatibleVersion) {
         call.LogWithPeer(tcp::kLogIncompatible);
-        service.NotifyManager(std::string(tcp::kNotifyIncompatible) + call.session.ip);
+        service.NotifyManager(admin::Reply(admin::kIncompatibleClient, call.session.ip));
         call.Refuse(tcp::kIncompatible);
         return;
     }

@@ -83,7 +83,8 @@ std::string FormatHelp() {
     std::string listing = FormatReply(tcp::kHelpFollows, tcp::kHelpFollowsText);
     for (const std::string_view word : words) {
         listing += listingLine(word);
-        if (word == "Help") listing += listingLine("  " + std::string(tcp::kHelpDescription));
+        if (word == tcp::kHelpWord)
+            listing += listingLine("  " + std::string(tcp::kHelpDescription));
         listing += "\r\n";
     }
     return listing + ".\r\n";

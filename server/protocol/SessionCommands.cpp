@@ -13,6 +13,7 @@
 #include "server/protocol/ReplyText.h"
 #include "server/registry/ClientText.h"
 #include "server/service/VantorService.h"
+#include "wire/AdminWords.h"
 
 namespace vnt {
 
@@ -92,8 +93,8 @@ void HandleStats(CommandCall& call) {
     if (params[0] == entry.TimeSaved && params[1] == entry.MoneySaved) return;
     entry.TimeSaved = CutToChars(params[0], ClientEntry::kStatsLimit);
     entry.MoneySaved = CutToChars(params[1], ClientEntry::kStatsLimit);
-    call.service.NotifyManager(std::string(tcp::kNotifyStats) + clients.IDOf(index) + ";" +
-                               params[0] + ";" + params[1] + ";");
+    call.service.NotifyManager(admin::Reply(
+        admin::kClientStats, clients.IDOf(index) + ";" + params[0] + ";" + params[1] + ";"));
 }
 
 void HandleCanWrite(CommandCall& call) {

@@ -15,6 +15,7 @@
 #include "server/service/FileContentCopy.h"
 #include "server/service/FileFreshness.h"
 #include "server/service/VantorService.h"
+#include "wire/AdminWords.h"
 
 namespace vnt {
 namespace {
@@ -116,29 +117,31 @@ RestoreOutcome RestoreBackup(VantorService& service, std::string_view name) {
 }
 
 std::string BackupListMessage(const BackupInfo& backup) {
-    return "backup:" + backup.name + ";" + std::to_string(backup.size) + ";" +
-           FormatProcessDateTime(backup.lastWrite);
+    return admin::Reply(admin::kBackupRecord, backup.name + ";" + std::to_string(backup.size) +
+                                                  ";" + FormatProcessDateTime(backup.lastWrite));
 }
 
 std::string RestoreReply(const RestoreOutcome& outcome) {
-    std::string reply = "restorebackup:";
+    const auto reply = [](std::string_view value) {
+        return admin::Reply(admin::kRestoreBackup, value);
+    };
     switch (outcome.result) {
         case Result::Restored:
-            return reply + "OK";
+            return reply(admin::kDone);
         case Result::UnknownName:
-            return reply + "unknown";
+            return reply(admin::kUnknownBackup);
         case Result::Locked:
-            return reply + "locked;" + outcome.detail;
+            return reply(std::string(admin::kLockedBy) + ";" + outcome.detail);
         case Result::ReadOnly:
-            return reply + "readonly";
+            return reply(admin::kReadOnly);
         case Result::NotShared:
-            return reply + "notshared";
+            return reply(admin::kNotShared);
         case Result::Changed:
-            return reply + "changed";
+            return reply(admin::kChangedMeanwhile);
         case Result::Failed:
             break;
     }
-    return reply + "failed;" + outcome.detail;
+    return reply(std::string(admin::kFailedBecause) + ";" + outcome.detail);
 }
 
 }  // namespace vnt

@@ -4,6 +4,7 @@
 #include <shared_mutex>
 
 #include "server/service/VantorService.h"
+#include "wire/AdminWords.h"
 
 namespace vnt {
 
@@ -29,13 +30,15 @@ LockRelease ReleaseEditLockForAdmin(VantorService& service,
 std::string ReleaseLockReply(const LockRelease& release) {
     switch (release.outcome) {
         case LockRelease::Outcome::Released:
-            return "releaselock:OK;" + release.holder;
+            return admin::Reply(admin::kReleaseLockOf,
+                                std::string(admin::kDone) + ";" + release.holder);
         case LockRelease::Outcome::HeldByOther:
-            return "releaselock:other;" + release.holder;
+            return admin::Reply(admin::kReleaseLockOf,
+                                std::string(admin::kHeldByOther) + ";" + release.holder);
         case LockRelease::Outcome::Free:
             break;
     }
-    return "releaselock:free";
+    return admin::Reply(admin::kReleaseLockOf, admin::kLockFree);
 }
 
 }  // namespace vnt

@@ -1,6 +1,7 @@
 #include "server/service/FileFreshness.h"
 
 #include "server/service/VantorService.h"
+#include "wire/AdminWords.h"
 
 namespace vnt {
 namespace {
@@ -22,7 +23,7 @@ PhraseFileVersion VersionOf(const struct stat& info) {
 }
 
 std::string FreshnessNotice(std::string_view id, bool current) {
-    return "clfile:" + std::string(id) + ";" + (current ? "1" : "0");
+    return admin::Reply(admin::kClientFile, std::string(id) + ";" + (current ? "1" : "0"));
 }
 
 bool HoldsCurrentFile_Locked(VantorService& service, const ClientEntry& entry) {

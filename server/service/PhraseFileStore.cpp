@@ -13,6 +13,7 @@
 #include "server/service/FileContentCopy.h"
 #include "server/service/ManagerQueue.h"
 #include "server/service/ServerLog.h"
+#include "wire/AdminWords.h"
 
 namespace vnt {
 namespace {
@@ -233,11 +234,16 @@ std::filesystem::path PhraseFileStore::BackupFolder() const {
 
 std::string PhraseFileStore::FileStatusMessage() const {
     std::lock_guard guard(lock_);
-    return std::string("getfilestats:") + (readOnly_ ? "1" : "0") + ";" + editingBy_;
+    return FileStatusMessage_Locked();
+}
+
+std::string PhraseFileStore::FileStatusMessage_Locked() const {
+    return admin::Reply(admin::kGetFileStatus,
+                        std::string(readOnly_ ? "1" : "0") + ";" + editingBy_);
 }
 
 void PhraseFileStore::PushFileStatus_Locked() {
-    manager_.Notify(std::string("getfilestats:") + (readOnly_ ? "1" : "0") + ";" + editingBy_);
+    manager_.Notify(FileStatusMessage_Locked());
 }
 
 void PhraseFileStore::SetBackupCount(int count) {

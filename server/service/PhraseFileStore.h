@@ -69,6 +69,7 @@ class PhraseFileStore {
   private:
     void UpdateReadOnly_Locked();
     void PushFileStatus_Locked();
+    std::string FileStatusMessage_Locked() const;
     void PruneBackups();
     // Copies through a temporary file that is renamed into place once whole and flushed.
     // False when the source cannot be opened (logged).

@@ -2,6 +2,7 @@
 // and the administrator's block, unblock, rights and remove requests.
 #include "server/service/DamagedFileCopy.h"
 #include "server/service/VantorService.h"
+#include "wire/AdminWords.h"
 
 namespace vnt {
 namespace {
@@ -61,14 +62,16 @@ void VantorService::ClientToCM_Locked(int index) {
     const std::string id = clients_.IDOf(index);
     if (id.empty()) return;
     const ClientEntry& entry = clients_.Entry(index);
-    NotifyManager("cladd:" + entry.IP + ";" + Flag(entry.CanWrite) + ";" + Flag(entry.CanConfig) +
-                  ";" + id + ";;" + entry.Version + ";" + entry.TimeSaved + ";" + entry.MoneySaved +
-                  ";" + Flag(entry.Connected) + ";0;");
+    NotifyManager(admin::Reply(admin::kClientRecord,
+                               entry.IP + ";" + Flag(entry.CanWrite) + ";" + Flag(entry.CanConfig) +
+                                   ";" + id + ";;" + entry.Version + ";" + entry.TimeSaved + ";" +
+                                   entry.MoneySaved + ";" + Flag(entry.Connected) + ";0;"));
 }
 
 void VantorService::BlockedClientToCM(std::string_view id) {
-    NotifyManager(std::string("cladd:;") + Flag(defaultWrite_) + ";" + Flag(defaultConfig_) + ";" +
-                  std::string(id) + ";;;;;0;1;");
+    NotifyManager(admin::Reply(admin::kClientRecord, std::string(";") + Flag(defaultWrite_) + ";" +
+                                                         Flag(defaultConfig_) + ";" +
+                                                         std::string(id) + ";;;;;0;1;"));
 }
 
 void VantorService::BlockClient(const std::string& id) {

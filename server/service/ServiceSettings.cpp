@@ -11,6 +11,7 @@
 #include "common/SecretBox.h"
 #include "server/service/ConfigFile.h"
 #include "server/service/VantorService.h"
+#include "wire/AdminWords.h"
 
 namespace vnt {
 
@@ -222,7 +223,7 @@ void VantorService::SaveSettings() {
         WriteLog("Settings saved");
     } catch (const std::exception& e) {
         WriteLog(std::string("Failed to save settings: ") + e.what());
-        NotifyManager("configerr");
+        NotifyManager(admin::kConfigError);
     }
     SaveRegistry();
 }

@@ -6,6 +6,7 @@
 #include "common/FileVersion.h"
 #include "common/RangeCheck.h"
 #include "common/SecretBox.h"
+#include "wire/AdminWords.h"
 
 namespace vnt {
 namespace {
@@ -91,7 +92,7 @@ bool VantorService::StartServers() {
     }
     ActivateUdp();
     if (canBind_) {
-        NotifyManager("start");
+        NotifyManager(admin::kStart);
         WriteLog("TCP Server started -> IP: " + Join(LocalAddresses(), ",") +
                  " Port: " + std::to_string(servPort_));
     }
@@ -119,7 +120,7 @@ void VantorService::StopServers() {
         WriteLog(std::string("ERROR STOPPING TCP SERVER: ") + e.what());
         tcpServer_.reset();
     }
-    NotifyManager("stop");
+    NotifyManager(admin::kStop);
     WriteLog("TCP Server stopped");
 }
 
@@ -130,7 +131,7 @@ void VantorService::RestartServers() {
 
 void VantorService::SetCouldBind(bool value) {
     canBind_ = value;
-    NotifyManager(value ? "gettcpok:1" : "gettcpok:0");
+    NotifyManager(admin::Reply(admin::kGetTcpOk, value ? "1" : "0"));
 }
 
 bool VantorService::TcpServerListening() const {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "adminsocket/DecimalText.h"
+#include "wire/DecimalText.h"
 
 namespace vnt {
 namespace {

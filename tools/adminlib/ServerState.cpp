@@ -4,15 +4,19 @@
 
 #include "common/AsciiText.h"
 #include "tools/adminlib/ReplyDispatcher.h"
+#include "wire/AdminWords.h"
 
 namespace vnt {
 namespace {
 
 const char* const kQueriedValues[] = {
-    "getfilemode",  "getfile",       "getbackupcount", "getport",      "getudpport",
-    "getfilestats", "getdolog",      "getlogsize",     "getdefwrite",  "getdefconfig",
-    "getpassmode",  "getfileupdate", "getdostats",     "gettcpok",     "getver",
-    "getip",        "getlogpath",    "getconfigpath",  "getsameusers", "getdobackup"};
+    admin::kGetFileMode,      admin::kGetFile,     admin::kGetBackupCount,
+    admin::kGetPort,          admin::kGetUdpPort,  admin::kGetFileStatus,
+    admin::kGetDoLog,         admin::kGetLogSize,  admin::kGetDefaultWrite,
+    admin::kGetDefaultConfig, admin::kGetPassMode, admin::kGetFileUpdate,
+    admin::kGetDoStats,       admin::kGetTcpOk,    admin::kGetVersion,
+    admin::kGetAddresses,     admin::kGetLogPath,  admin::kGetConfigPath,
+    admin::kGetSameUsers,     admin::kGetDoBackup};
 
 }  // namespace
 
@@ -22,33 +26,33 @@ std::string ServerState::Value(const std::string& keyword) const {
 }
 
 std::vector<std::string> InitialQueries(std::string_view ownVersion) {
-    return {"getcompatible:" + std::string(ownVersion),
-            "cllist",
-            "getfilemode",
-            "getfile",
-            "getbackupcount",
-            "getport",
-            "getudpport",
-            "getfilestats",
-            "getdolog",
-            "getlogsize",
-            "getdefwrite",
-            "getdefconfig",
-            "getpass",
-            "getpassmode",
-            "getfileupdate",
-            "getdostats",
-            "getrunning",
-            "gettcpok",
-            "getver",
-            "getip",
-            "getlogpath",
-            "getconfigpath"};
+    return {admin::kGetCompatible + std::string(ownVersion),
+            admin::kClientList,
+            admin::kGetFileMode,
+            admin::kGetFile,
+            admin::kGetBackupCount,
+            admin::kGetPort,
+            admin::kGetUdpPort,
+            admin::kGetFileStatus,
+            admin::kGetDoLog,
+            admin::kGetLogSize,
+            admin::kGetDefaultWrite,
+            admin::kGetDefaultConfig,
+            admin::kGetPassword,
+            admin::kGetPassMode,
+            admin::kGetFileUpdate,
+            admin::kGetDoStats,
+            admin::kGetRunning,
+            admin::kGetTcpOk,
+            admin::kGetVersion,
+            admin::kGetAddresses,
+            admin::kGetLogPath,
+            admin::kGetConfigPath};
 }
 
 std::vector<std::string> StatusQueries(std::string_view ownVersion) {
     std::vector<std::string> queries = InitialQueries(ownVersion);
-    queries.insert(queries.end(), {"getsameusers", "getdobackup"});
+    queries.insert(queries.end(), {admin::kGetSameUsers, admin::kGetDoBackup});
     return queries;
 }
 
@@ -60,11 +64,11 @@ ServerState CollectServerState(const std::vector<std::string>& messages) {
             state.values[keyword] = std::string(payload);
         });
     }
-    dispatcher.On("getpass",
+    dispatcher.On(admin::kGetPassword,
                   [&state](std::string_view payload) { state.passwordSet = !payload.empty(); });
-    for (const char* word : {"start", "stop"})
+    for (const char* word : {admin::kStart, admin::kStop})
         dispatcher.On(word, [&state, word](std::string_view) { state.running = word; });
-    for (const char* word : {"compatible", "notcompatible"})
+    for (const char* word : {admin::kCompatible, admin::kNotCompatible})
         dispatcher.On(word, [&state, word](std::string_view) { state.compatibility = word; });
     for (const std::string& message : messages) dispatcher.Dispatch(message);
     state.clients = CollectClients(messages);
@@ -74,7 +78,7 @@ ServerState CollectServerState(const std::vector<std::string>& messages) {
 std::vector<ClientRecord> CollectClients(const std::vector<std::string>& messages) {
     std::vector<ClientRecord> clients;
     ReplyDispatcher dispatcher;
-    dispatcher.On("cladd", [&clients](std::string_view payload) {
+    dispatcher.On(admin::kClientRecord, [&clients](std::string_view payload) {
         ClientRecord record = ParseClientRecord(payload);
         auto same = std::find_if(clients.begin(), clients.end(), [&](const ClientRecord& known) {
             return EqualsIgnoreAsciiCase(known.ID, record.ID);
@@ -84,7 +88,7 @@ std::vector<ClientRecord> CollectClients(const std::vector<std::string>& message
         else
             clients.push_back(std::move(record));
     });
-    dispatcher.On("clfile", [&clients](std::string_view payload) {
+    dispatcher.On(admin::kClientFile, [&clients](std::string_view payload) {
         const std::optional<FileFreshness> freshness = ParseFileFreshness(payload);
         if (!freshness) return;
         for (ClientRecord& client : clients)

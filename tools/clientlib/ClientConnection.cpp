@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 
+#include "wire/PayloadLength.h"
+
 namespace vnt::client {
 
 namespace {
@@ -167,13 +169,11 @@ ProtocolReply ClientConnection::Command(std::string_view line) {
 }
 
 int32_t ClientConnection::ReadPayload(const Sink& sink) {
-    while (buffer_.size() - start_ < 4) {
+    while (buffer_.size() - start_ < kPayloadLengthSize) {
         if (!Fill()) Lost("closed by the server before the file");
     }
-    uint32_t value = 0;
-    for (int i = 0; i < 4; ++i)
-        value = (value << 8) | static_cast<unsigned char>(buffer_[start_++]);
-    const auto length = static_cast<int32_t>(value);
+    const int32_t length = DecodePayloadLength(std::string_view(buffer_).substr(start_));
+    start_ += kPayloadLengthSize;
     if (length < 0) throw ClientError(ClientError::Kind::Protocol, "negative file length");
     size_t remaining = static_cast<size_t>(length);
     while (remaining > 0) {
@@ -194,10 +194,8 @@ std::string ClientConnection::ReadPayload() {
 
 void ClientConnection::WritePayload(int32_t length,
                                     const std::function<size_t(char*, size_t)>& source) {
-    const auto value = static_cast<uint32_t>(length);
-    const char header[4] = {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
-                            static_cast<char>(value >> 8), static_cast<char>(value)};
-    SendRaw(std::string_view(header, 4));
+    const auto header = EncodePayloadLength(length);
+    SendRaw(std::string_view(header.data(), header.size()));
     char chunk[kReadChunk];
     for (size_t got; (got = source(chunk, sizeof chunk)) > 0;) {
         SendRaw(std::string_view(chunk, got));

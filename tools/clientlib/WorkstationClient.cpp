@@ -5,20 +5,10 @@
 #include "common/Base64Text.h"
 #include "common/PipeKey.h"
 #include "common/TextScrambler.h"
+#include "wire/RegisterLine.h"
+#include "wire/WorkstationWords.h"
 
 namespace vnt::client {
-
-namespace {
-
-constexpr int kGreeting = 204;
-constexpr int kPassTyped = 240;
-constexpr int kPassSupplied = 241;
-constexpr int kFileBusy = 214;
-constexpr int kOk = 200;
-constexpr int kFileLocation = 260;
-constexpr int kUploadFailed = 256;
-
-}  // namespace
 
 std::string PassParameter(std::string_view password) {
     std::string encoded = Base64EncodeText(ScrambleText(password, PipeKey()));
@@ -27,23 +17,11 @@ std::string PassParameter(std::string_view password) {
     return encoded;
 }
 
-std::string EncodeSpaces(std::string_view text) {
-    std::string encoded;
-    for (const char c : text) {
-        if (c == ' ') {
-            encoded += "%20";
-        } else {
-            encoded += c;
-        }
-    }
-    return encoded;
-}
-
 WorkstationClient::WorkstationClient(const std::string& host, int port,
                                      std::chrono::milliseconds timeout)
     : connection_(host, port, timeout) {
     const ProtocolReply greeting = connection_.ReadReply();
-    if (greeting.code != kGreeting) {
+    if (greeting.code != tcp::kGreeting) {
         throw ClientError(ClientError::Kind::Protocol,
                           "unexpected greeting " + std::to_string(greeting.code));
     }
@@ -54,20 +32,19 @@ ProtocolReply WorkstationClient::Authenticate(const std::string& password) {
 }
 
 ProtocolReply WorkstationClient::Authenticate(const std::function<std::string()>& password) {
-    ProtocolReply mode = connection_.Command("PASSMODE");
-    if (mode.code != kPassTyped && mode.code != kPassSupplied) return mode;
-    return connection_.Command("PASS " + PassParameter(password()));
+    ProtocolReply mode = connection_.Command(tcp::kPassModeWord);
+    if (mode.code != tcp::kPassTyped && mode.code != tcp::kPassSupplied) return mode;
+    return connection_.Command(std::string(tcp::kPassWord) + " " + PassParameter(password()));
 }
 
 ProtocolReply WorkstationClient::Register(const ClientIdentity& identity) {
     return connection_.Command(
-        "REGISTER " + EncodeSpaces(identity.version) + " " + EncodeSpaces(identity.computer) + " " +
-        EncodeSpaces(identity.workgroup) + " " + EncodeSpaces(identity.user));
+        tcp::RegisterLine(identity.version, identity.computer, identity.workgroup, identity.user));
 }
 
 ProtocolReply WorkstationClient::FileStat(std::string* holder) {
-    ProtocolReply reply = connection_.Command("FILESTAT");
-    if (reply.code == kFileBusy) {
+    ProtocolReply reply = connection_.Command(tcp::kFileStatWord);
+    if (reply.code == tcp::kFileBusy) {
         std::string line = connection_.ReadLine();
         if (holder) *holder = std::move(line);
     }
@@ -76,9 +53,11 @@ ProtocolReply WorkstationClient::FileStat(std::string* holder) {
 
 ProtocolReply WorkstationClient::GetFile(bool reload, const ClientConnection::Sink& sink,
                                          std::string* location) {
-    ProtocolReply reply = connection_.Command(reload ? "GETFILE RELOAD" : "GETFILE");
-    if (reply.code == kOk) connection_.ReadPayload(sink);
-    if (reply.code == kFileLocation) {
+    ProtocolReply reply = connection_.Command(reload ? std::string(tcp::kGetFileWord) + " " +
+                                                           std::string(tcp::kReloadParameter)
+                                                     : std::string(tcp::kGetFileWord));
+    if (reply.code == tcp::kOk) connection_.ReadPayload(sink);
+    if (reply.code == tcp::kFileLocationFollows) {
         std::string line = connection_.ReadLine();
         if (location) *location = std::move(line);
     }
@@ -86,27 +65,27 @@ ProtocolReply WorkstationClient::GetFile(bool reload, const ClientConnection::Si
 }
 
 ProtocolReply WorkstationClient::TryFileMod() {
-    return connection_.Command("TRYFILEMOD");
+    return connection_.Command(tcp::kTryFileModWord);
 }
 
 ProtocolReply WorkstationClient::UpdateFile(int32_t length,
                                             const std::function<size_t(char*, size_t)>& source) {
-    ProtocolReply reply = connection_.Command("UPDATEFILE");
-    if (reply.code == kOk) connection_.WritePayload(length, source);
+    ProtocolReply reply = connection_.Command(tcp::kUpdateFileWord);
+    if (reply.code == tcp::kOk) connection_.WritePayload(length, source);
     return reply;
 }
 
 ProtocolReply WorkstationClient::EndFileMod(bool* uploadFailed) {
-    ProtocolReply reply = connection_.Command("ENDFILEMOD");
-    const bool failed = reply.code == kUploadFailed;
+    ProtocolReply reply = connection_.Command(tcp::kEndFileModWord);
+    const bool failed = reply.code == tcp::kUploadFailed;
     if (failed) reply = connection_.ReadReply();
     if (uploadFailed) *uploadFailed = failed;
     return reply;
 }
 
 std::string WorkstationClient::Version(ProtocolReply* reply) {
-    ProtocolReply answer = connection_.Command("VERSION");
-    std::string version = answer.code == kOk ? connection_.ReadLine() : std::string();
+    ProtocolReply answer = connection_.Command(tcp::kVersionWord);
+    std::string version = answer.code == tcp::kOk ? connection_.ReadLine() : std::string();
     if (reply) *reply = std::move(answer);
     return version;
 }

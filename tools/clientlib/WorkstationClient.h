@@ -25,8 +25,6 @@ struct ClientIdentity {
 // The PASS parameter: Base64 of the password scrambled with the shared key, without line
 // breaks.
 std::string PassParameter(std::string_view password);
-// A REGISTER field: every space sent as "%20".
-std::string EncodeSpaces(std::string_view text);
 
 class WorkstationClient {
   public:

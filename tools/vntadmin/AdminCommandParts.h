@@ -14,9 +14,9 @@ AdminError UsageError(const std::string& what);
 // Throws a usage error showing `form` unless there are exactly `count` arguments.
 void ExpectArguments(const std::vector<std::string>& arguments, size_t count,
                      const std::string& form);
-// The payload of the last message with the prefix ("getport:" ...), if any.
+// The value of the last reply to the keyword ("getport", "setfile:" ...), if any.
 std::optional<std::string> LastReply(const std::vector<std::string>& messages,
-                                     std::string_view prefix);
+                                     std::string_view keyword);
 // Throws a usage error for an ID that cannot travel in an admin message.
 void CheckId(const std::string& id);
 

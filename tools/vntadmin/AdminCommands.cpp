@@ -2,17 +2,19 @@
 
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 #include <thread>
 
 #include "adminsocket/AdminError.h"
 #include "common/AsciiText.h"
 #include "tools/adminlib/ReplyDispatcher.h"
 #include "tools/adminlib/ServerState.h"
-#include "tools/adminlib/SettingTable.h"
 #include "tools/vntadmin/AdminCommandParts.h"
 #include "tools/vntadmin/ClientTable.h"
 #include "tools/vntadmin/LogFollower.h"
 #include "tools/vntadmin/StatusReport.h"
+#include "wire/AdminWords.h"
+#include "wire/SettingTable.h"
 
 namespace vnt {
 
@@ -26,7 +28,8 @@ void ExpectArguments(const std::vector<std::string>& arguments, size_t count,
 }
 
 std::optional<std::string> LastReply(const std::vector<std::string>& messages,
-                                     std::string_view prefix) {
+                                     std::string_view keyword) {
+    const std::string prefix = admin::Reply(keyword, "");
     for (auto message = messages.rbegin(); message != messages.rend(); ++message)
         if (message->starts_with(prefix)) return message->substr(prefix.size());
     return std::nullopt;
@@ -37,14 +40,15 @@ namespace {
 // The last "start" or "stop": the state a "getrunning" after the command reported.
 std::string LastRunningState(const std::vector<std::string>& messages) {
     for (auto message = messages.rbegin(); message != messages.rend(); ++message)
-        if (*message == "start" || *message == "stop") return *message;
+        if (*message == admin::kStart || *message == admin::kStop) return *message;
     return "";
 }
 
 std::vector<std::string> LogLines(const std::vector<std::string>& messages) {
     std::vector<std::string> lines;
     for (const std::string& message : messages)
-        if (message.starts_with("addlog:")) lines.push_back(message.substr(7));
+        if (std::optional<std::string> line = LastReply({message}, admin::kLogLine))
+            lines.push_back(std::move(*line));
     return lines;
 }
 
@@ -95,7 +99,7 @@ int AdminCommands::Status(const Arguments& arguments) {
 
 int AdminCommands::Clients(const Arguments& arguments) {
     ExpectArguments(arguments, 0, "clients");
-    out_ << FormatClientTable(CollectClients(session_.Exchange({"cllist"})));
+    out_ << FormatClientTable(CollectClients(session_.Exchange({admin::kClientList})));
     return 0;
 }
 
@@ -104,7 +108,8 @@ int AdminCommands::Log(const Arguments& arguments) {
     if (!arguments.empty() && !follow) throw UsageError("usage: vntadmin log [--follow]");
     LogFollower follower;
     for (;;) {
-        for (const std::string& line : follower.NewLines(LogLines(session_.Exchange({"getlog"}))))
+        for (const std::string& line :
+             follower.NewLines(LogLines(session_.Exchange({admin::kGetLog}))))
             out_ << line << '\n';
         out_.flush();
         if (!follow) return 0;
@@ -117,9 +122,9 @@ int AdminCommands::Get(const Arguments& arguments) {
     const Setting* setting = FindSetting(arguments[0]);
     if (!setting) throw UsageError("unknown name " + arguments[0]);
     std::vector<std::string> messages = session_.Exchange({std::string(setting->getter)});
-    std::optional<std::string> value = setting->replyPrefix.empty()
+    std::optional<std::string> value = setting->bareReply
                                            ? std::optional<std::string>(LastRunningState(messages))
-                                           : LastReply(messages, setting->replyPrefix);
+                                           : LastReply(messages, setting->getter);
     if (!value) return Failed("the server did not report " + arguments[0]);
     out_ << *value << '\n';
     return 0;
@@ -129,25 +134,31 @@ int AdminCommands::Set(const Arguments& arguments) {
     ExpectArguments(arguments, 2, "set NAME VALUE");
     const Setting* setting = FindSetting(arguments[0]);
     if (!setting) throw UsageError("unknown setting " + arguments[0]);
-    std::string value = NormalizedSettingValue(*setting, arguments[1]);
+    std::string value;
+    try {
+        value = NormalizedSettingValue(*setting, arguments[1]);
+    } catch (const std::invalid_argument& e) {
+        throw UsageError(e.what());
+    }
+    const bool restarts = setting->change == SettingChange::Restarts;
 
-    std::vector<std::string> commands = {std::string(setting->setter) + value};
+    std::vector<std::string> commands = {SetMessage(*setting, value)};
     // A restart saves the settings itself; any other change is saved by reloading.
-    if (!setting->restarts) commands.push_back("reloadsettings");
+    if (!restarts) commands.push_back(admin::kReloadSettings);
     commands.emplace_back(setting->getter);
     std::vector<std::string> messages = session_.Exchange(commands);
 
-    if (LastReply(messages, "setfile:") == "nofile")
+    if (LastReply(messages, admin::kSetFile) == admin::kNoFile)
         return Failed("the folder of " + value + " does not exist on the server");
-    std::optional<std::string> now = LastReply(messages, setting->replyPrefix);
+    std::optional<std::string> now = LastReply(messages, setting->getter);
     if (!now) return Failed("the server did not report " + arguments[0]);
     if (setting->secret)
         out_ << setting->name << " changed\n";
     else
         out_ << setting->name << " = " << *now << '\n';
-    if (std::find(messages.begin(), messages.end(), "configerr") != messages.end())
+    if (std::find(messages.begin(), messages.end(), admin::kConfigError) != messages.end())
         return Failed("the server could not save its configuration");
-    if (setting->restarts && LastReply(messages, "gettcpok:") == "0")
+    if (restarts && LastReply(messages, admin::kGetTcpOk) == "0")
         return Failed("the server could not bind its TCP port");
     return 0;
 }
@@ -167,10 +178,14 @@ int AdminCommands::ChangeRight(const Arguments& arguments, bool granted) {
     if (right != "write" && right != "config")
         throw UsageError(std::string("usage: vntadmin ") + verb + " write|config ID");
     CheckId(id);
-    std::string message = (granted ? "set" : "remove") + right + ":" + id;
-    std::optional<ClientRecord> client = FindClient(session_.Exchange({message, "cllist"}), id);
+    const bool write = right == "write";
+    std::string message = (write ? (granted ? admin::kGrantWrite : admin::kRevokeWrite)
+                                 : (granted ? admin::kGrantConfig : admin::kRevokeConfig)) +
+                          id;
+    std::optional<ClientRecord> client =
+        FindClient(session_.Exchange({message, admin::kClientList}), id);
     if (!client || client->Blocked) return Failed("no client with the ID " + id);
-    bool now = right == "write" ? client->CanWrite : client->CanConfig;
+    bool now = write ? client->CanWrite : client->CanConfig;
     if (now != granted) return Failed("the server did not change the right of " + id);
     out_ << client->ID << ": " << right << " access " << (granted ? "granted" : "revoked") << '\n';
     return 0;
@@ -179,8 +194,8 @@ int AdminCommands::ChangeRight(const Arguments& arguments, bool granted) {
 int AdminCommands::Block(const Arguments& arguments) {
     ExpectArguments(arguments, 1, "block ID");
     CheckId(arguments[0]);
-    std::optional<ClientRecord> client =
-        FindClient(session_.Exchange({"block:" + arguments[0], "cllist"}), arguments[0]);
+    std::optional<ClientRecord> client = FindClient(
+        session_.Exchange({admin::kBlock + arguments[0], admin::kClientList}), arguments[0]);
     if (!client || !client->Blocked) return Failed("no client with the ID " + arguments[0]);
     out_ << client->ID << ": blocked\n";
     return 0;
@@ -191,8 +206,8 @@ int AdminCommands::Unblock(const Arguments& arguments) {
     CheckId(arguments[0]);
     std::optional<ClientRecord> before = QueryClient(arguments[0]);
     if (!before || !before->Blocked) return Failed(arguments[0] + " is not blocked");
-    std::optional<ClientRecord> after =
-        FindClient(session_.Exchange({"block:" + arguments[0] + ";0", "cllist"}), arguments[0]);
+    std::optional<ClientRecord> after = FindClient(
+        session_.Exchange({admin::kBlock + arguments[0] + ";0", admin::kClientList}), arguments[0]);
     if (after && after->Blocked) return Failed("the server did not unblock " + arguments[0]);
     out_ << before->ID << ": unblocked\n";
     return 0;
@@ -204,7 +219,8 @@ int AdminCommands::Remove(const Arguments& arguments) {
     std::optional<ClientRecord> before = QueryClient(arguments[0]);
     if (!before || before->Blocked) return Failed("no client with the ID " + arguments[0]);
     if (before->Connected) return Failed(before->ID + " is connected and cannot be removed");
-    if (FindClient(session_.Exchange({"delid:" + arguments[0], "cllist"}), arguments[0]))
+    if (FindClient(session_.Exchange({admin::kRemoveClient + arguments[0], admin::kClientList}),
+                   arguments[0]))
         return Failed("the server did not remove " + arguments[0]);
     out_ << before->ID << ": removed\n";
     return 0;
@@ -212,12 +228,12 @@ int AdminCommands::Remove(const Arguments& arguments) {
 
 int AdminCommands::Start(const Arguments& arguments) {
     ExpectArguments(arguments, 0, "start");
-    return ReportRunning(session_.Exchange({"start", "getrunning", "gettcpok"}));
+    return ReportRunning(session_.Exchange({admin::kStart, admin::kGetRunning, admin::kGetTcpOk}));
 }
 
 int AdminCommands::Stop(const Arguments& arguments) {
     ExpectArguments(arguments, 0, "stop");
-    if (LastRunningState(session_.Exchange({"stop", "getrunning"})) != "stop")
+    if (LastRunningState(session_.Exchange({admin::kStop, admin::kGetRunning})) != admin::kStop)
         return Failed("the TCP server is still running");
     out_ << "TCP server stopped\n";
     return 0;
@@ -225,18 +241,20 @@ int AdminCommands::Stop(const Arguments& arguments) {
 
 int AdminCommands::Restart(const Arguments& arguments) {
     ExpectArguments(arguments, 0, "restart");
-    std::vector<std::string> messages = session_.Exchange({"restart", "getrunning", "gettcpok"});
-    if (std::find(messages.begin(), messages.end(), "restart:OK") == messages.end())
+    std::vector<std::string> messages =
+        session_.Exchange({admin::kRestart, admin::kGetRunning, admin::kGetTcpOk});
+    if (std::find(messages.begin(), messages.end(), admin::Reply(admin::kRestart, admin::kDone)) ==
+        messages.end())
         return Failed("the server did not confirm the restart");
     return ReportRunning(messages);
 }
 
 int AdminCommands::ReportRunning(const std::vector<std::string>& messages) {
-    if (LastRunningState(messages) == "start") {
+    if (LastRunningState(messages) == admin::kStart) {
         out_ << "TCP server running\n";
         return 0;
     }
-    if (LastReply(messages, "gettcpok:") == "0")
+    if (LastReply(messages, admin::kGetTcpOk) == "0")
         return Failed("the TCP server is not running: it could not bind its port");
     return Failed("the TCP server is not running");
 }
@@ -255,7 +273,7 @@ std::optional<ClientRecord> AdminCommands::FindClient(const std::vector<std::str
 }
 
 std::optional<ClientRecord> AdminCommands::QueryClient(const std::string& id) {
-    return FindClient(session_.Exchange({"cllist"}), id);
+    return FindClient(session_.Exchange({admin::kClientList}), id);
 }
 
 }  // namespace vnt

@@ -1,7 +1,8 @@
 #include "tools/vntadmin/AdminOptions.h"
 
 #include "adminsocket/AdminError.h"
-#include "adminsocket/DecimalText.h"
+#include "wire/DecimalText.h"
+#include "wire/SettingTable.h"
 
 namespace vnt {
 namespace {
@@ -46,7 +47,32 @@ AdminOptions ParseAdminOptions(const std::vector<std::string>& arguments) {
     return options;
 }
 
-const char* AdminUsage() {
+namespace {
+
+// "Settings:" and "Read-only values for get:" with the names of the setting table, wrapped.
+std::string SettingNames() {
+    constexpr size_t kWidth = 90;
+    std::string text;
+    for (const bool settable : {true, false}) {
+        std::string line = settable ? "Settings:" : "Read-only values for get:";
+        const size_t indent = settable ? 10 : 26;
+        for (const Setting& setting : Settings()) {
+            if (setting.setter.empty() == settable) continue;
+            if (line.size() + 1 + setting.name.size() > kWidth) {
+                text += line + '\n';
+                line = std::string(indent - 1, ' ');
+            }
+            line += ' ';
+            line += setting.name;
+        }
+        text += line + '\n';
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string AdminUsage() {
     return "Usage: vntadmin [--pipe PATH | --host HOST] [--pipe-key KEY] [--timeout SECONDS]\n"
            "                COMMAND [ARGUMENTS]\n"
            "\n"
@@ -73,10 +99,8 @@ const char* AdminUsage() {
            "                              on a terminal; elsewhere only with --yes)\n"
            "  release-lock [ID]           free the edit lock (only if ID holds it, when given)\n"
            "  raw MESSAGE...              send admin messages and print every reply\n"
-           "\n"
-           "Settings: port udpport file filemode fileupdate dobackup backupcount pass passmode\n"
-           "          defwrite defconfig sameusers logsize dolog dostats\n"
-           "Read-only values for get: version running tcpok ip logpath configpath filestatus\n"
+           "\n" +
+           SettingNames() +
            "\n"
            "Exit codes: 0 done, 1 the command failed, 2 usage, 3 no server, 4 busy (another\n"
            "manager is connected), 5 not allowed, 6 time-out, 7 connection lost, 8 vntserver is\n"

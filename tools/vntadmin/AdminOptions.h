@@ -20,6 +20,6 @@ struct AdminOptions {
 };
 
 AdminOptions ParseAdminOptions(const std::vector<std::string>& arguments);
-const char* AdminUsage();
+std::string AdminUsage();
 
 }  // namespace vnt

@@ -6,29 +6,40 @@
 #include "tools/vntadmin/AdminCommandParts.h"
 #include "tools/vntadmin/AdminCommands.h"
 #include "tools/vntadmin/TextTable.h"
+#include "wire/AdminWords.h"
 
 namespace vnt {
 namespace {
 
+// The text after word + ";" in a reply value, if the value starts so.
+std::optional<std::string> ValueAfter(const std::string& value, std::string_view word) {
+    const std::string prefix = std::string(word) + ";";
+    if (!value.starts_with(prefix)) return std::nullopt;
+    return value.substr(prefix.size());
+}
+
 std::vector<BackupRecord> CollectBackups(const std::vector<std::string>& messages) {
     std::vector<BackupRecord> backups;
     for (const std::string& message : messages) {
-        if (!message.starts_with("backup:")) continue;
-        if (auto backup = ParseBackupRecord(std::string_view(message).substr(7)))
-            backups.push_back(std::move(*backup));
+        const std::optional<std::string> record = LastReply({message}, admin::kBackupRecord);
+        if (!record) continue;
+        if (auto backup = ParseBackupRecord(*record)) backups.push_back(std::move(*backup));
     }
     return backups;
 }
 
 // What a refused "restorebackup:" reply means; empty for success.
 std::string RestoreFailure(const std::string& reply, const std::string& name) {
-    if (reply == "OK") return "";
-    if (reply == "unknown") return "no backup named " + name;
-    if (reply.starts_with("locked;")) return reply.substr(7) + " holds the edit lock";
-    if (reply == "readonly") return "the phrase file is read-only";
-    if (reply == "notshared") return "the server does not transfer the phrase file (file mode)";
-    if (reply == "changed") return "the phrase file changed meanwhile; nothing was restored";
-    if (reply.starts_with("failed;")) return "the restore failed: " + reply.substr(7);
+    if (reply == admin::kDone) return "";
+    if (reply == admin::kUnknownBackup) return "no backup named " + name;
+    if (auto holder = ValueAfter(reply, admin::kLockedBy)) return *holder + " holds the edit lock";
+    if (reply == admin::kReadOnly) return "the phrase file is read-only";
+    if (reply == admin::kNotShared)
+        return "the server does not transfer the phrase file (file mode)";
+    if (reply == admin::kChangedMeanwhile)
+        return "the phrase file changed meanwhile; nothing was restored";
+    if (auto reason = ValueAfter(reply, admin::kFailedBecause))
+        return "the restore failed: " + *reason;
     return "unexpected reply " + reply;
 }
 
@@ -36,8 +47,8 @@ std::string RestoreFailure(const std::string& reply, const std::string& name) {
 
 int AdminCommands::Backups(const Arguments& arguments) {
     ExpectArguments(arguments, 0, "backups");
-    const std::vector<std::string> messages = session_.Exchange({"getbackups"});
-    if (std::find(messages.begin(), messages.end(), "backupsend") == messages.end())
+    const std::vector<std::string> messages = session_.Exchange({admin::kGetBackups});
+    if (std::find(messages.begin(), messages.end(), admin::kBackupsEnd) == messages.end())
         return Failed("the server did not list its backups");
     const std::vector<BackupRecord> backups = CollectBackups(messages);
     if (backups.empty()) {
@@ -58,7 +69,8 @@ int AdminCommands::Restore(const Arguments& arguments) {
     if (confirmed) names.erase(yes);
     ExpectArguments(names, 1, "restore NAME [--yes]");
     const std::string& name = names[0];
-    const std::vector<BackupRecord> backups = CollectBackups(session_.Exchange({"getbackups"}));
+    const std::vector<BackupRecord> backups =
+        CollectBackups(session_.Exchange({admin::kGetBackups}));
     const auto chosen = std::find_if(backups.begin(), backups.end(),
                                      [&name](const BackupRecord& b) { return b.name == name; });
     if (chosen == backups.end()) return Failed("no backup named " + name);
@@ -71,7 +83,7 @@ int AdminCommands::Restore(const Arguments& arguments) {
         if (!*answer) return Failed("nothing restored");
     }
     const std::optional<std::string> reply =
-        LastReply(session_.Exchange({"restorebackup:" + name}), "restorebackup:");
+        LastReply(session_.Exchange({admin::kRestoreBackup + name}), admin::kRestoreBackup);
     if (!reply) return Failed("the server did not answer the restore");
     if (const std::string failure = RestoreFailure(*reply, name); !failure.empty())
         return Failed(failure);
@@ -83,16 +95,16 @@ int AdminCommands::ReleaseLock(const Arguments& arguments) {
     if (arguments.size() > 1) throw UsageError("usage: vntadmin release-lock [ID]");
     if (!arguments.empty()) CheckId(arguments[0]);
     const std::string command =
-        arguments.empty() ? std::string("releaselock") : "releaselock:" + arguments[0];
+        arguments.empty() ? std::string(admin::kReleaseLock) : admin::kReleaseLockOf + arguments[0];
     const std::optional<std::string> reply =
-        LastReply(session_.Exchange({command}), "releaselock:");
+        LastReply(session_.Exchange({command}), admin::kReleaseLockOf);
     if (!reply) return Failed("the server did not answer the release");
-    if (reply->starts_with("OK;")) {
-        out_ << "edit lock of " << reply->substr(3) << " released\n";
+    if (auto holder = ValueAfter(*reply, admin::kDone)) {
+        out_ << "edit lock of " << *holder << " released\n";
         return 0;
     }
-    if (reply->starts_with("other;"))
-        return Failed("the edit lock is held by " + reply->substr(6) + "; nothing released");
+    if (auto holder = ValueAfter(*reply, admin::kHeldByOther))
+        return Failed("the edit lock is held by " + *holder + "; nothing released");
     if (!arguments.empty()) return Failed(arguments[0] + " does not hold the edit lock");
     out_ << "nobody holds the edit lock\n";
     return 0;

@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "wire/AdminWords.h"
+
 namespace vnt {
 namespace {
 
@@ -53,32 +55,33 @@ std::string FormatStatus(const ServerState& state) {
     auto line = [&out](const char* label, const std::string& value) {
         out << label << std::string(18 - std::string_view(label).size(), ' ') << value << '\n';
     };
-    line("Server version:", state.Value("getver"));
-    line("TCP server:", std::string(state.running == "start" ? "running" : "stopped") + ", port " +
-                            state.Value("getport") +
-                            (state.Value("gettcpok") == "1" ? "" : " (could not bind the port)"));
-    line("UDP port:", state.Value("getudpport"));
-    line("Addresses:", state.Value("getip"));
-    line("Phrase file:", state.Value("getfile"));
-    line("File mode:", FileModeText(state.Value("getfilemode")));
-    line("File status:", FileStatusText(state.Value("getfilestats")));
-    line("Update on start:", YesNo(state.Value("getfileupdate")));
-    line("Backups:", std::string(OnOff(state.Value("getdobackup"))) + ", keep " +
-                         state.Value("getbackupcount"));
-    line("Password:", state.passwordSet ? "set, " + PassModeText(state.Value("getpassmode"))
+    line("Server version:", state.Value(admin::kGetVersion));
+    line("TCP server:",
+         std::string(state.running == admin::kStart ? "running" : "stopped") + ", port " +
+             state.Value(admin::kGetPort) +
+             (state.Value(admin::kGetTcpOk) == "1" ? "" : " (could not bind the port)"));
+    line("UDP port:", state.Value(admin::kGetUdpPort));
+    line("Addresses:", state.Value(admin::kGetAddresses));
+    line("Phrase file:", state.Value(admin::kGetFile));
+    line("File mode:", FileModeText(state.Value(admin::kGetFileMode)));
+    line("File status:", FileStatusText(state.Value(admin::kGetFileStatus)));
+    line("Update on start:", YesNo(state.Value(admin::kGetFileUpdate)));
+    line("Backups:", std::string(OnOff(state.Value(admin::kGetDoBackup))) + ", keep " +
+                         state.Value(admin::kGetBackupCount));
+    line("Password:", state.passwordSet ? "set, " + PassModeText(state.Value(admin::kGetPassMode))
                                         : std::string("not set"));
-    line("New clients get:", std::string("write ") + YesNo(state.Value("getdefwrite")) +
-                                 ", config " + YesNo(state.Value("getdefconfig")));
-    line("Client IDs:", IdRuleText(state.Value("getsameusers")));
+    line("New clients get:", std::string("write ") + YesNo(state.Value(admin::kGetDefaultWrite)) +
+                                 ", config " + YesNo(state.Value(admin::kGetDefaultConfig)));
+    line("Client IDs:", IdRuleText(state.Value(admin::kGetSameUsers)));
     line("Clients:", std::to_string(state.clients.size() - blocked) + " known, " +
                          std::to_string(connected) + " connected, " + std::to_string(blocked) +
                          " blocked");
-    line("Logging:", std::string(OnOff(state.Value("getdolog"))) + ", limit " +
-                         state.Value("getlogsize") + " KB");
-    line("Statistics:", OnOff(state.Value("getdostats")));
-    line("Log file:", state.Value("getlogpath"));
-    line("Config file:", state.Value("getconfigpath"));
-    if (state.compatibility == "notcompatible")
+    line("Logging:", std::string(OnOff(state.Value(admin::kGetDoLog))) + ", limit " +
+                         state.Value(admin::kGetLogSize) + " KB");
+    line("Statistics:", OnOff(state.Value(admin::kGetDoStats)));
+    line("Log file:", state.Value(admin::kGetLogPath));
+    line("Config file:", state.Value(admin::kGetConfigPath));
+    if (state.compatibility == admin::kNotCompatible)
         line("Note:", "the server does not accept managers of this version");
     return out.str();
 }

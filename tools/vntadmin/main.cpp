@@ -12,10 +12,10 @@
 #include "common/SecretInput.h"
 #include "tools/adminlib/AdminClient.h"
 #include "tools/adminlib/AdminSession.h"
-#include "tools/adminlib/SettingTable.h"
 #include "tools/vntadmin/AdminCommands.h"
 #include "tools/vntadmin/AdminConnector.h"
 #include "tools/vntadmin/AdminOptions.h"
+#include "wire/SettingTable.h"
 
 namespace {
 

@@ -12,32 +12,13 @@
 #include <thread>
 
 #include "tools/vntclient/LocalFileReplacement.h"
+#include "wire/WorkstationWords.h"
 
 namespace vnt::client {
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// Reply codes this client acts on.
-constexpr int kOk = 200;
-constexpr int kFileFree = 210;
-constexpr int kFileReadOnly = 212;
-constexpr int kFileBusy = 214;
-constexpr int kCanWrite = 220;
-constexpr int kNoWrite = 221;
-constexpr int kCanConfig = 230;
-constexpr int kNoConfig = 231;
-constexpr int kRegistered = 232;
-constexpr int kUnchanged = 234;
-constexpr int kNotRegistered = 235;
-constexpr int kIncompatible = 236;
-constexpr int kNoPassword = 242;
-constexpr int kAlreadyConnected = 243;
-constexpr int kBlocked = 255;
-constexpr int kFileLocation = 260;
-constexpr int kModeOnly = 261;
-constexpr int kFailed = 500;
 
 constexpr auto kStopCheck = 50ms;
 
@@ -58,14 +39,14 @@ struct Refusal {
 
 [[noreturn]] void RefuseFileReply(const ProtocolReply& reply, const std::string& holder = "") {
     switch (reply.code) {
-        case kFileBusy:
+        case tcp::kFileBusy:
             Refuse(ExitCode::FileBusy, "the phrase file is being edited by " +
                                            (holder.empty() ? "another client" : holder));
-        case kFileReadOnly:
+        case tcp::kFileReadOnly:
             Refuse(ExitCode::ReadOnly, "the phrase file is read-only on the server");
-        case kNoWrite:
+        case tcp::kNoWrite:
             Refuse(ExitCode::NoWriteAccess, "this client has no write access to the phrase file");
-        case kNotRegistered:
+        case tcp::kNotRegistered:
             Refuse(ExitCode::NotRegistered,
                    "the server does not count this connection as registered");
         default:
@@ -87,20 +68,20 @@ std::unique_ptr<WorkstationClient> Login(const ClientSettings& settings) {
         const bool ask = settings.password.empty() && settings.askPassword;
         return ask ? settings.askPassword() : settings.password;
     });
-    if (auth.code == kFailed) RefusePassword(settings);
-    if (auth.code != kNoPassword && auth.code != kOk) Unexpected(auth);
+    if (auth.code == tcp::kFailed) RefusePassword(settings);
+    if (auth.code != tcp::kNoPass && auth.code != tcp::kOk) Unexpected(auth);
     const ProtocolReply registered = client->Register(settings.identity);
     switch (registered.code) {
-        case kRegistered:
+        case tcp::kRegistered:
             return client;
-        case kIncompatible:
+        case tcp::kIncompatible:
             Refuse(ExitCode::Incompatible,
                    "the server refuses client version " + settings.identity.version);
-        case kBlocked:
+        case tcp::kBlocked:
             Refuse(ExitCode::Blocked, "this client is blocked on the server");
-        case kAlreadyConnected:
+        case tcp::kAlreadyConnected:
             Refuse(ExitCode::AlreadyConnected, "a client with the same ID is already connected");
-        case kFailed:
+        case tcp::kFailed:
             RefusePassword(settings);
         default:
             Unexpected(registered);
@@ -128,15 +109,15 @@ bool Download(WorkstationClient& client, const std::string& file, bool reload, i
         },
         &location);
     switch (reply.code) {
-        case kOk:
+        case tcp::kOk:
             copy.Commit();
             return true;
-        case kUnchanged:
+        case tcp::kUnchanged:
             return false;
-        case kFileLocation:
+        case tcp::kFileLocationFollows:
             Refuse(ExitCode::NotTransferred,
                    "the server does not transfer the phrase file; it is shared at " + location);
-        case kModeOnly:
+        case tcp::kModeOnly:
             Refuse(ExitCode::NotTransferred, "the server does not transfer the phrase file");
         default:
             RefuseFileReply(reply);
@@ -147,21 +128,22 @@ void Status(const ClientSettings& settings, std::ostream& out) {
     auto client = Login(settings);
     std::string holder;
     const ProtocolReply stat = client->FileStat(&holder);
-    const ProtocolReply write = client->Connection().Command("CANWRITE");
-    const ProtocolReply config = client->Connection().Command("CANCONFIG");
-    if (stat.code != kFileFree && stat.code != kFileReadOnly && stat.code != kFileBusy) {
+    const ProtocolReply write = client->Connection().Command(tcp::kCanWriteWord);
+    const ProtocolReply config = client->Connection().Command(tcp::kCanConfigWord);
+    if (stat.code != tcp::kFileFree && stat.code != tcp::kFileReadOnly &&
+        stat.code != tcp::kFileBusy) {
         Unexpected(stat);
     }
-    if (write.code != kCanWrite && write.code != kNoWrite) Unexpected(write);
-    if (config.code != kCanConfig && config.code != kNoConfig) Unexpected(config);
+    if (write.code != tcp::kCanWrite && write.code != tcp::kNoWrite) Unexpected(write);
+    if (config.code != tcp::kCanConfig && config.code != tcp::kNoConfig) Unexpected(config);
     out << "server: " << settings.host << ":" << settings.port << "\n"
         << "file: "
-        << (stat.code == kFileFree       ? "free"
-            : stat.code == kFileReadOnly ? "read-only"
-                                         : "being edited by " + holder)
+        << (stat.code == tcp::kFileFree       ? "free"
+            : stat.code == tcp::kFileReadOnly ? "read-only"
+                                              : "being edited by " + holder)
         << "\n"
-        << "write access: " << (write.code == kCanWrite ? "yes" : "no") << "\n"
-        << "config access: " << (config.code == kCanConfig ? "yes" : "no") << "\n";
+        << "write access: " << (write.code == tcp::kCanWrite ? "yes" : "no") << "\n"
+        << "config access: " << (config.code == tcp::kCanConfig ? "yes" : "no") << "\n";
 }
 
 void Get(const ClientCommandLine& line, const ClientSettings& settings, std::ostream& out) {
@@ -219,24 +201,24 @@ void Put(const ClientCommandLine& line, const ClientSettings& settings, std::ost
     auto client = Login(settings);
     std::string holder;
     const ProtocolReply stat = client->FileStat(&holder);
-    if (stat.code != kFileFree) RefuseFileReply(stat, holder);
+    if (stat.code != tcp::kFileFree) RefuseFileReply(stat, holder);
     const ProtocolReply lock = client->TryFileMod();
-    if (lock.code != kOk) RefuseFileReply(lock);
+    if (lock.code != tcp::kOk) RefuseFileReply(lock);
     const ProtocolReply update = client->UpdateFile(
         source.Length(),
         [&source](char* buffer, size_t size) { return source.Read(buffer, size); });
-    if (update.code != kOk) RefuseFileReply(update);
+    if (update.code != tcp::kOk) RefuseFileReply(update);
     bool failed = false;
     const ProtocolReply end = client->EndFileMod(&failed);
     if (failed) Refuse(ExitCode::UploadFailed, "the server could not store the upload");
-    if (end.code != kOk) Unexpected(end);
+    if (end.code != tcp::kOk) Unexpected(end);
     out << line.file << ": " << source.Length() << " bytes uploaded\n";
 }
 
 void Lock(const ClientSettings& settings, std::ostream& out, const std::atomic<bool>& stop) {
     auto client = Login(settings);
     const ProtocolReply lock = client->TryFileMod();
-    if (lock.code != kOk) RefuseFileReply(lock);
+    if (lock.code != tcp::kOk) RefuseFileReply(lock);
     out << "edit lock taken; held until this program is stopped" << std::endl;
     while (WaitUnlessStopped(settings.keepAlive, stop)) client->FileStat();
     client->EndFileMod();
@@ -246,7 +228,7 @@ void Lock(const ClientSettings& settings, std::ostream& out, const std::atomic<b
 void Unlock(const ClientSettings& settings, std::ostream& out) {
     auto client = Login(settings);
     const ProtocolReply end = client->EndFileMod();
-    if (end.code != kOk) Unexpected(end);
+    if (end.code != tcp::kOk) Unexpected(end);
     out << "edit lock released (if this client held it)\n";
 }
 
@@ -254,8 +236,9 @@ void Version(const ClientSettings& settings, std::ostream& out) {
     WorkstationClient client(settings.host, settings.port, settings.timeout);
     ProtocolReply reply;
     const std::string version = client.Version(&reply);
-    if (reply.code == kFailed) Refuse(ExitCode::NotStarted, "the server has not finished starting");
-    if (reply.code != kOk) Unexpected(reply);
+    if (reply.code == tcp::kFailed)
+        Refuse(ExitCode::NotStarted, "the server has not finished starting");
+    if (reply.code != tcp::kOk) Unexpected(reply);
     out << version << "\n";
 }
 

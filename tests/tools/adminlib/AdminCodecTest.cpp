@@ -10,8 +10,8 @@
 #include "tools/adminlib/AdminCodec.h"
 #include "tools/adminlib/BridgeFailure.h"
 #include "tools/adminlib/ProcessChannel.h"
-#include "tools/adminlib/ReplyTable.h"
 #include "tools/adminlib/ServerState.h"
+#include "wire/ReplyTable.h"
 
 namespace vnt {
 namespace {
@@ -153,37 +153,6 @@ TEST(BridgeFailureTest, WithoutErrorOutputTheExitCodeTellsWhy) {
         SCOPED_TRACE(c.code.value_or(-1));
         EXPECT_EQ(ClassifyBridgeEnd("srv1", c.code, "").failure, c.failure);
     }
-}
-
-TEST(ReplyTableTest, KeywordsFindTheirCodesInAnyCase) {
-    struct Case {
-        const char* keyword;
-        std::optional<ReplyCode> code;
-    } cases[] = {
-        {"getfilestats", ReplyCode::FileStats},
-        {"CLADD", ReplyCode::ClAdd},
-        {"getver", ReplyCode::Version},
-        {"NotCompatible", ReplyCode::NotCompatible},
-        {"configerr", ReplyCode::ConfigErr},
-        {"backup", ReplyCode::Backup},
-        {"BackupsEnd", ReplyCode::BackupsEnd},
-        {"clfile", ReplyCode::ClFile},
-        {"restorebackup", ReplyCode::RestoreBackup},
-        {"ReleaseLock", ReplyCode::ReleaseLock},
-        {"backups", std::nullopt},
-        {"getsameusers", std::nullopt},
-        {"restart", std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.keyword);
-        EXPECT_EQ(FindReplyCode(c.keyword), c.code);
-        if (c.code) {
-            EXPECT_EQ(FindReplyCode(ReplyKeyword(*c.code)), c.code);
-        }
-    }
-    EXPECT_EQ(static_cast<int>(ReplyCode::Version), 23);
-    EXPECT_EQ(static_cast<int>(ReplyCode::ConfigErr), 43);
 }
 
 TEST(ServerQueriesTest, TheInitialBatchStartsWithTheVersionAndStatusAddsTwoValues) {

@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include "adminsocket/AdminError.h"
-#include "adminsocket/DecimalText.h"
 #include "adminsocket/PipeHandshake.h"
 #include "adminsocket/PipePath.h"
 #include "tests/support/FakeServerChannel.h"
@@ -18,6 +17,7 @@
 #include "tools/adminlib/ProcessChannel.h"
 #include "tools/adminlib/ReplyDispatcher.h"
 #include "tools/adminlib/StreamChannel.h"
+#include "wire/DecimalText.h"
 
 namespace vnt {
 namespace {
@@ -78,25 +78,6 @@ TEST(AdminErrorTest, EveryFailureHasItsOwnExitCodeAndBack) {
     }
     EXPECT_FALSE(FailureOfExitCode(0));
     EXPECT_FALSE(FailureOfExitCode(255));
-}
-
-TEST(DecimalTextTest, AcceptsOnlyWholeDecimalIntegers) {
-    EXPECT_EQ(ParseDecimal("1026"), 1026);
-    EXPECT_EQ(ParseDecimal("-5"), -5);
-    EXPECT_EQ(ParseDecimal("+5"), 5);
-    for (const char* bad : {"", "+", "-", "+-1", "--1", "1a", " 1", "1 ", "0x1", "99999999999"}) {
-        SCOPED_TRACE(bad);
-        EXPECT_FALSE(ParseDecimal(bad));
-    }
-}
-
-TEST(DecimalTextTest, SixtyFourBitValuesFollowTheSameRules) {
-    EXPECT_EQ(ParseDecimal64("99999999999"), 99999999999);
-    EXPECT_EQ(ParseDecimal64("+9223372036854775807"), INT64_MAX);
-    for (const char* bad : {"", "+-1", "1a", " 1", "9223372036854775808"}) {
-        SCOPED_TRACE(bad);
-        EXPECT_FALSE(ParseDecimal64(bad));
-    }
 }
 
 TEST(ReplyDispatcherTest, SplitsAtTheFirstColonAndMatchesKeywordsInAnyCase) {

@@ -10,12 +10,12 @@
 #include "tools/adminlib/AdminClient.h"
 #include "tools/adminlib/AdminSession.h"
 #include "tools/adminlib/ServerState.h"
-#include "tools/adminlib/SettingTable.h"
 #include "tools/vntadmin/AdminCommands.h"
 #include "tools/vntadmin/AdminOptions.h"
 #include "tools/vntadmin/ClientTable.h"
 #include "tools/vntadmin/LogFollower.h"
 #include "tools/vntadmin/StatusReport.h"
+#include "wire/SettingTable.h"
 
 namespace vnt {
 namespace {
@@ -47,57 +47,6 @@ TEST(AdminOptionsTest, RefusesWhatItCannotRead) {
                                                {"--bogus", "status"}}) {
         EXPECT_EQ(FailureOf([&] { ParseAdminOptions(arguments); }), AdminFailure::Usage);
     }
-}
-
-TEST(SettingTableTest, ValuesAreCheckedAndWrittenAsTheServerTakesThem) {
-    struct Case {
-        const char* name;
-        const char* value;
-        const char* expected;  // nullptr: refused
-    } cases[] = {
-        {"port", "1500", "1500"},
-        {"port", "+15", "15"},
-        {"port", "x", nullptr},
-        {"port", "", nullptr},
-        {"dobackup", "yes", "1"},
-        {"dobackup", "OFF", "0"},
-        {"dolog", "true", "1"},
-        {"dostats", "2", nullptr},
-        {"filemode", "2", "2"},
-        {"filemode", "3", nullptr},
-        {"sameusers", "-1", nullptr},
-        {"passmode", "1", "1"},
-        {"file", "/srv/a b.vtp", "/srv/a b.vtp"},
-        {"pass", "", ""},
-        {"pass", "a\nb", nullptr},
-        {"version", "1", nullptr},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + "=" + c.value);
-        const Setting* setting = FindSetting(c.name);
-        ASSERT_TRUE(setting);
-        if (c.expected)
-            EXPECT_EQ(NormalizedSettingValue(*setting, c.value), c.expected);
-        else
-            EXPECT_EQ(FailureOf([&] { NormalizedSettingValue(*setting, c.value); }),
-                      AdminFailure::Usage);
-    }
-    EXPECT_EQ(FindSetting("nosuch"), nullptr);
-}
-
-TEST(SettingTableTest, EveryNamedSettingHasItsMessages) {
-    for (const char* name :
-         {"port", "udpport", "file", "filemode", "fileupdate", "dobackup", "backupcount", "pass",
-          "passmode", "defwrite", "defconfig", "sameusers", "logsize", "dolog", "dostats"}) {
-        SCOPED_TRACE(name);
-        const Setting* setting = FindSetting(name);
-        ASSERT_TRUE(setting);
-        EXPECT_TRUE(setting->setter.ends_with(':'));
-        EXPECT_EQ(std::string(setting->replyPrefix), std::string(setting->getter) + ":");
-    }
-    EXPECT_TRUE(FindSetting("port")->restarts);
-    EXPECT_TRUE(FindSetting("sameusers")->restarts);
-    EXPECT_FALSE(FindSetting("udpport")->restarts);
 }
 
 TEST(LogFollowerTest, PrintsOnlyWhatFollowsTheLastAnswer) {

@@ -1,4 +1,4 @@
-#include "adminsocket/DecimalText.h"
+#include "wire/DecimalText.h"
 
 #include <charconv>
 

@@ -1,4 +1,4 @@
-#include "server/protocol/PayloadLength.h"
+#include "wire/PayloadLength.h"
 
 namespace vnt {
 

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "server/protocol/PayloadLength.h"
+#include "wire/PayloadLength.h"
 
 namespace vnt {
 namespace {
