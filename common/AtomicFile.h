@@ -1,17 +1,16 @@
 #pragma once
-// Replaces a file as a whole: the bytes go to a temporary file beside it, are flushed to disk
-// and renamed over the target, so a crash or a full disk never leaves half a file.
+// Replaces a file as a whole with bytes in memory (a TempFileBeside of kind "tmp"), and reads a
+// whole file.
 #include <sys/types.h>
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
-namespace vnt {
+#include "common/TempFileBeside.h"
 
-// Whether the new content is forced to disk before the rename. Settings and client lists are;
-// a file rewritten many times a second whose loss in a power cut costs little (the log) is not.
-enum class FileSync { ToDisk, Lazy };
+namespace vnt {
 
 // The new file gets `mode` whatever the umask says, or without it the permissions of the file
 // it replaces. Throws std::system_error (with the OS reason) when the file cannot be written;

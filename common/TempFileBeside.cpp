@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -85,10 +86,36 @@ TempFileBeside::~TempFileBeside() {
     ::close(fd_);
 }
 
-void TempFileBeside::PutInPlace(const fs::path& target) {
-    if (::fsync(fd_) != 0) ThrowErrno("cannot flush", path_);
+void TempFileBeside::Write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) ThrowErrno("cannot write", path_);
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+}
+
+void TempFileBeside::SetMode(mode_t mode) {
+    if (::fchmod(fd_, mode) != 0) ThrowErrno("cannot set the permissions of", path_);
+}
+
+void TempFileBeside::KeepModeOf(const fs::path& replaced) {
+    struct stat info {};
+    if (::stat(replaced.c_str(), &info) == 0) SetMode(info.st_mode & 07777);
+}
+
+void TempFileBeside::KeepModeAndOwnerOf(const fs::path& replaced) {
+    struct stat info {};
+    if (::stat(replaced.c_str(), &info) != 0) return;
+    ::fchmod(fd_, info.st_mode & 07777);
+    [[maybe_unused]] const int ownerKept = ::fchown(fd_, info.st_uid, info.st_gid);
+}
+
+void TempFileBeside::PutInPlace(const fs::path& target, FileSync sync) {
+    if (sync == FileSync::ToDisk && ::fsync(fd_) != 0) ThrowErrno("cannot flush", path_);
     if (::rename(path_.c_str(), target.c_str()) != 0) ThrowErrno("cannot replace", target);
     placed_ = true;
+    if (sync == FileSync::Lazy) return;
     // Makes the rename itself durable; a failure here leaves a complete file either way.
     const fs::path folder = target.parent_path();
     const int folderFd =

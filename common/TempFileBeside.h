@@ -1,8 +1,10 @@
 #pragma once
-// A temporary file that will replace another one, in the same folder so the rename is atomic.
-// Its name ".<target name>.<kind>-<process id>-<number>" tells whose and what it is, and it is
-// locked (flock) while it is written, so that a later start can tell a file left behind by a
-// process that was killed from one that a running process still writes.
+// Replacing a file as a whole, the one way every writer does it: the bytes go to a temporary
+// file in the same folder, are flushed to disk, renamed over the target and the folder is
+// flushed, so a crash or a full disk never leaves half a file. The temporary file's name
+// ".<target name>.<kind>-<process id>-<number>" tells whose and what it is, and it is locked
+// (flock) while it is written, so that a later start can tell a file left behind by a process
+// that was killed from one that a running process still writes.
 #include <sys/types.h>
 
 #include <filesystem>
@@ -13,9 +15,15 @@
 
 namespace vnt {
 
-// The kinds of temporary file the server writes beside a file it replaces.
+// The kinds of temporary file written beside a file that is replaced.
 inline constexpr std::string_view kUploadTempKind = "upload";
 inline constexpr std::string_view kBackupTempKind = "partial";
+inline constexpr std::string_view kSettingsTempKind = "tmp";
+inline constexpr std::string_view kDownloadTempKind = "download";
+
+// Whether the new content is forced to disk before the rename. Settings and client lists are;
+// a file rewritten many times a second whose loss in a power cut costs little (the log) is not.
+enum class FileSync { ToDisk, Lazy };
 
 class TempFileBeside {
   public:
@@ -30,9 +38,20 @@ class TempFileBeside {
     int Fd() const { return fd_; }
     const std::filesystem::path& Path() const { return path_; }
 
-    // Flushes the content to disk and renames the file over the target, still locked, so that
-    // no cleaner can take it for a left-over on the way. Throws std::system_error.
-    void PutInPlace(const std::filesystem::path& target);
+    // Writes all of `bytes`. Throws std::system_error.
+    void Write(std::string_view bytes);
+    // The permissions, whatever the umask says. Throws std::system_error.
+    void SetMode(mode_t mode);
+    // The permissions of `replaced`, if it exists. Throws std::system_error.
+    void KeepModeOf(const std::filesystem::path& replaced);
+    // The permissions and, where allowed, the owner of `replaced`, if it exists; an owner that
+    // cannot be kept (an ordinary user's process) leaves the file to this process's user.
+    void KeepModeAndOwnerOf(const std::filesystem::path& replaced);
+
+    // Flushes the content (ToDisk), renames the file over the target, still locked, so that
+    // no cleaner can take it for a left-over on the way, and flushes the folder (ToDisk).
+    // Throws std::system_error.
+    void PutInPlace(const std::filesystem::path& target, FileSync sync = FileSync::ToDisk);
 
   private:
     std::filesystem::path path_;

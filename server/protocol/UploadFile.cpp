@@ -8,18 +8,11 @@
 
 #include "server/service/FileContentCopy.h"
 #include "server/service/FileFreshness.h"
+#include "server/service/ReadOnlyRule.h"
 
 namespace vnt {
 
 namespace {
-
-// The same rule as the phrase file's read-only state: no write permission bit at all, or no
-// write access for this process.
-bool TargetIsReadOnly(const std::filesystem::path& target) {
-    struct stat info {};
-    if (::stat(target.c_str(), &info) != 0) return false;
-    return (info.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0;
-}
 
 std::string ReasonOf(const std::system_error& error) {
     return error.code().message();
@@ -34,7 +27,7 @@ UploadFile::UploadFile(std::filesystem::path target) : target_(std::move(target)
         failure_ = ReasonOf(error);
         return;
     }
-    KeepModeAndOwner(target_, temp_->Fd());
+    temp_->KeepModeAndOwnerOf(target_);
 }
 
 UploadFile::~UploadFile() = default;
@@ -52,7 +45,7 @@ void UploadFile::Write(std::string_view bytes) {
 }
 
 std::optional<std::string> UploadFile::Commit() {
-    if (!failure_ && TargetIsReadOnly(target_)) Fail(EACCES);
+    if (!failure_ && FileIsReadOnly(target_).value_or(false)) Fail(EACCES);
     if (failure_) return failure_;
     try {
         temp_->PutInPlace(target_);

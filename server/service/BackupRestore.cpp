@@ -40,12 +40,12 @@ std::optional<FileIdentity> IdentityOf(const std::filesystem::path& file) {
 
 // The backup's content in a flushed temporary file beside the phrase file, with the phrase
 // file's permissions and owner.
-void FillReplacement(const TempFileBeside& replacement, const std::filesystem::path& backup,
+void FillReplacement(TempFileBeside& replacement, const std::filesystem::path& backup,
                      const std::filesystem::path& phraseFile) {
     const FileHandle source(::open(backup.c_str(), O_RDONLY | O_CLOEXEC));
     if (source.Get() < 0)
         throw std::system_error(errno, std::generic_category(), "cannot open " + backup.string());
-    KeepModeAndOwner(phraseFile, replacement.Fd());
+    replacement.KeepModeAndOwnerOf(phraseFile);
     CopyFileContent(source.Get(), replacement.Fd(), replacement.Path());
     if (::fsync(replacement.Fd()) != 0)
         throw std::system_error(errno, std::generic_category(), "cannot flush");

@@ -30,11 +30,4 @@ void CopyFileContent(int source, int target, const std::filesystem::path& target
     }
 }
 
-void KeepModeAndOwner(const std::filesystem::path& replaced, int fd) {
-    struct stat info {};
-    if (::stat(replaced.c_str(), &info) != 0) return;
-    ::fchmod(fd, info.st_mode & 07777);
-    [[maybe_unused]] const int ownerKept = ::fchown(fd, info.st_uid, info.st_gid);
-}
-
 }  // namespace vnt

@@ -12,22 +12,12 @@
 #include "server/service/DateTimeFormat.h"
 #include "server/service/FileContentCopy.h"
 #include "server/service/ManagerQueue.h"
+#include "server/service/ReadOnlyRule.h"
 #include "server/service/ServerLog.h"
 #include "wire/AdminWords.h"
 
 namespace vnt {
 namespace {
-
-// Read-only stands for "this service cannot write it": no write permission bit at all (which
-// binds even root), or no write access for the service's user. Status questions come all day,
-// so the common case costs one stat(2). Nothing when the file does not exist.
-std::optional<bool> FileIsReadOnly(const std::filesystem::path& file) {
-    struct stat info {};
-    if (stat(file.c_str(), &info) != 0) return std::nullopt;
-    if ((info.st_mode & 0222) == 0) return true;
-    static const bool superUser = geteuid() == 0;
-    return !superUser && access(file.c_str(), W_OK) != 0;
-}
 
 // The read-only flag for a file in the given sharing mode; nothing when it cannot be told (the
 // file is missing and so is its folder), which keeps the flag as it was.
