@@ -19,8 +19,9 @@ namespace tcp = vnt::tcp;
 
 }  // namespace
 
-asio::awaitable<void> WorkstationClient::Command(std::string_view line) {
-    co_await connection_.Write(std::string(line) + "\r\n");
+asio::awaitable<void> WorkstationClient::Command(std::string line) {
+    line += "\r\n";
+    co_await connection_.Write(line);
 }
 
 asio::awaitable<int> WorkstationClient::ReadReply() {
@@ -43,9 +44,10 @@ asio::awaitable<void> WorkstationClient::Register(const std::string& version,
                                                   const std::string& computer,
                                                   const std::string& workgroup,
                                                   const std::string& user) {
-    co_await Command(tcp::kPassModeWord);
+    co_await Command(std::string(tcp::kPassModeWord));
     co_await Expect(tcp::kPassModeWord, tcp::kNoPass);
-    co_await Command(tcp::RegisterLine(version, computer, workgroup, user));
+    std::string registration = tcp::RegisterLine(version, computer, workgroup, user);
+    co_await Command(std::move(registration));
     co_await Expect(tcp::kRegisterWord, tcp::kRegistered);
 }
 
@@ -62,7 +64,7 @@ asio::awaitable<void> WorkstationClient::JoinNumbered(const std::string& version
 }
 
 asio::awaitable<int> WorkstationClient::FileStat() {
-    co_await Command(tcp::kFileStatWord);
+    co_await Command(std::string(tcp::kFileStatWord));
     const int code = co_await ReadReply();
     if (code == tcp::kFileBusy) co_await connection_.ReadLine();  // the holder's ID
     if (code != tcp::kFileFree && code != tcp::kFileReadOnly && code != tcp::kFileBusy)
@@ -71,9 +73,9 @@ asio::awaitable<int> WorkstationClient::FileStat() {
 }
 
 asio::awaitable<std::uint64_t> WorkstationClient::GetFile(bool reload) {
-    co_await Command(reload
-                         ? std::string(tcp::kGetFileWord) + " " + std::string(tcp::kReloadParameter)
-                         : std::string(tcp::kGetFileWord));
+    std::string line(tcp::kGetFileWord);
+    if (reload) line.append(" ").append(tcp::kReloadParameter);
+    co_await Command(std::move(line));
     const int code = co_await ReadReply();
     if (code == tcp::kUnchanged || code == tcp::kModeOnly) co_return 0;
     if (code == tcp::kFileLocationFollows) {
@@ -92,12 +94,12 @@ asio::awaitable<std::uint64_t> WorkstationClient::GetFile(bool reload) {
 }
 
 asio::awaitable<void> WorkstationClient::Upload(std::string_view payload) {
-    co_await Command(tcp::kTryFileModWord);
+    co_await Command(std::string(tcp::kTryFileModWord));
     co_await Expect(tcp::kTryFileModWord, tcp::kOk);
-    co_await Command(tcp::kUpdateFileWord);
+    co_await Command(std::string(tcp::kUpdateFileWord));
     co_await Expect(tcp::kUpdateFileWord, tcp::kOk);
     co_await connection_.Write(payload);
-    co_await Command(tcp::kEndFileModWord);
+    co_await Command(std::string(tcp::kEndFileModWord));
     co_await Expect(tcp::kEndFileModWord, tcp::kOk);  // a failed save answers 256 first
 }
 

@@ -42,7 +42,7 @@ class WorkstationClient {
 
   private:
     // Sends one command line with its CR LF.
-    asio::awaitable<void> Command(std::string_view line);
+    asio::awaitable<void> Command(std::string line);
     asio::awaitable<int> ReadReply();
     asio::awaitable<void> Expect(std::string_view command, int code);
 

@@ -1,10 +1,10 @@
 #include "manager/core/AdminConnection.h"
 
+#include "client/admin/ProcessChannel.h"
 #include "manager/core/BridgeProcessTransport.h"
 #include "manager/core/LocalSocketTransport.h"
 #include "manager/core/ManagerState.h"
 #include "manager/core/ServerLocation.h"
-#include "tools/adminlib/ProcessChannel.h"
 
 namespace vnt::manager {
 namespace {

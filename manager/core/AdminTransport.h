@@ -9,7 +9,7 @@
 #include <QString>
 
 #include "adminsocket/AdminError.h"
-#include "tools/adminlib/AdminCodec.h"
+#include "client/admin/AdminCodec.h"
 
 namespace vnt::manager {
 

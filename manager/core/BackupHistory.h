@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/adminlib/BackupRecord.h"
+#include "client/admin/BackupRecord.h"
 
 namespace vnt::manager {
 

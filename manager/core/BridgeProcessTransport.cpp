@@ -2,7 +2,7 @@
 
 #include <QTimer>
 
-#include "tools/adminlib/BridgeFailure.h"
+#include "client/admin/BridgeFailure.h"
 
 namespace vnt::manager {
 namespace {

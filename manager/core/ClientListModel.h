@@ -18,7 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "tools/adminlib/ClientRecord.h"
+#include "client/admin/ClientRecord.h"
 
 namespace vnt::manager {
 

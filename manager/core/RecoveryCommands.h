@@ -8,9 +8,9 @@
 #include <QStringList>
 #include <optional>
 
+#include "client/admin/BackupRecord.h"
 #include "manager/core/ClientListModel.h"
 #include "manager/core/UserPrompts.h"
-#include "tools/adminlib/BackupRecord.h"
 
 namespace vnt::manager {
 

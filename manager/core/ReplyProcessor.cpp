@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "common/VersionNumber.h"
-#include "tools/adminlib/ClientRecord.h"
-#include "tools/adminlib/ReplyDispatcher.h"
+#include "client/admin/ClientRecord.h"
+#include "client/admin/ReplyDispatcher.h"
 #include "wire/AdminWords.h"
 #include "wire/DecimalText.h"
 

@@ -1,6 +1,6 @@
 #include "manager/core/SettingsCommands.h"
 
-#include "tools/adminlib/ServerState.h"
+#include "client/admin/ServerState.h"
 #include "wire/AdminWords.h"
 #include "wire/SettingTable.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/adminlib/ClientRecord.h"
+#include "client/admin/ClientRecord.h"
 
 namespace vnt::manager {
 

@@ -8,9 +8,9 @@
 #include <functional>
 #include <vector>
 
+#include "client/admin/ClientRecord.h"
 #include "manager/core/ManagerState.h"
 #include "manager/core/StatusLine.h"
-#include "tools/adminlib/ClientRecord.h"
 
 namespace vnt::manager {
 

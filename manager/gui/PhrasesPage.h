@@ -9,8 +9,8 @@
 #include <QWidget>
 #include <vector>
 
+#include "client/admin/BackupRecord.h"
 #include "manager/core/StatusLine.h"
-#include "tools/adminlib/BackupRecord.h"
 
 class LanguageModule;
 class QButtonGroup;

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "client/admin/AdminClient.h"
+#include "client/admin/AdminSession.h"
+#include "client/workstation/WorkstationClient.h"
 #include "tests/support/ServerProcess.h"
-#include "tools/adminlib/AdminClient.h"
-#include "tools/adminlib/AdminSession.h"
-#include "tools/clientlib/WorkstationClient.h"
 
 namespace vnt::test {
 

@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "adminsocket/AdminError.h"
+#include "client/admin/ReplyDispatcher.h"
+#include "client/admin/ServerState.h"
 #include "common/AsciiText.h"
-#include "tools/adminlib/ReplyDispatcher.h"
-#include "tools/adminlib/ServerState.h"
 #include "tools/vntadmin/AdminCommandParts.h"
 #include "tools/vntadmin/ClientTable.h"
 #include "tools/vntadmin/LogFollower.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/adminlib/AdminSession.h"
-#include "tools/adminlib/ClientRecord.h"
+#include "client/admin/AdminSession.h"
+#include "client/admin/ClientRecord.h"
 
 namespace vnt {
 

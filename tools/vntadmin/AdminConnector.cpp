@@ -2,7 +2,7 @@
 
 #include "adminsocket/PipePath.h"
 #include "adminsocket/SocketChannel.h"
-#include "tools/adminlib/ProcessChannel.h"
+#include "client/admin/ProcessChannel.h"
 
 namespace vnt {
 

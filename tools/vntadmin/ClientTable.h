@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/adminlib/ClientRecord.h"
+#include "client/admin/ClientRecord.h"
 
 namespace vnt {
 

@@ -2,7 +2,7 @@
 // and the release of the edit lock.
 #include <algorithm>
 
-#include "tools/adminlib/BackupRecord.h"
+#include "client/admin/BackupRecord.h"
 #include "tools/vntadmin/AdminCommandParts.h"
 #include "tools/vntadmin/AdminCommands.h"
 #include "tools/vntadmin/TextTable.h"

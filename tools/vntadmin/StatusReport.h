@@ -3,7 +3,7 @@
 // password never shown (only whether one is set).
 #include <string>
 
-#include "tools/adminlib/ServerState.h"
+#include "client/admin/ServerState.h"
 
 namespace vnt {
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "adminsocket/AdminError.h"
+#include "client/admin/AdminClient.h"
+#include "client/admin/AdminSession.h"
 #include "common/FileVersion.h"
 #include "common/PipeKey.h"
 #include "common/SecretInput.h"
-#include "tools/adminlib/AdminClient.h"
-#include "tools/adminlib/AdminSession.h"
 #include "tools/vntadmin/AdminCommands.h"
 #include "tools/vntadmin/AdminConnector.h"
 #include "tools/vntadmin/AdminOptions.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <ostream>
 
-#include "tools/clientlib/WorkstationClient.h"
+#include "client/workstation/WorkstationClient.h"
 #include "tools/vntclient/ClientCommandLine.h"
 #include "tools/vntclient/ClientExitCode.h"
 

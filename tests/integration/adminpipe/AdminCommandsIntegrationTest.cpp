@@ -7,10 +7,10 @@
 #include "adminsocket/AdminError.h"
 #include "adminsocket/FdIo.h"
 #include "adminsocket/SocketChannel.h"
+#include "client/admin/AdminClient.h"
+#include "client/admin/AdminSession.h"
+#include "client/workstation/WorkstationClient.h"
 #include "tests/integration/adminpipe/AdminLink.h"
-#include "tools/adminlib/AdminClient.h"
-#include "tools/adminlib/AdminSession.h"
-#include "tools/clientlib/WorkstationClient.h"
 
 namespace vnt::test {
 namespace {

@@ -2,8 +2,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "client/workstation/WorkstationClient.h"
 #include "tests/integration/adminpipe/AdminLink.h"
-#include "tools/clientlib/WorkstationClient.h"
 
 namespace vnt::test {
 namespace {

@@ -10,12 +10,12 @@
 #include <sstream>
 
 #include "adminsocket/AdminError.h"
+#include "client/admin/AdminClient.h"
+#include "client/admin/AdminSession.h"
+#include "client/admin/ProcessChannel.h"
+#include "client/workstation/WorkstationClient.h"
 #include "tests/integration/adminpipe/AdminLink.h"
 #include "tests/support/RunProgram.h"
-#include "tools/adminlib/AdminClient.h"
-#include "tools/adminlib/AdminSession.h"
-#include "tools/adminlib/ProcessChannel.h"
-#include "tools/clientlib/WorkstationClient.h"
 
 namespace vnt::test {
 namespace {

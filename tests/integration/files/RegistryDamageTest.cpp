@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
+#include "client/admin/ClientRecord.h"
 #include "tests/support/ServerTraffic.h"
 #include "tests/support/TempFolder.h"
-#include "tools/adminlib/ClientRecord.h"
 
 namespace vnt::test {
 namespace {

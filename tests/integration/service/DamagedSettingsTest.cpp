@@ -9,11 +9,11 @@
 #include <fstream>
 #include <optional>
 
+#include "client/workstation/WorkstationClient.h"
 #include "common/PipeKey.h"
 #include "common/SecretBox.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/ServerProcess.h"
-#include "tools/clientlib/WorkstationClient.h"
 
 namespace vnt::test {
 namespace {

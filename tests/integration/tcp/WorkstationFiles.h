@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "client/workstation/WorkstationClient.h"
 #include "tests/support/TempFolder.h"
-#include "tools/clientlib/WorkstationClient.h"
 
 namespace vnt::test {
 

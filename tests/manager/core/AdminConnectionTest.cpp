@@ -4,12 +4,12 @@
 #include <QtTest>
 #include <memory>
 
+#include "client/admin/ServerState.h"
 #include "common/PipeKey.h"
 #include "manager/core/ManagerSession.h"
 #include "manager/core/ServerLocation.h"
 #include "tests/manager/core/FakePrompts.h"
 #include "tests/manager/core/FakeTransport.h"
-#include "tools/adminlib/ServerState.h"
 
 using namespace vnt;
 using namespace vnt::manager;

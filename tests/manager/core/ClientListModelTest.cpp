@@ -5,11 +5,11 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "client/admin/ClientRecord.h"
 #include "manager/core/ClientCommands.h"
 #include "manager/core/ClientListModel.h"
 #include "manager/core/UsageTotals.h"
 #include "tests/manager/core/FakePrompts.h"
-#include "tools/adminlib/ClientRecord.h"
 
 using namespace vnt;
 using namespace vnt::manager;

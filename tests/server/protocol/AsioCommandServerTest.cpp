@@ -11,13 +11,13 @@
 #include <shared_mutex>
 #include <thread>
 
+#include "client/workstation/WorkstationClient.h"
 #include "server/protocol/AsioCommandServer.h"
 #include "server/protocol/TcpCommandServer.h"
 #include "tests/integration/tcp/WorkstationFiles.h"
 #include "tests/server/protocol/ServiceFixture.h"
 #include "tests/support/FifoGate.h"
 #include "tests/support/ServerTraffic.h"
-#include "tools/clientlib/WorkstationClient.h"
 
 namespace vnt::test {
 namespace {

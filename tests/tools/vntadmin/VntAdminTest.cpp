@@ -6,10 +6,10 @@
 #include <sstream>
 
 #include "adminsocket/AdminError.h"
+#include "client/admin/AdminClient.h"
+#include "client/admin/AdminSession.h"
+#include "client/admin/ServerState.h"
 #include "tests/support/FakeServerChannel.h"
-#include "tools/adminlib/AdminClient.h"
-#include "tools/adminlib/AdminSession.h"
-#include "tools/adminlib/ServerState.h"
 #include "tools/vntadmin/AdminCommands.h"
 #include "tools/vntadmin/AdminOptions.h"
 #include "tools/vntadmin/ClientTable.h"

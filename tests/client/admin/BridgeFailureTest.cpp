@@ -2,8 +2,8 @@
 // of the remote shell and of the pipe bridge, with the exit codes they come with.
 #include <gtest/gtest.h>
 
-#include "tools/adminlib/BridgeFailure.h"
-#include "tools/adminlib/ProcessChannel.h"
+#include "client/admin/BridgeFailure.h"
+#include "client/admin/ProcessChannel.h"
 
 namespace vnt {
 namespace {

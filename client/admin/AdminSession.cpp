@@ -1,4 +1,4 @@
-#include "tools/adminlib/AdminSession.h"
+#include "client/admin/AdminSession.h"
 
 #include <algorithm>
 #include <iterator>

@@ -13,7 +13,7 @@
 
 #include "adminsocket/AdminChannel.h"
 #include "adminsocket/AdminError.h"
-#include "tools/adminlib/StreamChannel.h"
+#include "client/admin/StreamChannel.h"
 
 namespace vnt {
 

@@ -1,4 +1,4 @@
-#include "tools/adminlib/AdminClient.h"
+#include "client/admin/AdminClient.h"
 
 namespace vnt {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/clientlib/ClientConnection.h"
+#include "client/workstation/ClientConnection.h"
 
 namespace vnt::client {
 

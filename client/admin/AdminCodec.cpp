@@ -1,4 +1,4 @@
-#include "tools/adminlib/AdminCodec.h"
+#include "client/admin/AdminCodec.h"
 
 #include "adminsocket/AdminError.h"
 #include "adminsocket/PipeHandshake.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/clientlib/ProtocolReply.h"
+#include "client/workstation/ProtocolReply.h"
 
 namespace vnt::client {
 

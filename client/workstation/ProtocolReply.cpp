@@ -1,4 +1,4 @@
-#include "tools/clientlib/ProtocolReply.h"
+#include "client/workstation/ProtocolReply.h"
 
 #include <charconv>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "tools/adminlib/BackupRecord.h"
+#include "client/admin/BackupRecord.h"
 
 #include <charconv>
 

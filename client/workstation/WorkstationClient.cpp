@@ -1,4 +1,4 @@
-#include "tools/clientlib/WorkstationClient.h"
+#include "client/workstation/WorkstationClient.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "tools/adminlib/ClientRecord.h"
+#include "client/admin/ClientRecord.h"
 
 #include <algorithm>
 #include <optional>

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "adminsocket/AdminChannel.h"
-#include "tools/adminlib/AdminCodec.h"
+#include "client/admin/AdminCodec.h"
 
 namespace vnt {
 

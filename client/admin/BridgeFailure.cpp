@@ -1,4 +1,4 @@
-#include "tools/adminlib/BridgeFailure.h"
+#include "client/admin/BridgeFailure.h"
 
 namespace vnt {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/adminlib/StreamChannel.h"
+#include "client/admin/StreamChannel.h"
 
 #include <unistd.h>
 

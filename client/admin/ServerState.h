@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/adminlib/ClientRecord.h"
+#include "client/admin/ClientRecord.h"
 
 namespace vnt {
 

@@ -5,12 +5,12 @@
 #include <random>
 
 #include "adminsocket/AdminError.h"
+#include "client/admin/AdminCodec.h"
+#include "client/admin/BridgeFailure.h"
+#include "client/admin/ProcessChannel.h"
+#include "client/admin/ServerState.h"
 #include "common/PipeFrame.h"
 #include "tests/support/FakeServerChannel.h"
-#include "tools/adminlib/AdminCodec.h"
-#include "tools/adminlib/BridgeFailure.h"
-#include "tools/adminlib/ProcessChannel.h"
-#include "tools/adminlib/ServerState.h"
 #include "wire/ReplyTable.h"
 
 namespace vnt {

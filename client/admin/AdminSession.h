@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/adminlib/AdminClient.h"
+#include "client/admin/AdminClient.h"
 
 namespace vnt {
 

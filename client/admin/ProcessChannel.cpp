@@ -1,4 +1,4 @@
-#include "tools/adminlib/ProcessChannel.h"
+#include "client/admin/ProcessChannel.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-#include "tools/adminlib/BridgeFailure.h"
+#include "client/admin/BridgeFailure.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "tools/clientlib/ClientConnection.h"
+#include "client/workstation/ClientConnection.h"
 
 #include <netdb.h>
 #include <poll.h>

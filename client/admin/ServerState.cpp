@@ -1,9 +1,9 @@
-#include "tools/adminlib/ServerState.h"
+#include "client/admin/ServerState.h"
 
 #include <algorithm>
 
+#include "client/admin/ReplyDispatcher.h"
 #include "common/AsciiText.h"
-#include "tools/adminlib/ReplyDispatcher.h"
 #include "wire/AdminWords.h"
 
 namespace vnt {

@@ -1,4 +1,4 @@
-#include "tools/adminlib/ReplyDispatcher.h"
+#include "client/admin/ReplyDispatcher.h"
 
 #include <algorithm>
 
