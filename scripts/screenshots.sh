@@ -3,17 +3,19 @@
 # with a temporary data folder, its own admin socket and free ports, registers a few workstations
 # with vntclient, has one of them upload new versions of the phrase file (so the History lists
 # backups and a workstation that left keeps an outdated file) and hold the edit lock, and runs
-# vntmanager against it on the offscreen platform, once in English and once in German. The pictures go to docs/screenshots/<page>-<language>.png.
+# the manager with its picture tour (vntmanager-screenshots) against it on the offscreen
+# platform, once in English and once in German. The pictures go to
+# docs/screenshots/<page>-<language>.png.
 # BUILD_DIR names the build to use (default build/release; built when a program is missing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build/release}
 server=$build/server/vntserver
 client=$build/tools/vntclient/vntclient
-manager=$build/manager/vntmanager
+manager=$build/manager/vntmanager-screenshots
 if [[ ! -x $server || ! -x $client || ! -x $manager ]]; then
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVANTOR_TESTS=OFF -DVANTOR_BENCH=OFF >/dev/null
-    cmake --build "$build" -j"$(nproc)" --target vntserver vntclient vntmanager
+    cmake --build "$build" -j"$(nproc)" --target vntserver vntclient vntmanager-screenshots
 fi
 
 work=$(mktemp -d)

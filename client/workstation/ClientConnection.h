@@ -34,8 +34,6 @@ class ClientConnection {
     ClientConnection(const ClientConnection&) = delete;
     ClientConnection& operator=(const ClientConnection&) = delete;
 
-    void SetTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
-
     void SendLine(std::string_view line);  // adds CR LF
     void SendRaw(std::string_view bytes);
     // The next line without its CR LF.

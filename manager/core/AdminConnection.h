@@ -57,10 +57,6 @@ class AdminConnection : public QObject {
     QString CurrentServer() const { return server_; }
 
     void SetReconnectInterval(std::chrono::milliseconds interval) { retry_.setInterval(interval); }
-    // How long the server may take to send its handshake.
-    void SetHandshakeTimeout(std::chrono::milliseconds timeout) {
-        handshakeTimer_.setInterval(timeout);
-    }
 
   signals:
     // The handshake succeeded: the connection is set up and takes commands.

@@ -21,7 +21,6 @@ class DebugTrace : public QObject {
     static QString DesktopFolder();
 
     void SetEnabled(bool enabled) { enabled_ = enabled; }
-    bool IsEnabled() const { return enabled_; }
 
     // The title line "Vantor Client Manager <version> debug file" and a line of 72 "-".
     void LogTitle(const QString& version);

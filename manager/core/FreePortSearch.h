@@ -25,7 +25,6 @@ class FreePortSearch : public QObject {
     // Ends the search and puts the server back on the busy port; Finished does not follow.
     void Cancel();
 
-    int BusyPort() const { return busyPort_; }
     int LastTried() const { return tried_; }
 
   signals:

@@ -137,7 +137,8 @@ QString LanguageModule::WithMarksHandled(const QString& text) const {
             result += text[i];
         }
     }
-    return result.replace(AppNameMark, appName_);
+    // The manager has no name of its own to put in texts.
+    return result.replace(AppNameMark, QString());
 }
 
 QString LanguageModule::TranslateStr(int id) const {

@@ -53,9 +53,6 @@ class LanguageModule {
     // The hint that text base + tag names after "{HINT}"; empty when it names none.
     QString GetHint(int tag) const;
 
-    // Replaces "%appname%" in texts; the manager leaves it empty.
-    void SetAppName(const QString& name) { appName_ = name; }
-
   private:
     struct Language {
         QString name;
@@ -73,7 +70,6 @@ class LanguageModule {
 
     ErrorReporter reportError_;
     QString source_;
-    QString appName_;
     bool loaded_ = false;
     QHash<int, QString> strings_;
     QString languageList_;

@@ -4,9 +4,9 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "common/VersionNumber.h"
 #include "client/admin/ClientRecord.h"
 #include "client/admin/ReplyDispatcher.h"
+#include "common/VersionNumber.h"
 #include "wire/AdminWords.h"
 #include "wire/DecimalText.h"
 
@@ -180,7 +180,6 @@ bool ReplyProcessor::Handle(ReplyCode code, const QString& payload) {
             break;
         case ReplyCode::LogPath:
             state_.logPath = payload;
-            emit LogPathChanged(payload);
             break;
         case ReplyCode::Ip:
             state_.serverIP = payload;
@@ -220,7 +219,6 @@ bool ReplyProcessor::Handle(ReplyCode code, const QString& payload) {
 void ReplyProcessor::HandleFileStats(const QString& payload) {
     state_.isReadOnly = FlagOr(payload.left(1), false);
     clients_.SetEditingBy(payload.mid(2));
-    emit FileStatusChanged();
     // The server reports the file status when it is asked at the start, when the edit lock
     // changes hands (an upload ends with the release) and after a restore: each may bring a
     // new backup, so the list is asked for again.

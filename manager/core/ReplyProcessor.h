@@ -49,9 +49,7 @@ class ReplyProcessor : public QObject {
     void CommandReady(const QString& command);
     // The server is incompatible: end the connection (and do not reconnect).
     void DisconnectRequested();
-    void FileStatusChanged();
     void LogLineAdded(const QString& line);
-    void LogPathChanged(const QString& path);
     // Statistics switched; when off, the window hides the time and money columns.
     void DoStatsChanged(bool on);
     void DebugLine(const QString& line);

@@ -32,7 +32,6 @@ class StdSpinEdit : public QAbstractSpinBox {
     void SetDefaultValue(int value);
 
     const SpinIncrements& Increments() const { return increments_; }
-    void SetIncrements(const SpinIncrements& increments) { increments_ = increments; }
 
     void stepBy(int steps) override;
     QValidator::State validate(QString& input, int& pos) const override;

@@ -76,6 +76,10 @@ std::string CommandProcessor::OnConnect(const ClientSession& session) {
 
 void CommandProcessor::OnDisconnect(const ClientSession& session) {
     LogDisconnect(session);
+    ReleaseAllEntries(session);
+}
+
+void CommandProcessor::ReleaseAllEntries(const ClientSession& session) {
     while (!ReleaseEntries(session)) {
     }
 }

@@ -23,8 +23,10 @@ class CommandProcessor {
     // The greeting, after "TCP CONNECT (ip)" is logged.
     std::string OnConnect(const ClientSession& session);
     // Releases the client's edit lock, tells the manager and marks its entry not connected:
-    // LogDisconnect, then ReleaseEntries until it is done.
+    // LogDisconnect, then ReleaseAllEntries.
     void OnDisconnect(const ClientSession& session);
+    // ReleaseEntries until none is left, with no pause between the batches.
+    void ReleaseAllEntries(const ClientSession& session);
     // "TCP DISCONNECT (ip)".
     void LogDisconnect(const ClientSession& session);
     // A connection that registered under many IDs left an entry for each: this releases a

@@ -22,10 +22,10 @@ ConnectionSet::Admission ConnectionSet::Add(std::shared_ptr<TcpConnection> conne
 void ConnectionSet::Registered(const TcpConnection* connection) {
     std::lock_guard guard(lock_);
     const auto found = open_.find(connection);
-    if (found != open_.end()) Uncount(found->second);
+    if (found != open_.end()) Uncount_Locked(found->second);
 }
 
-void ConnectionSet::Uncount(Member& member) {
+void ConnectionSet::Uncount_Locked(Member& member) {
     if (!member.unregistered) return;
     member.unregistered = false;
     const auto count = unregistered_.find(member.address);
@@ -37,7 +37,7 @@ void ConnectionSet::Remove(const TcpConnection* connection) {
     std::lock_guard guard(lock_);
     const auto found = open_.find(connection);
     if (found == open_.end()) return;
-    Uncount(found->second);
+    Uncount_Locked(found->second);
     removed = std::move(found->second.connection);
     open_.erase(found);
     if (open_.empty()) emptied_.notify_all();

@@ -46,7 +46,7 @@ class ConnectionSet {
         std::string address;
         bool unregistered = true;
     };
-    void Uncount(Member& member);  // lock held
+    void Uncount_Locked(Member& member);  // caller holds lock_
 
     std::mutex lock_;
     std::condition_variable emptied_;

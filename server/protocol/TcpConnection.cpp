@@ -141,9 +141,11 @@ void TcpConnection::Disconnect() {
 }
 
 void TcpConnection::FinishAbandoned() {
-    if (!hookDone_.exchange(true)) processor_.LogDisconnect(session_);
-    while (!processor_.ReleaseEntries(session_)) {
+    if (!hookDone_.exchange(true)) {
+        processor_.OnDisconnect(session_);
+        return;
     }
+    processor_.ReleaseAllEntries(session_);
 }
 
 bool TcpConnection::TransferredWithin(uint32_t now, uint32_t limitMs) const {

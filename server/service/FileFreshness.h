@@ -3,8 +3,8 @@
 // received or sent (ClientEntry::FileVersion); the phrase file store remembers the current one.
 // The manager is told "clfile:" + ID + ";" + "1" or "0" whenever a client's answer changes, and
 // after every "cladd:" record of an entry. Versions come from the stat(2) calls that downloads,
-// uploads and restores make anyway, so no command pays an extra one. Every routine here expects
-// ServerLock held as its name says.
+// uploads and restores make anyway, so no command pays an extra one. The _Locked routines:
+// caller holds ServerLock (exclusively for those that change a version).
 #include <sys/stat.h>
 
 #include <string>

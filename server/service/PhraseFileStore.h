@@ -67,6 +67,7 @@ class PhraseFileStore {
     std::string FileStatusMessage() const;
 
   private:
+    // The _Locked members: caller holds lock_.
     void UpdateReadOnly_Locked();
     void PushFileStatus_Locked();
     std::string FileStatusMessage_Locked() const;

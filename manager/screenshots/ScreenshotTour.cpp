@@ -1,4 +1,4 @@
-#include "manager/app/ScreenshotTour.h"
+#include "manager/screenshots/ScreenshotTour.h"
 
 #include <QAction>
 #include <QCoreApplication>
