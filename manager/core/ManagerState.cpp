@@ -15,16 +15,6 @@ std::optional<QString> SetDoStats(ManagerState& state, bool flag) {
     return admin::kSetDoStats + QString(flag ? u'1' : u'0');
 }
 
-bool SettingsChanged(const ManagerState& state) {
-    const SettingsBackupRec& old = state.oldSettings;
-    const EditedSettings& edited = state.edited;
-    return edited.location != old.phLocation || edited.fileMode != old.phMode ||
-           edited.fileUpdateStart != old.FileUpdateStart || edited.backupCount != old.BackupCount ||
-           edited.tcpPort != old.tcpPort || edited.udpPort != old.udpPort ||
-           state.curPass != old.Password || state.curPassMode != old.askPassowrd ||
-           state.doStats != old.doStats;
-}
-
 QString StripBackslashes(const QString& text) {
     QString stripped = text;
     return stripped.remove(u'\\');

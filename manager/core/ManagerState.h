@@ -75,8 +75,6 @@ struct ManagerState {
 void SetClCount(ManagerState& state, int count);
 // Switches statistics collection; the command to send when the switch changed, else nothing.
 std::optional<QString> SetDoStats(ManagerState& state, bool flag);
-// Whether any edited server setting differs from what the server last reported.
-bool SettingsChanged(const ManagerState& state);
 // The text with every "\" removed.
 QString StripBackslashes(const QString& text);
 

@@ -1,26 +1,36 @@
 #include "manager/core/SettingsCommands.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "client/admin/ServerState.h"
+#include "manager/core/SettingFields.h"
 #include "wire/AdminWords.h"
 #include "wire/SettingTable.h"
 
 namespace vnt::manager {
 namespace {
 
-// "setter:" + value of the setting of the shared table.
-QString SetCommand(SettingId id, const QString& value) {
-    return QString::fromStdString(SetMessage(SettingOf(id), value.toStdString()));
+// The rows the Update sends, in its order.
+std::vector<const Setting*> UpdateRows() {
+    std::vector<const Setting*> rows;
+    for (const Setting& setting : Settings())
+        if (setting.update != UpdateRule::Never && FieldOf(setting.id)) rows.push_back(&setting);
+    std::ranges::sort(rows, {}, &Setting::updateOrder);
+    return rows;
 }
 
-QString Number(int value) {
-    return QString::number(value);
-}
-
-QString Flag(bool on) {
-    return on ? QStringLiteral("1") : QStringLiteral("0");
+bool Differs(const ManagerState& state, const SettingField& field) {
+    return field.edited(state) != field.reported(state);
 }
 
 }  // namespace
+
+bool SettingsChanged(const ManagerState& state) {
+    return std::ranges::any_of(UpdateRows(), [&state](const Setting* setting) {
+        return Differs(state, *FieldOf(setting->id));
+    });
+}
 
 QStringList RequestServerState(ManagerState& state, const QString& ownVersion) {
     QStringList commands;
@@ -31,39 +41,15 @@ QStringList RequestServerState(ManagerState& state, const QString& ownVersion) {
 }
 
 SettingsChange SendChangedSettings(ManagerState& state, const QString& ownVersion) {
-    SettingsBackupRec& old = state.oldSettings;
-    const EditedSettings& edited = state.edited;
     SettingsChange change;
     QStringList& commands = change.commands;
-    if (state.curPass != old.Password) {
-        commands << SetCommand(SettingId::Password, state.curPass);
-        old.Password = state.curPass;
+    for (const Setting* setting : UpdateRows()) {
+        const SettingField& field = *FieldOf(setting->id);
+        if (setting->update == UpdateRule::IfChanged && !Differs(state, field)) continue;
+        commands << QString::fromStdString(SetMessage(*setting, field.edited(state).toStdString()));
+        field.sent(state);
+        if (setting->change == SettingChange::Restarts) change.restarts = true;
     }
-    if (state.curPassMode != old.askPassowrd) {
-        commands << SetCommand(SettingId::PassMode, Number(state.curPassMode));
-        old.askPassowrd = state.curPassMode;
-    }
-    commands << SetCommand(SettingId::FileMode, Number(edited.fileMode));
-    old.phMode = edited.fileMode;
-    if (edited.location != old.phLocation) {
-        commands << SetCommand(SettingId::File, edited.location);
-        old.phLocation = edited.location;
-    }
-    commands << SetCommand(SettingId::FileUpdate, Flag(edited.fileUpdateStart));
-    old.FileUpdateStart = edited.fileUpdateStart;
-    commands << SetCommand(SettingId::DoStats, Flag(state.doStats));
-    old.doStats = state.doStats;
-    if (edited.tcpPort != old.tcpPort) {
-        commands << SetCommand(SettingId::Port, Number(edited.tcpPort));
-        old.tcpPort = edited.tcpPort;
-        change.restarts = SettingOf(SettingId::Port).change == SettingChange::Restarts;
-    }
-    if (edited.udpPort != old.udpPort) {
-        commands << SetCommand(SettingId::UdpPort, Number(edited.udpPort));
-        old.udpPort = edited.udpPort;
-    }
-    commands << SetCommand(SettingId::BackupCount, Number(edited.backupCount));
-    old.BackupCount = edited.backupCount;
     if (!change.restarts) commands << QString::fromLatin1(admin::kReloadSettings);
     commands << RequestServerState(state, ownVersion);
     state.hintStatus = kHintApplied;

@@ -13,6 +13,10 @@ namespace vnt::manager {
 // version first; sets hintStatus to "changes pending".
 QStringList RequestServerState(ManagerState& state, const QString& ownVersion);
 
+// Whether any edited server setting the Update sends differs from what the server last
+// reported.
+bool SettingsChanged(const ManagerState& state);
+
 struct SettingsChange {
     QStringList commands;
     // The TCP port changed, so the server restarts: the caller empties the client list
@@ -20,9 +24,10 @@ struct SettingsChange {
     bool restarts = false;
 };
 
-// The edited settings in a fixed order, conditional ones only when they differ from
-// OldSettings (which takes each sent value), "reloadsettings" unless the server restarts,
-// then RequestServerState, then "cllist" after a restart. Leaves hintStatus "applied".
+// The edited settings in the settings table's Update order, the IfChanged ones only when they
+// differ from what the server reported (which takes each sent value), "reloadsettings" unless
+// the server restarts, then RequestServerState, then "cllist" after a restart. Leaves
+// hintStatus "applied".
 SettingsChange SendChangedSettings(ManagerState& state, const QString& ownVersion);
 
 }  // namespace vnt::manager

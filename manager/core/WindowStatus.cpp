@@ -1,5 +1,6 @@
 #include "manager/core/WindowStatus.h"
 
+#include "manager/core/SettingsCommands.h"
 #include "manager/core/TextIds.h"
 
 namespace vnt::manager {

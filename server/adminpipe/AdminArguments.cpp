@@ -7,6 +7,7 @@
 #include "common/AsciiText.h"
 #include "common/RangeCheck.h"
 #include "wire/DecimalText.h"
+#include "wire/SettingTable.h"
 
 namespace vnt {
 
@@ -23,6 +24,12 @@ bool ParseBooleanFlag(std::string_view text) {
     if (text == "1" || EqualsIgnoreAsciiCase(text, "true")) return true;
     if (text == "0" || EqualsIgnoreAsciiCase(text, "false")) return false;
     throw std::invalid_argument("'" + std::string(text) + "' is not a valid Boolean value");
+}
+
+int32_t DefaultOf(const AdminRequest& request) {
+    for (const Setting& setting : Settings())
+        if (setting.setter == request.keyword) return setting.fallback;
+    throw std::logic_error(std::string(request.keyword) + " sets no setting of the table");
 }
 
 int32_t CheckedMode(int32_t value) {

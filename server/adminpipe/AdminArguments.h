@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "server/adminpipe/AdminCommand.h"
+
 namespace vnt {
 
 int32_t NumberOr(std::string_view argument, int32_t fallback);
@@ -13,6 +15,9 @@ bool FlagOr(std::string_view argument, bool fallback);
 bool ParseBooleanFlag(std::string_view text);
 // Throws std::out_of_range unless 0 <= value <= 2 (the three-valued settings).
 int32_t CheckedMode(int32_t value);
+// The default of the setting whose setter the request is (wire/SettingTable.h): what a setter
+// given no number takes.
+int32_t DefaultOf(const AdminRequest& request);
 const char* BoolText(bool value);
 
 }  // namespace vnt

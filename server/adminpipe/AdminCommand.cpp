@@ -14,11 +14,28 @@ bool Matches(std::string_view keyword, std::string_view message) {
     return EqualsIgnoreAsciiCase(keyword, message);
 }
 
+const SettingHandlers* HandlersOf(SettingId id) {
+    for (auto group : {ServiceSettingHandlers(), PhraseFileSettingHandlers(),
+                       NetworkSettingHandlers(), ClientSettingHandlers(), LogSettingHandlers()}) {
+        for (const SettingHandlers& handlers : group)
+            if (handlers.id == id) return &handlers;
+    }
+    return nullptr;
+}
+
+// The topics' commands, then the getter and setter of every row of the settings table that
+// the service handles, under the row's keywords.
 std::vector<AdminCommand> BuildTable() {
     std::vector<AdminCommand> table;
-    for (auto group : {ServiceAdminCommands(), PhraseFileAdminCommands(), NetworkAdminCommands(),
-                       ClientAdminCommands(), LogAdminCommands(), RecoveryAdminCommands()})
+    for (auto group : {ServiceAdminCommands(), ClientAdminCommands(), RecoveryAdminCommands()})
         table.insert(table.end(), group.begin(), group.end());
+    for (const Setting& setting : Settings()) {
+        const SettingHandlers* handlers = HandlersOf(setting.id);
+        if (!handlers) continue;
+        table.push_back({setting.getter, handlers->get});
+        if (handlers->set && !setting.setter.empty())
+            table.push_back({setting.setter, handlers->set});
+    }
     return table;
 }
 

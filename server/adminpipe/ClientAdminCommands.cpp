@@ -24,7 +24,7 @@ void DefaultWrite(VantorService& service, const AdminRequest& request) {
 }
 
 void SetDefaultWrite(VantorService& service, const AdminRequest& request) {
-    service.SetDefaultWriteAccess(FlagOr(request.argument, true));
+    service.SetDefaultWriteAccess(FlagOr(request.argument, DefaultOf(request) != 0));
 }
 
 void DefaultConfig(VantorService& service, const AdminRequest& request) {
@@ -32,7 +32,7 @@ void DefaultConfig(VantorService& service, const AdminRequest& request) {
 }
 
 void SetDefaultConfig(VantorService& service, const AdminRequest& request) {
-    service.SetDefaultConfigAccess(FlagOr(request.argument, true));
+    service.SetDefaultConfigAccess(FlagOr(request.argument, DefaultOf(request) != 0));
 }
 
 void SameUsers(VantorService& service, const AdminRequest& request) {
@@ -40,7 +40,7 @@ void SameUsers(VantorService& service, const AdminRequest& request) {
 }
 
 void SetSameUsers(VantorService& service, const AdminRequest& request) {
-    service.ChangeSameUsers(CheckedMode(NumberOr(request.argument, 2)));
+    service.ChangeSameUsers(CheckedMode(NumberOr(request.argument, DefaultOf(request))));
 }
 
 void RemoveClient(VantorService& service, const AdminRequest& request) {
@@ -65,20 +65,24 @@ constexpr std::array kCommands{
     AdminCommand{admin::kRevokeWrite, ChangeRight<Right::Write, false>},
     AdminCommand{admin::kGrantConfig, ChangeRight<Right::Config, true>},
     AdminCommand{admin::kRevokeConfig, ChangeRight<Right::Config, false>},
-    AdminCommand{admin::kGetDefaultWrite, DefaultWrite},
-    AdminCommand{admin::kSetDefaultWrite, SetDefaultWrite},
-    AdminCommand{admin::kGetDefaultConfig, DefaultConfig},
-    AdminCommand{admin::kSetDefaultConfig, SetDefaultConfig},
-    AdminCommand{admin::kGetSameUsers, SameUsers},
-    AdminCommand{admin::kSetSameUsers, SetSameUsers},
     AdminCommand{admin::kRemoveClient, RemoveClient},
     AdminCommand{admin::kBlock, Block},
+};
+
+constexpr std::array kHandlers{
+    SettingHandlers{SettingId::DefaultWrite, DefaultWrite, SetDefaultWrite},
+    SettingHandlers{SettingId::DefaultConfig, DefaultConfig, SetDefaultConfig},
+    SettingHandlers{SettingId::SameUsers, SameUsers, SetSameUsers},
 };
 
 }  // namespace
 
 std::span<const AdminCommand> ClientAdminCommands() {
     return kCommands;
+}
+
+std::span<const SettingHandlers> ClientSettingHandlers() {
+    return kHandlers;
 }
 
 }  // namespace vnt

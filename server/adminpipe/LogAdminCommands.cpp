@@ -26,7 +26,7 @@ void DoLog(VantorService& service, const AdminRequest& request) {
 }
 
 void SetDoLog(VantorService& service, const AdminRequest& request) {
-    service.Log().SetDoLog(FlagOr(request.argument, true));
+    service.Log().SetDoLog(FlagOr(request.argument, DefaultOf(request) != 0));
 }
 
 void DoStats(VantorService& service, const AdminRequest& request) {
@@ -34,19 +34,19 @@ void DoStats(VantorService& service, const AdminRequest& request) {
 }
 
 void SetDoStats(VantorService& service, const AdminRequest& request) {
-    service.SetDoStats(FlagOr(request.argument, true));
+    service.SetDoStats(FlagOr(request.argument, DefaultOf(request) != 0));
 }
 
-constexpr std::array kCommands{
-    AdminCommand{admin::kGetLogSize, LogSize}, AdminCommand{admin::kSetLogSize, SetLogSize},
-    AdminCommand{admin::kGetDoLog, DoLog},     AdminCommand{admin::kSetDoLog, SetDoLog},
-    AdminCommand{admin::kGetDoStats, DoStats}, AdminCommand{admin::kSetDoStats, SetDoStats},
+constexpr std::array kHandlers{
+    SettingHandlers{SettingId::LogSize, LogSize, SetLogSize},
+    SettingHandlers{SettingId::DoLog, DoLog, SetDoLog},
+    SettingHandlers{SettingId::DoStats, DoStats, SetDoStats},
 };
 
 }  // namespace
 
-std::span<const AdminCommand> LogAdminCommands() {
-    return kCommands;
+std::span<const SettingHandlers> LogSettingHandlers() {
+    return kHandlers;
 }
 
 }  // namespace vnt

@@ -48,17 +48,17 @@ void SetPassMode(VantorService& service, const AdminRequest& request) {
     service.SetPassMode(mode >= 0 && mode <= 2 ? mode : 1);
 }
 
-constexpr std::array kCommands{
-    AdminCommand{admin::kGetPort, Port},         AdminCommand{admin::kSetPort, SetPort},
-    AdminCommand{admin::kGetUdpPort, UdpPort},   AdminCommand{admin::kSetUdpPort, SetUdpPort},
-    AdminCommand{admin::kGetPassword, Password}, AdminCommand{admin::kSetPassword, SetPassword},
-    AdminCommand{admin::kGetPassMode, PassMode}, AdminCommand{admin::kSetPassMode, SetPassMode},
+constexpr std::array kHandlers{
+    SettingHandlers{SettingId::Port, Port, SetPort},
+    SettingHandlers{SettingId::UdpPort, UdpPort, SetUdpPort},
+    SettingHandlers{SettingId::Password, Password, SetPassword},
+    SettingHandlers{SettingId::PassMode, PassMode, SetPassMode},
 };
 
 }  // namespace
 
-std::span<const AdminCommand> NetworkAdminCommands() {
-    return kCommands;
+std::span<const SettingHandlers> NetworkSettingHandlers() {
+    return kHandlers;
 }
 
 }  // namespace vnt

@@ -40,7 +40,7 @@ void FileMode(VantorService& service, const AdminRequest& request) {
 }
 
 void SetFileMode(VantorService& service, const AdminRequest& request) {
-    service.Phrases().SetFileNetMode(CheckedMode(NumberOr(request.argument, 0)));
+    service.Phrases().SetFileNetMode(CheckedMode(NumberOr(request.argument, DefaultOf(request))));
 }
 
 void FileStatus(VantorService& service, const AdminRequest&) {
@@ -52,7 +52,7 @@ void FileUpdate(VantorService& service, const AdminRequest& request) {
 }
 
 void SetFileUpdate(VantorService& service, const AdminRequest& request) {
-    service.SetUpdateFileOnStartOnly(FlagOr(request.argument, false));
+    service.SetUpdateFileOnStartOnly(FlagOr(request.argument, DefaultOf(request) != 0));
 }
 
 void DoBackup(VantorService& service, const AdminRequest& request) {
@@ -60,7 +60,7 @@ void DoBackup(VantorService& service, const AdminRequest& request) {
 }
 
 void SetDoBackup(VantorService& service, const AdminRequest& request) {
-    service.SetBackupOn(FlagOr(request.argument, true));
+    service.SetBackupOn(FlagOr(request.argument, DefaultOf(request) != 0));
 }
 
 void BackupCount(VantorService& service, const AdminRequest& request) {
@@ -68,27 +68,22 @@ void BackupCount(VantorService& service, const AdminRequest& request) {
 }
 
 void SetBackupCount(VantorService& service, const AdminRequest& request) {
-    service.Phrases().SetBackupCount(NumberOr(request.argument, 10));
+    service.Phrases().SetBackupCount(NumberOr(request.argument, DefaultOf(request)));
 }
 
-constexpr std::array kCommands{
-    AdminCommand{admin::kGetFile, File},
-    AdminCommand{admin::kSetFile, SetFile},
-    AdminCommand{admin::kGetFileMode, FileMode},
-    AdminCommand{admin::kSetFileMode, SetFileMode},
-    AdminCommand{admin::kGetFileStatus, FileStatus},
-    AdminCommand{admin::kGetFileUpdate, FileUpdate},
-    AdminCommand{admin::kSetFileUpdate, SetFileUpdate},
-    AdminCommand{admin::kGetDoBackup, DoBackup},
-    AdminCommand{admin::kSetDoBackup, SetDoBackup},
-    AdminCommand{admin::kGetBackupCount, BackupCount},
-    AdminCommand{admin::kSetBackupCount, SetBackupCount},
+constexpr std::array kHandlers{
+    SettingHandlers{SettingId::File, File, SetFile},
+    SettingHandlers{SettingId::FileMode, FileMode, SetFileMode},
+    SettingHandlers{SettingId::FileStatus, FileStatus},
+    SettingHandlers{SettingId::FileUpdate, FileUpdate, SetFileUpdate},
+    SettingHandlers{SettingId::DoBackup, DoBackup, SetDoBackup},
+    SettingHandlers{SettingId::BackupCount, BackupCount, SetBackupCount},
 };
 
 }  // namespace
 
-std::span<const AdminCommand> PhraseFileAdminCommands() {
-    return kCommands;
+std::span<const SettingHandlers> PhraseFileSettingHandlers() {
+    return kHandlers;
 }
 
 }  // namespace vnt

@@ -111,17 +111,24 @@ constexpr std::array kCommands{
     AdminCommand{admin::kClientCount, ClientCount},
     AdminCommand{admin::kClientList, ClientList},
     AdminCommand{admin::kGetLog, Log},
-    AdminCommand{admin::kGetRunning, Running},
-    AdminCommand{admin::kGetTcpOk, TcpOk},
-    AdminCommand{admin::kGetVersion, Version},
     AdminCommand{admin::kGetCompatible, Compatible},
-    AdminCommand{admin::kGetAddresses, Addresses},
-    AdminCommand{admin::kGetLogPath, LogPath},
-    AdminCommand{admin::kGetConfigPath, ConfigPath},
     AdminCommand{admin::kReloadSettings, ReloadSettings},
 };
 
+constexpr std::array kHandlers{
+    SettingHandlers{SettingId::Version, Version},
+    SettingHandlers{SettingId::Running, Running},
+    SettingHandlers{SettingId::TcpOk, TcpOk},
+    SettingHandlers{SettingId::Addresses, Addresses},
+    SettingHandlers{SettingId::LogPath, LogPath},
+    SettingHandlers{SettingId::ConfigPath, ConfigPath},
+};
+
 }  // namespace
+
+std::span<const SettingHandlers> ServiceSettingHandlers() {
+    return kHandlers;
+}
 
 std::span<const AdminCommand> ServiceAdminCommands() {
     return kCommands;

@@ -1,4 +1,5 @@
-// config.ini of the service: one table of keys drives both loading and saving, in file order.
+// config.ini of the service: the table of settings (wire/SettingTable.h) drives both loading and
+// saving, in file order; the service binds each stored row to its own state.
 // What cannot be read is never weakened into a default that a save then writes: a key whose
 // text is unusable keeps that text in the file, a password that cannot be decrypted keeps its
 // stored form and admits nobody.
@@ -12,20 +13,16 @@
 #include "server/service/ConfigFile.h"
 #include "server/service/VantorService.h"
 #include "wire/AdminWords.h"
+#include "wire/SettingTable.h"
 
 namespace vnt {
 
-enum class SettingKind { Integer, Boolean, Text };
-
 using SettingValue = VantorService::SettingValue;
 
-struct VantorService::SettingKey {
-    const char* section;
-    const char* key;
-    SettingKind kind;
-    int fallback;    // for Integer and Boolean
-    bool zeroToTwo;  // a value outside 0..2 is a range error
-    // How a load applies the value, and what a save writes.
+// How a stored setting of the table is taken from a load and given to a save: the service's
+// own part of each row.
+struct VantorService::SettingBinding {
+    SettingId id;
     void (*apply)(VantorService&, const SettingValue&);
     SettingValue (*current)(const VantorService&);
 };
@@ -41,59 +38,55 @@ SettingValue Text(std::string value) {
 
 }  // namespace
 
-// File order. File state goes through its setters; the ports go straight into the fields
-// because StartServers binds them right after a load.
-const std::vector<VantorService::SettingKey>& VantorService::SettingsTable() {
+// File state goes through its setters; the ports go straight into the fields because
+// StartServers binds them right after a load.
+const std::vector<VantorService::SettingBinding>& VantorService::SettingBindings() {
     using S = VantorService;
     using V = SettingValue;
-    static const std::vector<SettingKey> table = {
-        {"File", "FileMode", SettingKind::Integer, 0, true,
-         [](S& s, const V& v) { s.phrases_.SetFileNetMode(v.number); },
+    using Id = SettingId;
+    static const std::vector<SettingBinding> bindings = {
+        {Id::FileMode, [](S& s, const V& v) { s.phrases_.SetFileNetMode(v.number); },
          [](const S& s) { return Number(s.phrases_.FileNetMode()); }},
-        {"File", "Location", SettingKind::Text, 0, false,
-         [](S& s, const V& v) { s.phrases_.SetFileLocation(v.text); },
+        {Id::File, [](S& s, const V& v) { s.phrases_.SetFileLocation(v.text); },
          [](const S& s) { return Text(s.phrases_.FileLocation()); }},
-        {"File", "DoBackup", SettingKind::Boolean, 1, false,
-         [](S& s, const V& v) { s.phrases_.SetBackupOn(v.number != 0); },
+        {Id::DoBackup, [](S& s, const V& v) { s.phrases_.SetBackupOn(v.number != 0); },
          [](const S& s) { return Number(s.phrases_.BackupOn()); }},
-        {"File", "BackupCount", SettingKind::Integer, 10, false,
-         [](S& s, const V& v) { s.phrases_.SetBackupCount(v.number); },
+        {Id::BackupCount, [](S& s, const V& v) { s.phrases_.SetBackupCount(v.number); },
          [](const S& s) { return Number(s.phrases_.BackupMaxCount()); }},
-        {"Network", "Port", SettingKind::Integer, 1026, false,
-         [](S& s, const V& v) { s.servPort_ = v.number; },
+        {Id::Port, [](S& s, const V& v) { s.servPort_ = v.number; },
          [](const S& s) { return Number(s.servPort_); }},
-        {"Network", "UDPPort", SettingKind::Integer, 1037, false,
-         [](S& s, const V& v) { s.udpPort_ = v.number; },
+        {Id::UdpPort, [](S& s, const V& v) { s.udpPort_ = v.number; },
          [](const S& s) { return Number(s.udpPort_); }},
-        {"Network", "Password", SettingKind::Text, 0, false,
-         [](S& s, const V& v) { s.ApplyStoredPassword(v.text); },
+        {Id::Password, [](S& s, const V& v) { s.ApplyStoredPassword(v.text); },
          [](const S& s) { return Text(s.StoredPassword()); }},
-        {"Network", "PassMode", SettingKind::Integer, 0, true,
-         [](S& s, const V& v) { s.SetPassMode(v.number); },
+        {Id::PassMode, [](S& s, const V& v) { s.SetPassMode(v.number); },
          [](const S& s) { return Number(s.PassMode()); }},
-        {"Logging", "MaxLogSize", SettingKind::Integer, 128, false,
-         [](S& s, const V& v) { s.log_.SetMaxLogSize(v.number); },
+        {Id::LogSize, [](S& s, const V& v) { s.log_.SetMaxLogSize(v.number); },
          [](const S& s) { return Number(s.log_.MaxLogSize()); }},
-        {"Logging", "DoLog", SettingKind::Boolean, 1, false,
-         [](S& s, const V& v) { s.log_.SetDoLog(v.number != 0); },
+        {Id::DoLog, [](S& s, const V& v) { s.log_.SetDoLog(v.number != 0); },
          [](const S& s) { return Number(s.log_.DoLog()); }},
-        {"Clients", "DefaultWriteAccess", SettingKind::Boolean, 1, false,
-         [](S& s, const V& v) { s.defaultWrite_ = v.number != 0; },
+        {Id::DefaultWrite, [](S& s, const V& v) { s.defaultWrite_ = v.number != 0; },
          [](const S& s) { return Number(s.defaultWrite_); }},
-        {"Clients", "DefaultConfigAccess", SettingKind::Boolean, 1, false,
-         [](S& s, const V& v) { s.defaultConfig_ = v.number != 0; },
+        {Id::DefaultConfig, [](S& s, const V& v) { s.defaultConfig_ = v.number != 0; },
          [](const S& s) { return Number(s.defaultConfig_); }},
-        {"Clients", "UpdateFileOnStartOnly", SettingKind::Boolean, 0, false,
-         [](S& s, const V& v) { s.onlyStartUpdate_ = v.number != 0; },
+        {Id::FileUpdate, [](S& s, const V& v) { s.onlyStartUpdate_ = v.number != 0; },
          [](const S& s) { return Number(s.onlyStartUpdate_); }},
-        {"Clients", "SameUsers", SettingKind::Integer, 2, true,
-         [](S& s, const V& v) { s.SetSameUsersRule(v.number); },
+        {Id::SameUsers, [](S& s, const V& v) { s.SetSameUsersRule(v.number); },
          [](const S& s) { return Number(s.sameUsers_); }},
-        {"Clients", "DoStats", SettingKind::Boolean, 1, false,
-         [](S& s, const V& v) { s.doStats_ = v.number != 0; },
+        {Id::DoStats, [](S& s, const V& v) { s.doStats_ = v.number != 0; },
          [](const S& s) { return Number(s.doStats_); }},
     };
-    return table;
+    return bindings;
+}
+
+const VantorService::SettingBinding* VantorService::BindingOf(SettingId id) {
+    for (const SettingBinding& binding : SettingBindings())
+        if (binding.id == id) return &binding;
+    return nullptr;
+}
+
+bool VantorService::StoresSetting(SettingId id) {
+    return BindingOf(id) != nullptr;
 }
 
 namespace {
@@ -107,36 +100,41 @@ struct ReadResult {
     std::optional<std::string> problem;
 };
 
-ReadResult ReadValue(const IniFile& ini, const VantorService::SettingKey& key) {
+ReadResult ReadValue(const IniFile& ini, const Setting& setting) {
     ReadResult read;
-    const auto text = ini.ReadString(key.section, key.key);
-    if (key.kind == SettingKind::Text) {
+    const std::string section(setting.section), key(setting.key);
+    const auto text = ini.ReadString(section, key);
+    if (setting.kind == SettingKind::Text) {
         read.value.text = text.value_or("");
         return read;
     }
-    read.value.number = key.fallback;
+    read.value.number = setting.fallback;
     if (!text) return read;
     const auto number = ParseIniInteger(*text);
     if (!number) {
         read.problem = "\"" + *text + "\" is not a number";
-    } else if (key.zeroToTwo && (*number < 0 || *number > 2)) {
+    } else if (setting.kind == SettingKind::Mode && (*number < 0 || *number > 2)) {
         read.problem = RangeCheckError().what();
     } else {
-        read.value.number = key.kind == SettingKind::Boolean ? *number != 0 : *number;
+        read.value.number = setting.kind == SettingKind::Flag ? *number != 0 : *number;
     }
     return read;
 }
 
-void WriteValue(IniFile& ini, const VantorService::SettingKey& key, const SettingValue& value) {
-    switch (key.kind) {
-        case SettingKind::Integer:
-            ini.WriteInteger(key.section, key.key, value.number);
+void WriteValue(IniFile& ini, const Setting& setting, const SettingValue& value) {
+    const std::string section(setting.section), key(setting.key);
+    switch (setting.kind) {
+        case SettingKind::Number:
+        case SettingKind::Mode:
+            ini.WriteInteger(section, key, value.number);
             break;
-        case SettingKind::Boolean:
-            ini.WriteBool(key.section, key.key, value.number != 0);
+        case SettingKind::Flag:
+            ini.WriteBool(section, key, value.number != 0);
             break;
         case SettingKind::Text:
-            ini.WriteString(key.section, key.key, value.text);
+            ini.WriteString(section, key, value.text);
+            break;
+        case SettingKind::ReadOnly:
             break;
     }
 }
@@ -156,12 +154,14 @@ bool VantorService::LoadSettings() {
     settingsInForce_ = true;
     unreadKeys_.clear();
     try {
-        for (const auto& key : SettingsTable()) {
-            const ReadResult read = ReadValue(ini, key);
-            key.apply(*this, read.value);
+        for (const Setting& setting : Settings()) {
+            const SettingBinding* binding = BindingOf(setting.id);
+            if (!binding) continue;
+            const ReadResult read = ReadValue(ini, setting);
+            binding->apply(*this, read.value);
             if (!read.problem) continue;
-            WriteLog(std::string(kReadError) + key.key + ": " + *read.problem);
-            unreadKeys_.push_back({&key, key.current(*this)});
+            WriteLog(std::string(kReadError) + std::string(setting.key) + ": " + *read.problem);
+            unreadKeys_.push_back({setting.id, binding->current(*this)});
         }
         WriteLog("Settings loaded.");
     } catch (const std::exception& e) {
@@ -198,9 +198,9 @@ std::string VantorService::StoredPassword() const {
 }
 
 // An unreadable key whose value nobody has changed since the load keeps its text in the file.
-bool VantorService::KeepsFileText(const SettingKey& key, const SettingValue& value) const {
+bool VantorService::KeepsFileText(SettingId id, const SettingValue& value) const {
     return std::ranges::any_of(unreadKeys_, [&](const UnreadKey& unread) {
-        return unread.key == &key && unread.inForce == value;
+        return unread.id == id && unread.inForce == value;
     });
 }
 
@@ -211,14 +211,16 @@ void VantorService::SaveSettings() {
         // Starting from the file as it is keeps keys of other programs and the text of keys
         // that could not be read, and refuses to replace a file that exists but cannot be read.
         IniFile ini = ReadConfigFile(path);
-        for (const auto& key : SettingsTable()) {
-            const SettingValue value = key.current(*this);
-            if (!KeepsFileText(key, value)) WriteValue(ini, key, value);
+        for (const Setting& setting : Settings()) {
+            const SettingBinding* binding = BindingOf(setting.id);
+            if (!binding) continue;
+            const SettingValue value = binding->current(*this);
+            if (!KeepsFileText(setting.id, value)) WriteValue(ini, setting, value);
         }
         ini.Save(path);
         // A changed key now holds its new value in the file.
         std::erase_if(unreadKeys_, [this](const UnreadKey& unread) {
-            return unread.key->current(*this) != unread.inForce;
+            return BindingOf(unread.id)->current(*this) != unread.inForce;
         });
         WriteLog("Settings saved");
     } catch (const std::exception& e) {

@@ -27,6 +27,7 @@
 #include "server/service/ServerLog.h"
 #include "server/service/ServerPaths.h"
 #include "server/service/UdpResponder.h"
+#include "wire/SettingTable.h"
 
 namespace vnt {
 
@@ -123,7 +124,9 @@ class VantorService {
     bool SetClientRight(const std::string& id, Right right, bool granted);
     void RemoveClient(const std::string& id);
 
-    struct SettingKey;  // one config.ini key: where it lives, how it loads and saves
+    // Whether config.ini keeps the setting of the table, i.e. the service binds it to its state.
+    static bool StoresSetting(SettingId id);
+    struct SettingBinding;  // how a stored setting loads and saves
     struct SettingValue {
         int number = 0;
         std::string text;
@@ -133,14 +136,15 @@ class VantorService {
   private:
     // A key whose text a load could not use, and the value that was put in force instead.
     struct UnreadKey {
-        const SettingKey* key;
+        SettingId id;
         SettingValue inForce;
     };
-    static const std::vector<SettingKey>& SettingsTable();
+    static const std::vector<SettingBinding>& SettingBindings();
+    static const SettingBinding* BindingOf(SettingId id);
     const SecretBox& Secrets() const;
     void ApplyStoredPassword(const std::string& stored);
     std::string StoredPassword() const;  // the text config.ini gets for the password
-    bool KeepsFileText(const SettingKey& key, const SettingValue& value) const;
+    bool KeepsFileText(SettingId id, const SettingValue& value) const;
     void SetSameUsersRule(int rule);
     void LoadRegistry();
     void SaveRegistry();

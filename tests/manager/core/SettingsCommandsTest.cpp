@@ -1,9 +1,13 @@
 // The commands of the Update button and of the state request: order, the conditional ones,
 // "reloadsettings" only without a restart, "cllist" after one, and OldSettings kept in step.
 #include <QtTest>
+#include <algorithm>
 #include <functional>
+#include <vector>
 
+#include "manager/core/SettingFields.h"
 #include "manager/core/SettingsCommands.h"
+#include "wire/SettingTable.h"
 
 using namespace vnt::manager;
 using Edit = std::function<void(ManagerState&)>;
@@ -25,12 +29,65 @@ ManagerState Reported() {
     return state;
 }
 
+// Every setting the Update sends edited away from what the server reported.
+ManagerState AllEdited() {
+    ManagerState state = Reported();
+    state.edited.location = "/srv/other.vtp";
+    state.edited.fileMode = 2;
+    state.edited.fileUpdateStart = true;
+    state.edited.backupCount = 3;
+    state.edited.tcpPort = 4000;
+    state.edited.udpPort = 2000;
+    state.curPass = "new";
+    state.curPassMode = 2;
+    state.doStats = false;
+    return state;
+}
+
+std::vector<const vnt::Setting*> UpdateRowsInOrder() {
+    std::vector<const vnt::Setting*> rows;
+    for (const vnt::Setting& setting : vnt::Settings())
+        if (setting.update != vnt::UpdateRule::Never) rows.push_back(&setting);
+    std::ranges::sort(rows, {}, &vnt::Setting::updateOrder);
+    return rows;
+}
+
+QString SetCommandOf(const vnt::Setting& setting, const QString& value) {
+    return QString::fromStdString(vnt::SetMessage(setting, value.toStdString()));
+}
+
 }  // namespace
 
 class SettingsCommandsTest : public QObject {
     Q_OBJECT
 
   private slots:
+    // Walks the table: each row the Update sends is detected as changed on its own, sent with
+    // its setter in the table's order, and in step afterwards.
+    void everyUpdateRowIsDetectedAndSentByTheTable() {
+        const std::vector<const vnt::Setting*> rows = UpdateRowsInOrder();
+        for (const vnt::Setting* setting : rows) {
+            const SettingField* field = FieldOf(setting->id);
+            QVERIFY2(field, setting->name.data());
+            ManagerState state = AllEdited();
+            for (const vnt::Setting* other : rows)
+                if (other != setting) FieldOf(other->id)->sent(state);
+            QVERIFY2(SettingsChanged(state), setting->name.data());
+            const QString command = SetCommandOf(*setting, field->edited(state));
+            QVERIFY2(SendChangedSettings(state, kVersion).commands.contains(command),
+                     setting->name.data());
+            QVERIFY2(!SettingsChanged(state), setting->name.data());
+        }
+        for (const vnt::Setting& setting : vnt::Settings())
+            if (setting.update == vnt::UpdateRule::Never) QVERIFY(!FieldOf(setting.id));
+
+        ManagerState state = AllEdited();
+        QStringList expected;
+        for (const vnt::Setting* setting : rows)
+            expected << SetCommandOf(*setting, FieldOf(setting->id)->edited(state));
+        QCOMPARE(SendChangedSettings(state, kVersion).commands.mid(0, expected.size()), expected);
+    }
+
     void theStateRequestIsTheInitialBatch() {
         ManagerState state;
         const QStringList commands = RequestServerState(state, kVersion);

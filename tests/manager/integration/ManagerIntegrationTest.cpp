@@ -10,6 +10,7 @@
 
 #include "common/FileVersion.h"
 #include "manager/core/ManagerSession.h"
+#include "manager/core/SettingsCommands.h"
 #include "tests/manager/core/FakePrompts.h"
 #include "tests/support/ServerProcess.h"
 

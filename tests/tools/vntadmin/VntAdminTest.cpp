@@ -1,4 +1,4 @@
-// vntadmin's pieces: its command line, the settings it knows, the log follower, the tables it
+// vntadmin's pieces: its command line, the log follower, the tables it
 // prints, and its commands against a stand-in server channel.
 #include <gtest/gtest.h>
 
