@@ -78,7 +78,12 @@ bool VantorService::StartServers() {
     if (!LoadSettings() && !settingsInForce_) return false;
     phrases_.RemoveStaleTempFiles();
     LoadRegistry();
-    if (tcpServer_) return true;
+    OpenServers();
+    return true;
+}
+
+void VantorService::OpenServers() {
+    if (tcpServer_) return;
     WriteLog("Starting TCP Server.");
     try {
         CheckRange(servPort_, 0, 65535);
@@ -97,7 +102,6 @@ bool VantorService::StartServers() {
                  " Port: " + std::to_string(servPort_));
     }
     phrases_.SetLastFileUpdateNow();
-    return true;
 }
 
 void VantorService::ActivateUdp() {
@@ -109,13 +113,17 @@ void VantorService::ActivateUdp() {
 }
 
 void VantorService::StopServers() {
+    CloseServers(FilesOnClose::Save);
+}
+
+void VantorService::CloseServers(FilesOnClose files) {
     if (!tcpServer_) return;
     WriteLog("TCP Server stopping");
     try {
         udp_.Deactivate();
         tcpServer_->Stop();
         tcpServer_.reset();
-        SaveSettings();
+        if (files == FilesOnClose::Save) SaveSettings();
     } catch (const std::exception& e) {
         WriteLog(std::string("ERROR STOPPING TCP SERVER: ") + e.what());
         tcpServer_.reset();
@@ -138,11 +146,14 @@ bool VantorService::TcpServerListening() const {
     return tcpServer_ && tcpServer_->Listening();
 }
 
+// The new port is saved once, and the servers start again on the settings and client lists in
+// force: nothing else changed, so nothing is read again.
 void VantorService::SetServerPort(int port) {
     if (port == servPort_) return;
     servPort_ = port;
     SaveSettings();
-    RestartServers();
+    CloseServers(FilesOnClose::Keep);
+    OpenServers();
 }
 
 void VantorService::SetUDPPort(int port) {

@@ -146,6 +146,11 @@ class VantorService {
     std::string StoredPassword() const;  // the text config.ini gets for the password
     bool KeepsFileText(SettingId id, const SettingValue& value) const;
     void SetSameUsersRule(int rule);
+    // StartServers without reading config.ini and the client lists again.
+    void OpenServers();
+    // StopServers, with or without saving the settings and the client lists first.
+    enum class FilesOnClose { Save, Keep };
+    void CloseServers(FilesOnClose files);
     void LoadRegistry();
     void SaveRegistry();
     void ActivateUdp();

@@ -2,6 +2,8 @@
 // are not numbers, side effects and the errors that end a manager's connection.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -194,6 +196,21 @@ TEST_F(AdminCommandTest, SetPortWithANewPortSavesAndRestarts) {
     EXPECT_EQ(Run("setport:1500"), (Messages{"stop", "gettcpok:1", "start"}));
     EXPECT_EQ(harness.StartedPorts(), (std::vector<int>{1026, 1500}));
     EXPECT_NE(ConfigText().find("Port=1500"), std::string::npos);
+}
+
+TEST_F(AdminCommandTest, ANewPortIsSavedOnceAndNothingIsReadAgain) {
+    const auto count = [this](std::string_view text, size_t from) {
+        const std::vector<std::string> lines = service().Log().Lines();
+        return std::count_if(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end(),
+                             [&](const std::string& line) {
+                                 return line.find(text) != std::string::npos;
+                             });
+    };
+    const size_t before = service().Log().Lines().size();
+    Run("setport:1500");
+    EXPECT_EQ(count(": Saving settings: ", before), 1);
+    EXPECT_EQ(count(": Loading Settings: ", before), 0);
+    EXPECT_EQ(harness.StartedPorts(), (std::vector<int>{1026, 1500}));
 }
 
 TEST_F(AdminCommandTest, APortSearchFindsTheFirstPortThatBinds) {
