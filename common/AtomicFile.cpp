@@ -50,10 +50,12 @@ class TempFile {
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
 
-    // A replaced file keeps its permissions.
+    // A replaced file keeps its permissions. Only a regular file has permissions to keep: a link
+    // (say to /dev/null, which every user may write) is replaced, not followed.
     void CopyModeOf(const fs::path& target) {
         struct stat st {};
-        if (::stat(target.c_str(), &st) == 0 && ::fchmod(fd_, st.st_mode & 07777) != 0) {
+        if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            ::fchmod(fd_, st.st_mode & 07777) != 0) {
             ThrowErrno("cannot set the permissions of", path_);
         }
     }
