@@ -23,8 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kNotAllowed = 5;
-constexpr uid_t kPlanter = 54321;  // the other local user; no account needed
-constexpr uid_t kVictim = 54322;   // a user whose default socket the planter got to first
+// The other local user (no account needed), and a user whose default socket the planter got
+// to first; taken from the process id, so that runs side by side do not meet in /tmp.
+const uid_t kPlanter = 50000 + static_cast<uid_t>(::getpid() % 5000) * 2;
+const uid_t kVictim = kPlanter + 1;
 
 // What the other user set up: the socket's folder (made unless it exists) given to
 // `folderOwner`, and a listener at the socket that runs as `listener`. It greets whoever
@@ -154,9 +156,10 @@ TEST_F(PlantedSocketTest, APlantedSocketReceivesNothing) {
     };
     const Case cases[] = {
         {"a folder the other user made first", shared / "vantor-4242/VantorPipe", kPlanter,
-         "its folder " + (shared / "vantor-4242").string() + " belongs to uid 54321"},
+         "its folder " + (shared / "vantor-4242").string() + " belongs to uid " +
+             std::to_string(kPlanter)},
         {"the other user listening in root's folder", rootsFolder / "VantorPipe", 0,
-         "the program listening there runs as uid 54321"},
+         "the program listening there runs as uid " + std::to_string(kPlanter)},
     };
     for (const Case& c : cases) {
         for (const char* tool : {"vntadmin", "pipe-bridge"}) {
