@@ -93,6 +93,9 @@ int RunService(const vnt::ServiceCommandLine& line) {
         std::fprintf(stderr, "vntserver: %s\n", refusal.what());
         return EX_TEMPFAIL;
     }
+    if (!dataFolderLock->Failure().empty())
+        std::fprintf(stderr, "vntserver: %s; going on without the data folder's lock\n",
+                     dataFolderLock->Failure().c_str());
     environment.startArguments = line.loggedArguments;
     environment.commandServerFactory = [&service, limits = LimitsOf(line)](int port) {
         return vnt::MakeTcpCommandServer(*service, port, limits);

@@ -4,6 +4,7 @@
 // the data folder, taken before anything else touches the folder and held by an open
 // descriptor for the life of the process, so the kernel drops it however the process ends.
 #include <filesystem>
+#include <string>
 
 #include "adminsocket/FdIo.h"
 
@@ -12,11 +13,15 @@ namespace vnt {
 class DataFolderLock {
   public:
     // Throws std::runtime_error with a message for the administrator when another server holds
-    // the lock or the lock file cannot be opened.
+    // the lock. When the lock cannot be taken at all (the folder cannot be made, a read-only
+    // file system) the server goes on without it, as it goes on without its files there.
     explicit DataFolderLock(const std::filesystem::path& dataFolder);
+    // Why the lock could not be taken; empty when it is held.
+    const std::string& Failure() const { return failure_; }
 
   private:
     UniqueFd fd_;
+    std::string failure_;
 };
 
 }  // namespace vnt
