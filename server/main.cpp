@@ -64,6 +64,33 @@ vnt::ConnectionLimits LimitsOf(const vnt::ServiceCommandLine& line) {
     return limits;
 }
 
+// Gives root up when started as root, then locks the data folder before anything writes to it,
+// so a second server leaves the first one's files alone. The exit status when the server must
+// not start.
+std::optional<int> PrepareToServe(const vnt::ServiceCommandLine& line,
+                                  const vnt::ServerPaths& paths,
+                                  const std::filesystem::path& pipePath,
+                                  const std::string& adminGroup,
+                                  std::optional<vnt::DataFolderLock>& lock) {
+    try {
+        vnt::HandOverToServiceUser(line.user, paths, pipePath, adminGroup,
+                                   vnt::SystemUserDirectory());
+    } catch (const vnt::StartRefused& refusal) {
+        std::fprintf(stderr, "vntserver: %s\n", refusal.what());
+        return EX_NOPERM;
+    }
+    try {
+        lock.emplace(paths.DataFolder());
+    } catch (const std::runtime_error& refusal) {
+        std::fprintf(stderr, "vntserver: %s\n", refusal.what());
+        return EX_TEMPFAIL;
+    }
+    if (!lock->Failure().empty())
+        std::fprintf(stderr, "vntserver: %s; going on without the data folder's lock\n",
+                     lock->Failure().c_str());
+    return std::nullopt;
+}
+
 int RunService(const vnt::ServiceCommandLine& line) {
     vnt::RaiseOpenFileLimit();
     asio::io_context mainLoop;
@@ -79,23 +106,9 @@ int RunService(const vnt::ServiceCommandLine& line) {
     const char* group = OptionOrEnv(line.adminGroup, "VANTOR_ADMIN_GROUP");
     const std::string adminGroup = group ? group : vnt::AdminPipeServer::kDefaultAdminGroup;
     std::optional<vnt::DataFolderLock> dataFolderLock;
-    try {
-        vnt::HandOverToServiceUser(line.user, environment.paths, pipePath, adminGroup,
-                                   vnt::SystemUserDirectory());
-    } catch (const vnt::StartRefused& refusal) {
-        std::fprintf(stderr, "vntserver: %s\n", refusal.what());
-        return EX_NOPERM;
-    }
-    // Before anything writes to the data folder: a second server leaves the first one's alone.
-    try {
-        dataFolderLock.emplace(environment.paths.DataFolder());
-    } catch (const std::runtime_error& refusal) {
-        std::fprintf(stderr, "vntserver: %s\n", refusal.what());
-        return EX_TEMPFAIL;
-    }
-    if (!dataFolderLock->Failure().empty())
-        std::fprintf(stderr, "vntserver: %s; going on without the data folder's lock\n",
-                     dataFolderLock->Failure().c_str());
+    if (auto refused =
+            PrepareToServe(line, environment.paths, pipePath, adminGroup, dataFolderLock))
+        return *refused;
     environment.startArguments = line.loggedArguments;
     environment.commandServerFactory = [&service, limits = LimitsOf(line)](int port) {
         return vnt::MakeTcpCommandServer(*service, port, limits);
