@@ -6,4 +6,9 @@ cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVANTOR_TESTS=OFF -DVANTOR_BENCH=OFF >/dev/null
 cmake --build build/release -j"$(nproc)"
+# Started as root, vntserver serves as the system user vantor (what the package and
+# "vntserver -install" create): make it when it is missing.
+if [[ $(id -u) -eq 0 ]] && ! getent passwd vantor >/dev/null; then
+    useradd --system --user-group --home-dir /var/lib/vantor --shell /usr/sbin/nologin vantor
+fi
 exec build/release/server/vntserver "$@"

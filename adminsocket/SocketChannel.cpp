@@ -2,11 +2,14 @@
 
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "adminsocket/AdminError.h"
+#include "adminsocket/SocketTrust.h"
+#include "adminsocket/UserDirectory.h"
 
 namespace vnt {
 namespace {
@@ -44,6 +47,8 @@ UniqueFd ConnectAdminSocket(const std::filesystem::path& path, bool nonBlocking)
     if (text.size() >= sizeof(address.sun_path))
         throw AdminError(AdminFailure::Usage, "socket path too long: " + text);
     std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+    const SystemUserDirectory users;
+    const SocketTrust trust(path, ::geteuid(), users);
 
     UniqueFd fd(
         ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0), 0));
@@ -54,6 +59,7 @@ UniqueFd ConnectAdminSocket(const std::filesystem::path& path, bool nonBlocking)
         result = ::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
     } while (result < 0 && errno == EINTR);
     if (result < 0) throw ConnectFailure(path, errno);
+    trust.CheckPeer(fd.Get());
     return fd;
 }
 

@@ -26,9 +26,11 @@ class SocketChannel final : public AdminChannel {
     UniqueFd fd_;
 };
 
-// Connects a SOCK_SEQPACKET socket to path. Throws AdminError: NoServer when nothing listens
-// there, NotAllowed when the file's permissions keep this user out. A non-blocking socket (for
-// an event loop) fails with Busy instead of waiting when the server's backlog is full.
+// Connects a SOCK_SEQPACKET socket to path, once its folder and the program listening there are
+// found trustworthy (SocketTrust). Throws AdminError: NoServer when nothing listens there,
+// NotAllowed when the file's permissions keep this user out or the socket is not trusted. A
+// non-blocking socket (for an event loop) fails with Busy instead of waiting when the server's
+// backlog is full.
 UniqueFd ConnectAdminSocket(const std::filesystem::path& path, bool nonBlocking = false);
 
 }  // namespace vnt

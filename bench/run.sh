@@ -200,8 +200,11 @@ start_vntserver() {
     # Every generated client comes from a loopback address, where an office's workstations each
     # have an address of their own: lift the cap on unregistered connections per address so
     # that it measures capacity, not the flood guard.
+    # Started as root, vntserver would serve as the user vantor: this throw-away one keeps root.
+    local keep_user=()
+    [[ $(id -u) -ne 0 ]] || keep_user=(--user root)
     "$BUILD/server/vntserver" --data-dir "$dir/data" --documents-dir "$dir/documents" \
-        --pipe "$dir/pipe" --no-firewall --max-unregistered-per-address 1000000 \
+        --pipe "$dir/pipe" --no-firewall --max-unregistered-per-address 1000000 "${keep_user[@]}" \
         >"$dir/stdout.txt" 2>"$dir/stderr.txt" &
     VNT_PID=$!
     PIDS+=("$VNT_PID")

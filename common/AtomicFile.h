@@ -12,9 +12,10 @@
 
 namespace vnt {
 
-// The new file gets `mode` whatever the umask says, or without it the permissions of the file
-// it replaces. Throws std::system_error (with the OS reason) when the file cannot be written;
-// the previous file is then untouched and no temporary file is left behind.
+// The new file gets `mode` whatever the umask says, or without it the permissions of the
+// regular file it replaces (what the umask allows when the target is missing or a link). Throws
+// std::system_error (with the OS reason) when the file cannot be written; the previous file is then
+// untouched and no temporary file is left behind.
 void WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                          FileSync sync = FileSync::ToDisk, std::optional<mode_t> mode = {});
 

@@ -99,9 +99,12 @@ void TempFileBeside::SetMode(mode_t mode) {
     if (::fchmod(fd_, mode) != 0) ThrowErrno("cannot set the permissions of", path_);
 }
 
+// Only a regular file has permissions to keep: a link (say to /dev/null, which every user may
+// write) is replaced, not followed.
 void TempFileBeside::KeepModeOf(const fs::path& replaced) {
     struct stat info {};
-    if (::stat(replaced.c_str(), &info) == 0) SetMode(info.st_mode & 07777);
+    if (::lstat(replaced.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        SetMode(info.st_mode & 07777);
 }
 
 void TempFileBeside::KeepModeAndOwnerOf(const fs::path& replaced) {

@@ -42,7 +42,7 @@ class TempFileBeside {
     void Write(std::string_view bytes);
     // The permissions, whatever the umask says. Throws std::system_error.
     void SetMode(mode_t mode);
-    // The permissions of `replaced`, if it exists. Throws std::system_error.
+    // The permissions of `replaced`, if it is a regular file. Throws std::system_error.
     void KeepModeOf(const std::filesystem::path& replaced);
     // The permissions and, where allowed, the owner of `replaced`, if it exists; an owner that
     // cannot be kept (an ordinary user's process) leaves the file to this process's user.

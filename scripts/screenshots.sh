@@ -38,8 +38,11 @@ pipe=$work/VantorPipe
 mkdir -p "$work/data" "$work/documents/Vantor" "$work/home"
 printf 'phrases of the whole office\n' >"$work/documents/Vantor/phrases.vtp"
 printf '[Network]\r\nPort=%s\r\nUDPPort=%s\r\n' "$tcp_port" "$udp_port" >"$work/data/config.ini"
+# Started as root, vntserver would serve as the user vantor: this throw-away one keeps root.
+keep_user=()
+[[ $(id -u) -ne 0 ]] || keep_user=(--user root)
 "$server" --data-dir "$work/data" --documents-dir "$work/documents" --pipe "$pipe" \
-    --no-firewall >"$work/server.out" 2>&1 &
+    --no-firewall "${keep_user[@]}" >"$work/server.out" 2>&1 &
 pids+=($!)
 for _ in $(seq 50); do [[ -S $pipe ]] && break; sleep 0.1; done
 

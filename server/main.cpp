@@ -1,6 +1,7 @@
-// vntserver: wires the service object to the TCP command server, the watchdog and the admin
-// socket, runs the main loop until SIGTERM/SIGINT, and handles the install switches and the
-// pipe-bridge subcommand.
+// vntserver: gives root up for the service user when started as root, locks the data folder,
+// wires the service object to the TCP command server, the watchdog and the admin socket, runs
+// the main loop until SIGTERM/SIGINT, and handles the install switches and the pipe-bridge
+// subcommand.
 #include <sysexits.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "adminsocket/PipePath.h"
+#include "adminsocket/UserDirectory.h"
 #include "common/CodePage.h"
 #include "common/FileVersion.h"
 #include "common/PipeKey.h"
@@ -25,10 +27,12 @@
 #include "server/pipebridge/PipeBridge.h"
 #include "server/protocol/IdleWatchdog.h"
 #include "server/protocol/TcpCommandServer.h"
+#include "server/service/DataFolderLock.h"
 #include "server/service/DateTimeFormat.h"
 #include "server/service/HostIntegration.h"
 #include "server/service/PipeKeyFile.h"
 #include "server/service/ServiceCommandLine.h"
+#include "server/service/ServiceUser.h"
 #include "server/service/SystemdUnit.h"
 #include "server/service/VantorService.h"
 
@@ -60,15 +64,51 @@ vnt::ConnectionLimits LimitsOf(const vnt::ServiceCommandLine& line) {
     return limits;
 }
 
+// Gives root up when started as root, then locks the data folder before anything writes to it,
+// so a second server leaves the first one's files alone. The exit status when the server must
+// not start.
+std::optional<int> PrepareToServe(const vnt::ServiceCommandLine& line,
+                                  const vnt::ServerPaths& paths,
+                                  const std::filesystem::path& pipePath,
+                                  const std::string& adminGroup,
+                                  std::optional<vnt::DataFolderLock>& lock) {
+    try {
+        vnt::HandOverToServiceUser(line.user, paths, pipePath, adminGroup,
+                                   vnt::SystemUserDirectory());
+    } catch (const vnt::StartRefused& refusal) {
+        std::fprintf(stderr, "vntserver: %s\n", refusal.what());
+        return EX_NOPERM;
+    }
+    try {
+        lock.emplace(paths.DataFolder());
+    } catch (const std::runtime_error& refusal) {
+        std::fprintf(stderr, "vntserver: %s\n", refusal.what());
+        return EX_TEMPFAIL;
+    }
+    if (!lock->Failure().empty())
+        std::fprintf(stderr, "vntserver: %s; going on without the data folder's lock\n",
+                     lock->Failure().c_str());
+    return std::nullopt;
+}
+
 int RunService(const vnt::ServiceCommandLine& line) {
     vnt::RaiseOpenFileLimit();
     asio::io_context mainLoop;
     std::unique_ptr<vnt::VantorService> service;
 
     vnt::ServiceEnvironment environment;
+    // Paths are chosen by the user the server was started as, before it may switch.
     environment.paths =
         vnt::ServerPaths::Resolve(line.dataDir ? line.dataDir->c_str() : nullptr,
                                   line.documentsDir ? line.documentsDir->c_str() : nullptr);
+    const std::filesystem::path pipePath =
+        vnt::ServerPipePath(line.pipePath ? line.pipePath->c_str() : nullptr);
+    const char* group = OptionOrEnv(line.adminGroup, "VANTOR_ADMIN_GROUP");
+    const std::string adminGroup = group ? group : vnt::AdminPipeServer::kDefaultAdminGroup;
+    std::optional<vnt::DataFolderLock> dataFolderLock;
+    if (auto refused =
+            PrepareToServe(line, environment.paths, pipePath, adminGroup, dataFolderLock))
+        return *refused;
     environment.startArguments = line.loggedArguments;
     environment.commandServerFactory = [&service, limits = LimitsOf(line)](int port) {
         return vnt::MakeTcpCommandServer(*service, port, limits);
@@ -82,10 +122,7 @@ int RunService(const vnt::ServiceCommandLine& line) {
 
     vnt::IdleWatchdog watchdog(*service, std::chrono::milliseconds(line.watchdogIntervalMs),
                                line.silenceLimitMs);
-    const char* group = OptionOrEnv(line.adminGroup, "VANTOR_ADMIN_GROUP");
-    vnt::AdminPipeServer adminPipe(
-        *service, vnt::ServerPipePath(line.pipePath ? line.pipePath->c_str() : nullptr),
-        group ? group : "vantor");
+    vnt::AdminPipeServer adminPipe(*service, pipePath, adminGroup);
     watchdog.Start();
     adminPipe.Start();
 

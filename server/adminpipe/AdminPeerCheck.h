@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "server/adminpipe/UserDirectory.h"
+#include "adminsocket/UserDirectory.h"
 
 namespace vnt {
 

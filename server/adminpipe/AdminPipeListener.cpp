@@ -13,6 +13,13 @@
 #include "server/service/VantorService.h"
 
 namespace vnt {
+namespace {
+
+// Retries this far apart cost a process that is out of descriptors no noticeable CPU; the
+// waiting connection stays in the socket's backlog until then.
+constexpr std::chrono::milliseconds kAcceptRetryDelay{100};
+
+}  // namespace
 
 AdminPipeListener::AdminPipeListener(VantorService& service, AdminPeerCheck peerCheck)
     : state_(std::make_shared<AdminPipeState>(service)),
@@ -61,9 +68,17 @@ void AdminPipeListener::Accept() {
     acceptor_.async_accept(*socket,
                            [self = shared_from_this(), socket](const asio::error_code& error) {
                                if (!self->acceptor_.is_open()) return;
-                               if (!error) self->Admit(std::move(*socket));
+                               if (error) return self->AcceptLater();
+                               self->Admit(std::move(*socket));
                                self->Accept();
                            });
+}
+
+void AdminPipeListener::AcceptLater() {
+    retry_.expires_after(kAcceptRetryDelay);
+    retry_.async_wait([self = shared_from_this()](const asio::error_code& error) {
+        if (!error && self->acceptor_.is_open()) self->Accept();
+    });
 }
 
 void AdminPipeListener::Admit(Protocol::socket socket) {

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "server/adminpipe/UserDirectory.h"
+#include "adminsocket/UserDirectory.h"
 
 namespace vnt {
 

@@ -31,7 +31,7 @@ std::filesystem::path ServerPaths::DataFolder() const {
 
 std::filesystem::path ServerPaths::DefaultPhraseFile() const {
     std::error_code error;
-    auto folder = documentsDir / "Vantor";
+    auto folder = DefaultPhraseFolder();
     std::filesystem::create_directories(folder, error);
     if (error) return programFile.parent_path() / "phrases.vtp";
     return folder / "phrases.vtp";

@@ -12,6 +12,8 @@ struct ServerPaths {
 
     // The data folder, created with its parents when missing (every call, as it may vanish).
     std::filesystem::path DataFolder() const;
+    // documentsDir/Vantor, the default phrase file's folder.
+    std::filesystem::path DefaultPhraseFolder() const { return documentsDir / "Vantor"; }
     // documentsDir/Vantor/phrases.vtp; the Vantor folder is created when missing. Falls back to
     // the program's folder when it cannot be created.
     std::filesystem::path DefaultPhraseFile() const;

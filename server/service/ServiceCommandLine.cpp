@@ -66,6 +66,8 @@ ServiceCommandLine ParseServiceCommandLine(const std::vector<std::string>& argum
             line.codePage = value(i);
         else if (argument == "--admin-group")
             line.adminGroup = value(i);
+        else if (argument == "--user")
+            line.user = value(i);
         else if (argument == "--watchdog-interval")
             line.watchdogIntervalMs = Milliseconds(argument, value(i));
         else if (argument == "--silence-limit")
@@ -113,6 +115,12 @@ const char* ServiceUsage() {
            "($VANTOR_CODEPAGE)\n"
            "  --admin-group NAME        group allowed on the admin socket, default vantor "
            "($VANTOR_ADMIN_GROUP)\n"
+           "  --user NAME               started as root, serve with the rights of user NAME\n"
+           "                            (default vantor): root creates the missing data, phrase\n"
+           "                            file and admin socket folders for it and switches to it\n"
+           "                            before the service starts, keeping only the right to\n"
+           "                            bind ports below 1024. Without such a user a start as\n"
+           "                            root is refused; --user root serves as root\n"
            "  --watchdog-interval MS    how often silent clients are checked (default 60000)\n"
            "  --silence-limit MS        silence after which a client is dropped (default 900000)\n"
            "  --unregistered-limit S    silence after which a connection that has not registered\n"

@@ -14,6 +14,8 @@ struct ServiceCommandLine {
     bool silent = false;
     std::optional<std::string> dataDir, documentsDir, pipePath, pipeKey, codePage, adminGroup;
     std::optional<std::string> pipeKeyFile;
+    // Whom a server started as root serves as (default vantor; "root" keeps root).
+    std::optional<std::string> user;
     uint32_t watchdogIntervalMs = 60000;
     uint32_t silenceLimitMs = 900000;
     uint32_t unregisteredLimitS = 60;

@@ -1,8 +1,12 @@
 #pragma once
 // Installing and removing vntserver as the systemd service "vantor-server.service", which runs
-// as the system user vantor. The unit folder ($VANTOR_SYSTEMD_DIR, default /etc/systemd/system),
-// the systemctl program ($VANTOR_SYSTEMCTL) and the systemd-sysusers program
-// ($VANTOR_SYSUSERS) can be replaced, so tests use stubs.
+// as the system user vantor. The unit is written with mode 0644 whatever it replaces (a unit
+// masked by a package's removal is a link to /dev/null). A unit that a package installed is never
+// touched: the package's own unit folders hold it, or dpkg owns the file. The unit folder
+// ($VANTOR_SYSTEMD_DIR, default /etc/systemd/system), the packages' unit folders
+// ($VANTOR_SYSTEMD_PACKAGE_DIRS, separated by ":", default /lib/systemd/system and
+// /usr/lib/systemd/system), and the programs systemctl ($VANTOR_SYSTEMCTL), systemd-sysusers
+// ($VANTOR_SYSUSERS) and dpkg-query ($VANTOR_DPKG_QUERY) can be replaced, so tests use stubs.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,8 +15,10 @@ namespace vnt {
 
 struct SystemdTarget {
     std::filesystem::path unitFolder;
+    std::vector<std::filesystem::path> packageUnitFolders;
     std::string systemctl;
     std::string sysusers;
+    std::string dpkgQuery;
     static SystemdTarget FromEnvironment();
 };
 

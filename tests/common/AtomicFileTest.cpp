@@ -52,6 +52,26 @@ TEST(AtomicFile, WritesANewFileAndReplacesAnOldOne) {
     EXPECT_EQ(EntriesIn(folder.Path()), 1u);
 }
 
+TEST(AtomicFile, ALinkIsReplacedAndLendsTheNewFileNoMode) {
+    test::TempFolder folder;
+    const fs::path open = folder / "open.txt";
+    WriteFileAtomically(open, "others may write", FileSync::ToDisk, 0666);
+    const mode_t savedMask = ::umask(022);
+    for (const fs::path& target : {open, fs::path("/dev/null")}) {
+        SCOPED_TRACE(target);
+        const fs::path link = folder / "vantor-server.service";
+        fs::create_symlink(target, link);
+        WriteFileAtomically(link, "[Unit]\n");
+        EXPECT_FALSE(fs::is_symlink(link));
+        EXPECT_EQ(fs::status(link).permissions(), fs::perms(0644));
+        fs::remove(link);
+    }
+    ::umask(savedMask);
+    EXPECT_EQ(ReadWholeFile(open), "others may write");
+    EXPECT_EQ(fs::status(open).permissions(), fs::perms(0666));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
 TEST(AtomicFile, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
     test::TempFolder folder;
     const fs::path file = folder / "block.txt";

@@ -67,15 +67,16 @@ expected_files() {
 }
 
 # A service stand-in for "vntserver -install": records the calls of systemctl and
-# systemd-sysusers in FOLDER/calls and writes the unit into FOLDER/units. Prints the
-# environment to run vntserver with.
+# systemd-sysusers in FOLDER/calls and writes the unit into FOLDER/units. The packages' unit
+# folders are an empty FOLDER/packaged, so the installed package's unit does not stop it. Prints
+# the environment to run vntserver with.
 service_stubs() {
     local folder=$1
-    mkdir -p "$folder/units"
+    mkdir -p "$folder/units" "$folder/packaged"
     for name in systemctl systemd-sysusers; do
         printf '#!/bin/sh\necho %s "$@" >> "%s/calls"\n' "$name" "$folder" >"$folder/$name"
         chmod +x "$folder/$name"
     done
     echo "VANTOR_SYSTEMD_DIR=$folder/units VANTOR_SYSTEMCTL=$folder/systemctl" \
-        "VANTOR_SYSUSERS=$folder/systemd-sysusers"
+        "VANTOR_SYSUSERS=$folder/systemd-sysusers VANTOR_SYSTEMD_PACKAGE_DIRS=$folder/packaged"
 }

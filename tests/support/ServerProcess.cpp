@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -113,6 +114,10 @@ void ServerProcess::Start(const ServerOptions& options) {
         Binary().string(),      "--data-dir", dataDir_.string(),  "--documents-dir",
         documentsDir_.string(), "--pipe",     pipePath_.string(), "--no-firewall"};
     arguments.insert(arguments.end(), options.extraArguments.begin(), options.extraArguments.end());
+    if (geteuid() == 0) {
+        arguments.insert(arguments.end(), {"--user", options.user.empty() ? "root" : options.user});
+        if (!options.user.empty()) GiveFoldersTo(options.user);
+    }
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -135,6 +140,22 @@ void ServerProcess::Start(const ServerOptions& options) {
     int result = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (result != 0) throw std::runtime_error("cannot start " + Binary().string());
+}
+
+void ServerProcess::GiveFoldersTo(const std::string& user) const {
+    const passwd* account = getpwnam(user.c_str());
+    if (!account) throw std::runtime_error("no user " + user);
+    std::filesystem::permissions(temp_.Path(), std::filesystem::perms(0755));
+    const auto own = [account](const std::filesystem::path& path) {
+        if (::lchown(path.c_str(), account->pw_uid, account->pw_gid) != 0)
+            throw std::runtime_error("cannot give " + path.string() + " to its user");
+    };
+    own(notifyPath_);  // sending to it takes the right to write
+    for (const auto& folder : {dataDir_, documentsDir_}) {
+        own(folder);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            own(entry.path());
+    }
 }
 
 std::string ServerProcess::ReadLog() const {

@@ -29,6 +29,9 @@ struct ServerOptions {
     bool waitUntilReady = true;
     // Folders to run on instead of fresh ones, e.g. those of an earlier run that was killed.
     std::filesystem::path dataDir, documentsDir;
+    // For a test run as root: the user the server serves as (--user), who is given the test's
+    // folders first. Empty: the server keeps the test's own user (--user root under root).
+    std::string user;
 };
 
 // A free port number on loopback (bound and released; good enough for a test).
@@ -70,6 +73,7 @@ class ServerProcess {
 
   private:
     void WriteConfig(const ServerOptions& options) const;
+    void GiveFoldersTo(const std::string& user) const;
     void Start(const ServerOptions& options);
 
     TempFolder temp_;

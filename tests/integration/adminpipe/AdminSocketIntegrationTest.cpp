@@ -1,6 +1,12 @@
 // The admin socket of the real vntserver, message by message, with frames built byte for byte.
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
 
 #include "client/workstation/WorkstationClient.h"
 #include "tests/integration/adminpipe/AdminLink.h"
@@ -109,6 +115,47 @@ TEST_F(AdminSocketIntegrationTest, AUserOutsideTheAllowedSetIsRefusedAtOnce) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "10: setuid failed, 11: got a handshake, 12: no connect";
     EXPECT_TRUE(server.WaitForLog("Admin connection refused for user id 65534"));
     EXPECT_TRUE(ConnectManager(server.PipePath()));
+}
+
+// The process's CPU time (user and system, all threads) from /proc.
+std::chrono::milliseconds CpuTimeOf(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    std::istringstream fields(text.substr(text.rfind(')') + 2));  // after the command name
+    std::string field;
+    for (int skipped = 0; skipped < 11; ++skipped) fields >> field;  // state .. cmajflt
+    long user = 0, system = 0;
+    fields >> user >> system;
+    return std::chrono::milliseconds((user + system) * 1000 / ::sysconf(_SC_CLK_TCK));
+}
+
+// The descriptor the process would get next: the lowest number not open. A limit of that
+// number makes its next open, socket or accept fail with EMFILE.
+rlim_t NextDescriptorOf(pid_t pid) {
+    std::set<rlim_t> open;
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+        open.insert(std::stoul(entry.path().filename().string()));
+    rlim_t next = 0;
+    while (open.count(next)) ++next;
+    return next;
+}
+
+TEST_F(AdminSocketIntegrationTest, AtTheDescriptorLimitTheAcceptWaitsInsteadOfSpinning) {
+    rlimit saved{};
+    ASSERT_EQ(::prlimit(server.Pid(), RLIMIT_NOFILE, nullptr, &saved), 0);
+    // The soft limit only, which can be raised again without privileges.
+    const rlimit atTheLimit{NextDescriptorOf(server.Pid()), saved.rlim_max};
+    ASSERT_EQ(::prlimit(server.Pid(), RLIMIT_NOFILE, &atTheLimit, nullptr), 0);
+    RawManager waiting(server.PipePath());  // taken into the backlog; accept(2) fails
+    std::this_thread::sleep_for(200ms);
+    const auto before = CpuTimeOf(server.Pid());
+    std::this_thread::sleep_for(1s);
+    const auto spent = CpuTimeOf(server.Pid()) - before;
+    EXPECT_LT(spent, 100ms) << "a spinning accept loop takes the whole second";
+
+    ASSERT_EQ(::prlimit(server.Pid(), RLIMIT_NOFILE, &saved, nullptr), 0) << std::strerror(errno);
+    EXPECT_EQ(waiting.Next(), kOk);  // the waiting manager is taken once descriptors are free
 }
 
 TEST_F(AdminSocketIntegrationTest, TheSocketIsReadyWithItsModesAndGoesAtTheEnd) {

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
 #include <regex>
 
 #include "tests/support/ServerProcess.h"
+#include "client/workstation/WorkstationClient.h"
 
 namespace vnt::test {
 namespace {
@@ -234,6 +236,36 @@ TEST(ServiceLifecycleTest, StartPrunesSurplusBackups) {
     EXPECT_NE(log.find("Oldest backup file: phrases_6.vtp.bak (4 of 3)"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(folder / "phrases_9.vtp.bak"));
     EXPECT_FALSE(std::filesystem::exists(folder / "phrases_6.vtp.bak"));
+}
+
+// Every file of the folder with its bytes, to compare before and after.
+std::map<std::string, std::string> FilesIn(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        files[entry.path().string()] = ReadFile(entry.path());
+    return files;
+}
+
+TEST(ServiceLifecycleTest, ASecondServerOnTheSameDataFolderLeavesTheFirstOnesFilesAlone) {
+    ServerProcess first;
+    ASSERT_TRUE(first.WaitForLog("TCP Server started"));
+    const auto before = FilesIn(first.DataDir());
+
+    ServerOptions options;
+    options.dataDir = first.DataDir();
+    options.writeConfig = false;
+    options.waitUntilReady = false;
+    ServerProcess second(options);
+    EXPECT_EQ(second.WaitExit(), 75);  // EX_TEMPFAIL
+    EXPECT_NE(second.Stderr().find("another vntserver runs on the data folder " +
+                                   first.DataDir().string()),
+              std::string::npos)
+        << second.Stderr();
+    EXPECT_EQ(FilesIn(first.DataDir()), before);
+
+    client::WorkstationClient workstation("127.0.0.1", first.TcpPort(), std::chrono::seconds(10));
+    EXPECT_EQ(workstation.Authenticate("").code, 242);  // the first one serves on
+    EXPECT_EQ(first.Stop(), 0);
 }
 
 }  // namespace

@@ -23,6 +23,9 @@ class FakeDirectory final : public UserDirectory {
         if (found == accounts.end()) return std::nullopt;
         return found->second;
     }
+    std::optional<UserAccount> AccountNamed(const std::string&) const override {
+        return std::nullopt;
+    }
     std::vector<gid_t> GroupsOf(const UserAccount& account) const override {
         if (account.name == "alma") return {1000, 500};
         return {account.primaryGroup};

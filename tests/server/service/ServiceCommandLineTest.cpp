@@ -37,11 +37,14 @@ TEST(ServiceCommandLineTest, EveryArgumentIsLoggedButThePipeKey) {
                                                               "***", "--watchdog-interval", "50"}));
     EXPECT_EQ(line.pipeKey, "SECRETSECRETSECRET");
     EXPECT_EQ(line.watchdogIntervalMs, 50u);
+    EXPECT_EQ(line.user, std::nullopt);
 
-    line = ParseServiceCommandLine({"--pipe-key-file", "/run/keys/pipe", "--no-firewall"});
-    EXPECT_EQ(line.loggedArguments,
-              (std::vector<std::string>{"--pipe-key-file", "***", "--no-firewall"}));
+    line = ParseServiceCommandLine(
+        {"--pipe-key-file", "/run/keys/pipe", "--no-firewall", "--user", "root"});
+    EXPECT_EQ(line.loggedArguments, (std::vector<std::string>{"--pipe-key-file", "***",
+                                                              "--no-firewall", "--user", "root"}));
     EXPECT_EQ(line.pipeKeyFile, "/run/keys/pipe");
+    EXPECT_EQ(line.user, "root");
 }
 
 TEST(ServiceCommandLineTest, ConnectionLimitsHaveDefaultsAndTakeOptions) {
