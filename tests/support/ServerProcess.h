@@ -29,6 +29,11 @@ struct ServerOptions {
     bool waitUntilReady = true;
     // Folders to run on instead of fresh ones, e.g. those of an earlier run that was killed.
     std::filesystem::path dataDir, documentsDir;
+    // Variables added to the server's environment ("NAME=value").
+    std::vector<std::string> environment;
+    // Standard error is handed over as systemd hands over the journal's stream: with
+    // JOURNAL_STREAM naming its device and inode.
+    bool stderrAsJournal = false;
 };
 
 // A free port number on loopback (bound and released; good enough for a test).
