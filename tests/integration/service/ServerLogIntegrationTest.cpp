@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "common/TempFileBeside.h"
@@ -35,8 +35,31 @@ bool AnyContains(const std::vector<std::string>& lines, const std::string& text)
                        [&](const std::string& line) { return line.find(text) != line.npos; });
 }
 
-// Each line of log.txt: date, a space, time, ": " and the message (C locale).
-const std::regex kLogLine(R"(\d{4}-\d\d-\d\d( \d\d:\d\d:\d\d)?: .*)");
+// A line of log.txt: date, a space, time, ": " and the message (C locale), as in
+// "2026-12-19 10:30:00: Service started", or "2026.12.19 10-30-00: ..." after the first backup;
+// the time is left out at exactly midnight.
+bool IsLogLine(const std::string& line) {
+    // 9 a digit, D a date separator, T a time separator.
+    const auto shaped = [&line](std::string_view shape) {
+        if (line.size() < shape.size()) return false;
+        for (size_t i = 0; i < shape.size(); ++i) {
+            const char c = line[i];
+            const bool fits = shape[i] == '9'   ? std::isdigit(static_cast<unsigned char>(c)) != 0
+                              : shape[i] == 'D' ? c == '-' || c == '.'
+                              : shape[i] == 'T' ? c == ':' || c == '-'
+                                                : c == shape[i];
+            if (!fits) return false;
+        }
+        return true;
+    };
+    return shaped("9999D99D99 99T99T99: ") || shaped("9999D99D99: ");
+}
+
+// A line of the journal's stream: a priority, then the message.
+bool IsJournalEntry(const std::string& line) {
+    return line.size() >= 3 && line[0] == '<' &&
+           std::string_view("3467").find(line[1]) != std::string_view::npos && line[2] == '>';
+}
 
 // A workstation that goes away halfway through an upload: "Error recieving file: ..." in the
 // log.
@@ -63,10 +86,10 @@ TEST(ServerLogIntegrationTest, UnderSystemdTheJournalGetsPrioritiesAndNoTrafficO
     EXPECT_TRUE(Has(journal, "<6>TCP IN -> UPDATEFILE (127.0.0.1)")) << "who uploads";
     EXPECT_TRUE(Has(journal, "<6>Settings saved"));
     EXPECT_TRUE(Has(journal, "<6>Service stopped"));
-    const std::regex entry(R"(<[3467]>.*)");
     for (const auto& line : journal) {
-        EXPECT_TRUE(std::regex_match(line, entry)) << line;
-        EXPECT_FALSE(std::regex_match(line, kLogLine)) << "a second time stamp: " << line;
+        EXPECT_TRUE(IsJournalEntry(line)) << line;
+        EXPECT_FALSE(line.size() > 3 && IsLogLine(line.substr(3)))
+            << "a second time stamp: " << line;
     }
     for (const char* traffic : {"TCP IN -> PASSMODE", "TCP IN -> REGISTER", "TCP CONNECT",
                                 "TCP OUT -> OK", "TCP DISCONNECT"}) {
@@ -74,7 +97,7 @@ TEST(ServerLogIntegrationTest, UnderSystemdTheJournalGetsPrioritiesAndNoTrafficO
     }
 
     const std::vector<std::string> log = LinesOf(server.ReadLog(), "\r\n");
-    for (const auto& line : log) EXPECT_TRUE(std::regex_match(line, kLogLine)) << line;
+    for (const auto& line : log) EXPECT_TRUE(IsLogLine(line)) << line;
     EXPECT_TRUE(AnyContains(log, ": TCP IN -> REGISTER (127.0.0.1)")) << "log.txt has it all";
     EXPECT_TRUE(AnyContains(log, ": Error recieving file: "));
 }
@@ -141,7 +164,7 @@ TEST(ServerLogIntegrationTest, LogFileIsAppendedToAndStaysBounded) {
         EXPECT_EQ(last.st_mode & 07777, 0640u);
         EXPECT_LE(last.st_size, std::max(c.maxLogSize * 1024 * 3 / 2, c.maxLogSize * 1024 + 4096));
         const std::vector<std::string> log = LinesOf(server.ReadLog(), "\r\n");
-        for (const auto& line : log) EXPECT_TRUE(std::regex_match(line, kLogLine)) << line;
+        for (const auto& line : log) EXPECT_TRUE(IsLogLine(line)) << line;
         EXPECT_TRUE(AnyContains(log, ": Service stopped"));
     }
 }
@@ -186,7 +209,7 @@ TEST(ServerLogIntegrationTest, AStartAfterAKillLeavesWholeLinesAndNoTemporaryFil
     const std::vector<std::string> log = LinesOf(server.ReadLog(), "\r\n");
     ASSERT_FALSE(log.empty());
     EXPECT_FALSE(AnyContains(log, "TCP IN -> REGISTER")) << "the new run's log starts afresh";
-    for (const auto& line : log) EXPECT_TRUE(std::regex_match(line, kLogLine)) << line;
+    for (const auto& line : log) EXPECT_TRUE(IsLogLine(line)) << line;
 }
 
 }  // namespace
