@@ -85,10 +85,11 @@ TempFileBeside::~TempFileBeside() {
     ::close(fd_);
 }
 
-void TempFileBeside::PutInPlace(const fs::path& target) {
-    if (::fsync(fd_) != 0) ThrowErrno("cannot flush", path_);
+void TempFileBeside::PutInPlace(const fs::path& target, FileSync sync) {
+    if (sync == FileSync::ToDisk && ::fsync(fd_) != 0) ThrowErrno("cannot flush", path_);
     if (::rename(path_.c_str(), target.c_str()) != 0) ThrowErrno("cannot replace", target);
     placed_ = true;
+    if (sync == FileSync::Lazy) return;
     // Makes the rename itself durable; a failure here leaves a complete file either way.
     const fs::path folder = target.parent_path();
     const int folderFd =
