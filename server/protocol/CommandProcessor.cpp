@@ -66,11 +66,12 @@ CommandProcessor::CommandProcessor(VantorService& service)
     : service_(service),
       versionText_(FileVersionText(service.Paths().programFile)),
       registryFull_(
-          service.GetClock(), [&service](std::string_view line) { service.WriteLog(line); },
+          service.GetClock(),
+          [&service](std::string_view line) { service.WriteLog(line, LogKind::Warning); },
           std::string(tcp::kLogRegistryFull)) {}
 
 std::string CommandProcessor::OnConnect(const ClientSession& session) {
-    service_.WriteLog(std::string(tcp::kLogConnect) + Peer(session));
+    service_.WriteLog(std::string(tcp::kLogConnect) + Peer(session), LogKind::Traffic);
     return FormatReply(tcp::kGreeting);
 }
 
@@ -85,7 +86,7 @@ void CommandProcessor::ReleaseAllEntries(const ClientSession& session) {
 }
 
 void CommandProcessor::LogDisconnect(const ClientSession& session) {
-    service_.WriteLog(std::string(tcp::kLogDisconnect) + Peer(session));
+    service_.WriteLog(std::string(tcp::kLogDisconnect) + Peer(session), LogKind::Traffic);
 }
 
 bool CommandProcessor::ReleaseEntries(const ClientSession& session) {
@@ -105,7 +106,7 @@ bool CommandProcessor::ReleaseEntries(const ClientSession& session) {
         }
         return false;
     } catch (const std::exception& e) {
-        service_.WriteLog(std::string(tcp::kLogDisconnectError) + e.what());
+        service_.WriteLog(std::string(tcp::kLogDisconnectError) + e.what(), LogKind::Error);
         return true;
     }
 }
@@ -118,7 +119,7 @@ void CommandProcessor::BeforeCommand(const ClientSession& session) {
         const int index = clients.IndexOf(session.context, session.registryHint);
         if (index >= 0) StoreLastTick(clients.Entry(index), service_.GetClock().TickCount());
     } catch (const std::exception& e) {
-        service_.WriteLog(std::string(tcp::kLogBeforeCommandError) + e.what());
+        service_.WriteLog(std::string(tcp::kLogBeforeCommandError) + e.what(), LogKind::Error);
     }
 }
 
@@ -142,8 +143,9 @@ CommandResult CommandProcessor::Execute(ClientSession& session, std::string_view
             result.close = false;
             return result;
         }
-        service_.WriteLog(std::string(tcp::kLogCommandError) + std::string(command->spec->word) +
-                          ": " + e.what());
+        service_.WriteLog(
+            std::string(tcp::kLogCommandError) + std::string(command->spec->word) + ": " + e.what(),
+            LogKind::Error);
         result.followUp = FollowUp::None;
     }
     if (!call.replySent) result.output += FormatReply(call.code);
@@ -162,7 +164,7 @@ std::string CommandProcessor::FinishUpload(const CommandResult& upload,
     PhraseFileStore& phrases = service_.Phrases();
     std::string reply;
     if (failure) {
-        service_.WriteLog(std::string(tcp::kLogReceiveError) + *failure);
+        service_.WriteLog(std::string(tcp::kLogReceiveError) + *failure, LogKind::Error);
         phrases.UpdateReadOnly();
         reply = FormatReply(tcp::kUploadFailed);
     }

@@ -26,21 +26,21 @@ std::string DecodeName(const std::string& parameter) {
 }  // namespace
 
 void HandleRegister(CommandCall& call) {
-    call.LogWithPeer(tcp::kLogRegister);
+    call.LogWithPeer(tcp::kLogRegister, LogKind::Traffic);
     VantorService& service = call.service;
     if (service.PassMode() != 0 && !call.session.passwordGiven) {
-        call.LogWithPeer(tcp::kLogWrongPassword);
+        call.LogWithPeer(tcp::kLogWrongPassword, LogKind::Warning);
         call.Refuse(tcp::kFailed);
         return;
     }
     const auto& params = call.command.params;
     if (params.size() < kRegisterParameters) {
-        call.LogWithPeer(tcp::kLogNotEnoughParameters);
+        call.LogWithPeer(tcp::kLogNotEnoughParameters, LogKind::Warning);
         call.Refuse(tcp::kFailed);
         return;
     }
     if (VersionToInt(kVersionGroupDigits, params[0]) <= tcp::kNewestIncompatibleVersion) {
-        call.LogWithPeer(tcp::kLogIncompatible);
+        call.LogWithPeer(tcp::kLogIncompatible, LogKind::Warning);
         service.NotifyManager(admin::Reply(admin::kIncompatibleClient, call.session.ip));
         call.Refuse(tcp::kIncompatible);
         return;
@@ -60,11 +60,13 @@ void HandleRegister(CommandCall& call) {
         service.ClientToCM_Locked(index);
     } else if (index == ClientRegistry::kAlreadyConnected) {
         service.WriteLog(std::string(tcp::kLogClientPrefix) + call.session.ip +
-                         std::string(tcp::kLogAlreadyConnected));
+                             std::string(tcp::kLogAlreadyConnected),
+                         LogKind::Warning);
         call.Refuse(tcp::kAlreadyConnected);
     } else if (index == ClientRegistry::kBlocked) {
-        service.WriteLog(std::string(tcp::kLogClientPrefix) + call.session.ip +
-                         std::string(tcp::kLogIsBlocked));
+        service.WriteLog(
+            std::string(tcp::kLogClientPrefix) + call.session.ip + std::string(tcp::kLogIsBlocked),
+            LogKind::Warning);
         call.Refuse(tcp::kBlocked);
     } else {
         call.processor.RegistryFullLog().Count();

@@ -42,13 +42,13 @@ void ReportRight(CommandCall& call, bool ClientEntry::*right, int granted, int w
 }  // namespace
 
 void HandlePassMode(CommandCall& call) {
-    call.LogWithPeer(tcp::kLogPassMode);
+    call.LogWithPeer(tcp::kLogPassMode, LogKind::Traffic);
     call.code = PassModeReply(call.service.PassMode());
     call.SendReplyNow();
 }
 
 void HandlePass(CommandCall& call) {
-    call.LogWithPeer(tcp::kLogPass);
+    call.LogWithPeer(tcp::kLogPass, LogKind::Traffic);
     const auto& params = call.command.params;
     // A parameter that is not a scrambled text throws here: reply 500 with the reason, and the
     // connection stays open without the password. While the stored password cannot be
@@ -57,7 +57,7 @@ void HandlePass(CommandCall& call) {
                          ConstantTimeEquals(UnscrambleText(Base64DecodeText(params[0]), PipeKey()),
                                             call.service.Password());
     if (!matches) {
-        call.LogWithPeer(tcp::kLogWrongPassword);
+        call.LogWithPeer(tcp::kLogWrongPassword, LogKind::Warning);
         call.Refuse(tcp::kFailed);
         return;
     }
@@ -68,7 +68,7 @@ void HandlePass(CommandCall& call) {
 
 void HandleVersion(CommandCall& call) {
     if (!call.service.ServiceRunning()) {
-        call.LogWithPeer(tcp::kLogNotStarted);
+        call.LogWithPeer(tcp::kLogNotStarted, LogKind::Warning);
         call.Refuse(tcp::kFailed);
         return;
     }

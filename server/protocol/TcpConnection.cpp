@@ -119,7 +119,8 @@ asio::awaitable<void> TcpConnection::Run() {
         reason = EndReason(failure);
     }
     if (!reason.empty()) {
-        processor_.Service().WriteLog(std::string(tcp::kLogServerMessage) + reason);
+        processor_.Service().WriteLog(std::string(tcp::kLogServerMessage) + reason,
+                                      LogKind::Traffic);
     }
     std::error_code ignored;
     socket_.shutdown(asio::socket_base::shutdown_both, ignored);
@@ -163,8 +164,9 @@ void TcpConnection::CloseIfQuiet(uint32_t now, uint32_t limitMs) {
         return;
     }
     if (now - quietSince_ < limitMs || closedByServer_) return;
-    processor_.Service().WriteLog(std::string(tcp::kLogTimeout) + session_.ip +
-                                  std::string(tcp::kLogTimeoutDisconnecting));
+    processor_.Service().WriteLog(
+        std::string(tcp::kLogTimeout) + session_.ip + std::string(tcp::kLogTimeoutDisconnecting),
+        LogKind::Traffic);
     Disconnect();
 }
 
@@ -220,7 +222,7 @@ asio::awaitable<void> TcpConnection::Write(std::string bytes, bool moreFollows) 
 
 asio::awaitable<void> TcpConnection::SendPhraseFile(std::string reply,
                                                     const CommandResult& download) {
-    LogWithPeer(tcp::kLogSendingFile);
+    LogWithPeer(tcp::kLogSendingFile, LogKind::Traffic);
     std::optional<FileForSending> file;
     std::string openFailure;
     try {
@@ -242,11 +244,13 @@ asio::awaitable<void> TcpConnection::SendPhraseFile(std::string reply,
             co_await SendContent(*file);
         } else {
             processor_.SendFailed();
-            processor_.Service().WriteLog(std::string(tcp::kLogSendError) + openFailure);
+            processor_.Service().WriteLog(std::string(tcp::kLogSendError) + openFailure,
+                                          LogKind::Error);
         }
-        LogWithPeer(tcp::kLogFileSent);
+        LogWithPeer(tcp::kLogFileSent, LogKind::Traffic);
     } catch (const std::exception& failure) {
-        processor_.Service().WriteLog(std::string(tcp::kLogSendError) + EndReason(failure));
+        processor_.Service().WriteLog(std::string(tcp::kLogSendError) + EndReason(failure),
+                                      LogKind::Error);
         broken = std::current_exception();
     }
     // Part of a payload went out: the stream cannot be continued.
@@ -339,8 +343,8 @@ std::string TcpConnection::EndReason(const std::exception& failure) const {
     return failure.what();
 }
 
-void TcpConnection::LogWithPeer(std::string_view text) const {
-    processor_.Service().WriteLog(std::string(text) + session_.ip + ")");
+void TcpConnection::LogWithPeer(std::string_view text, LogKind kind) const {
+    processor_.Service().WriteLog(std::string(text) + session_.ip + ")", kind);
 }
 
 }  // namespace vnt

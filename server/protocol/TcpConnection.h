@@ -23,6 +23,7 @@
 #include "server/protocol/ClientSession.h"
 #include "server/protocol/CommandSocket.h"
 #include "server/protocol/LineReader.h"
+#include "server/service/LogKind.h"
 
 namespace vnt {
 
@@ -81,7 +82,7 @@ class TcpConnection final : public ClientContext,
     void NoteTransfer();
     std::string EndReason(const std::exception& failure) const;
     asio::awaitable<void> RunDisconnectHook();
-    void LogWithPeer(std::string_view text) const;
+    void LogWithPeer(std::string_view text, LogKind kind) const;
 
     CommandSocket socket_;
     CommandProcessor& processor_;

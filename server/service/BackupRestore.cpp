@@ -111,7 +111,8 @@ RestoreOutcome RestoreBackup(VantorService& service, std::string_view name) {
                          chosen->name);
         service.NotifyManager(phrases.FileStatusMessage());
     } else if (outcome.result == Result::Failed) {
-        service.WriteLog("Error restoring backup " + chosen->name + ": " + outcome.detail);
+        service.WriteLog("Error restoring backup " + chosen->name + ": " + outcome.detail,
+                         LogKind::Error);
     }
     return outcome;
 }

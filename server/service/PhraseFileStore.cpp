@@ -246,7 +246,8 @@ void PhraseFileStore::SetBackupCount(int count) {
         log_.WriteLog("Checking backups");
         PruneBackups();
     } catch (const std::exception& e) {
-        log_.WriteLog(std::string("Error occured while removing old backup files: ") + e.what());
+        log_.WriteLog(std::string("Error occured while removing old backup files: ") + e.what(),
+                      LogKind::Error);
     }
 }
 
@@ -263,7 +264,7 @@ void PhraseFileStore::PruneBackups() {
         if (scan.count <= max || !scan.oldest) return;
         std::error_code error;
         if (!std::filesystem::remove(*scan.oldest, error) || error) {
-            log_.WriteLog("Failed to delete backup file: " + oldest);
+            log_.WriteLog("Failed to delete backup file: " + oldest, LogKind::Error);
             return;
         }
         log_.WriteLog("Backup file deleted: " + oldest);
@@ -293,7 +294,7 @@ bool PhraseFileStore::MakeBackup() {
         if (!backup) return true;
         return CopyKeepingTime(file, *backup);
     } catch (const std::exception& e) {
-        log_.WriteLog(std::string("Error making backup: ") + e.what());
+        log_.WriteLog(std::string("Error making backup: ") + e.what(), LogKind::Error);
         return false;
     }
 }
@@ -302,7 +303,7 @@ bool PhraseFileStore::CopyKeepingTime(const std::filesystem::path& from,
                                       const std::filesystem::path& to) {
     const FileHandle source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     if (source.Get() < 0) {
-        log_.WriteLog(std::generic_category().message(errno));
+        log_.WriteLog(std::generic_category().message(errno), LogKind::Error);
         return false;
     }
     // A partial copy (a full disk, a kill) never carries a backup's name, so it can never

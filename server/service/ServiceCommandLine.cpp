@@ -35,6 +35,11 @@ uint32_t Milliseconds(const std::string& option, const std::string& text) {
     return Positive(option, text, "milliseconds");
 }
 
+JournalMirror::Scope JournalScope(const std::string& option, const std::string& text) {
+    if (const auto scope = JournalScopeNamed(text)) return *scope;
+    throw std::invalid_argument(option + " needs events, all or none, not \"" + text + "\"");
+}
+
 }  // namespace
 
 ServiceCommandLine ParseServiceCommandLine(const std::vector<std::string>& arguments) {
@@ -80,6 +85,8 @@ ServiceCommandLine ParseServiceCommandLine(const std::vector<std::string>& argum
             line.maxKnownClients = Positive(argument, value(i), "clients");
         else if (argument == "--no-firewall")
             line.firewall = false;
+        else if (argument == "--journal")
+            line.journal = JournalScope(argument, value(i));
         else if (argument == "--version")
             line.action = ServiceCommandLine::Action::Version;
         else if (argument == "--help" || argument == "-h")
@@ -131,6 +138,9 @@ const char* ServiceUsage() {
            "  --max-known-clients N     known clients kept; registering a new one beyond is\n"
            "                            refused (default 100000)\n"
            "  --no-firewall             do not ask the host firewall to admit the ports\n"
+           "  --journal WHAT            log lines also written to standard error (the journal\n"
+           "                            under systemd): events (default: everything but the\n"
+           "                            clients' requests and answers), all, or none\n"
            "  --version                 print the version and exit\n"
            "  --help                    print this text and exit\n"
            "\n"

@@ -19,18 +19,20 @@ void LoadRegistryFile(ServerLog& log, const Clock& clock, const std::filesystem:
     bool readWhole = true;
     try {
         for (const int line : load(file)) {
-            log.WriteLog("Skipped damaged line " + std::to_string(line) + " of " + file.string());
+            log.WriteLog("Skipped damaged line " + std::to_string(line) + " of " + file.string(),
+                         LogKind::Warning);
             readWhole = false;
         }
     } catch (const std::exception& e) {
-        log.WriteLog(std::string("Error reading the client lists: ") + e.what());
+        log.WriteLog(std::string("Error reading the client lists: ") + e.what(), LogKind::Error);
         readWhole = false;
     }
     if (readWhole) return;
     try {
-        log.WriteLog("Damaged file kept as " + KeepDamagedCopy(file, clock.Now()).string());
+        log.WriteLog("Damaged file kept as " + KeepDamagedCopy(file, clock.Now()).string(),
+                     LogKind::Warning);
     } catch (const std::exception& e) {
-        log.WriteLog(std::string("Could not keep the damaged file: ") + e.what());
+        log.WriteLog(std::string("Could not keep the damaged file: ") + e.what(), LogKind::Error);
     }
 }
 
@@ -53,7 +55,7 @@ void VantorService::SaveRegistry() {
         clients_.SaveKnownClients(folder / "clients.txt");
         clients_.SaveBlockList(folder / "block.txt");
     } catch (const std::exception& e) {
-        WriteLog(std::string("Failed to save the client lists: ") + e.what());
+        WriteLog(std::string("Failed to save the client lists: ") + e.what(), LogKind::Error);
     }
 }
 
@@ -80,12 +82,12 @@ void VantorService::BlockClient(const std::string& id) {
         std::unique_lock guard(serverLock_);
         const int index = clients_.IndexOf(id);
         if (index < 0) {
-            WriteLog("Client not found: " + id);
+            WriteLog("Client not found: " + id, LogKind::Warning);
             return;
         }
         const std::string blockedId = clients_.IDOf(index);
         if (!clients_.Block(index, true)) {
-            WriteLog("Could not block client: " + id);
+            WriteLog("Could not block client: " + id, LogKind::Error);
         } else {
             if (phrases_.EditingBy() == blockedId) phrases_.SetEditingBy("");
             clients_.Remove(index, true);

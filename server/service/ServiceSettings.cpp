@@ -148,7 +148,7 @@ bool VantorService::LoadSettings() {
     try {
         ini = ReadConfigFile(path);
     } catch (const std::exception& e) {
-        WriteLog(std::string(kReadError) + e.what());
+        WriteLog(std::string(kReadError) + e.what(), LogKind::Error);
         return false;
     }
     settingsInForce_ = true;
@@ -160,12 +160,13 @@ bool VantorService::LoadSettings() {
             const ReadResult read = ReadValue(ini, setting);
             binding->apply(*this, read.value);
             if (!read.problem) continue;
-            WriteLog(std::string(kReadError) + std::string(setting.key) + ": " + *read.problem);
+            WriteLog(std::string(kReadError) + std::string(setting.key) + ": " + *read.problem,
+                     LogKind::Error);
             unreadKeys_.push_back({setting.id, binding->current(*this)});
         }
         WriteLog("Settings loaded.");
     } catch (const std::exception& e) {
-        WriteLog(std::string(kReadError) + e.what());
+        WriteLog(std::string(kReadError) + e.what(), LogKind::Error);
     }
     return true;
 }
@@ -179,10 +180,11 @@ void VantorService::ApplyStoredPassword(const std::string& stored) {
         passwordUnreadable_ = !password;
     }
     if (password) return;
-    WriteLog(std::string(kReadError) + "the password cannot be decrypted");
+    WriteLog(std::string(kReadError) + "the password cannot be decrypted", LogKind::Error);
     WriteLog(
         "Workstations cannot log in until a new password is set with the Client Manager "
-        "or with \"vntadmin set pass\"");
+        "or with \"vntadmin set pass\"",
+        LogKind::Error);
 }
 
 // A protected password that nobody changed is written back as it was read (whether or not it
@@ -224,7 +226,7 @@ void VantorService::SaveSettings() {
         });
         WriteLog("Settings saved");
     } catch (const std::exception& e) {
-        WriteLog(std::string("Failed to save settings: ") + e.what());
+        WriteLog(std::string("Failed to save settings: ") + e.what(), LogKind::Error);
         NotifyManager(admin::kConfigError);
     }
     SaveRegistry();

@@ -29,7 +29,8 @@ VantorService::VantorService(asio::io_context& mainLoop, ServiceEnvironment env)
       commandServerFactory_(std::move(env.commandServerFactory)),
       startArguments_(std::move(env.startArguments)),
       admitThroughFirewall_(std::move(env.admitThroughFirewall)),
-      log_(*clock_, [this] { return paths_.DataFolder(); }),
+      log_(
+          *clock_, [this] { return paths_.DataFolder(); }, env.journal),
       secrets_(std::make_unique<SecretBox>(paths_.dataDir / "secret.key")),
       phrases_(*clock_, log_, pipeOut_, [this] { return paths_.DefaultPhraseFile(); }),
       addresses_(mainLoop),
@@ -91,7 +92,7 @@ void VantorService::OpenServers() {
         tcpServer_ = commandServerFactory_(servPort_);
         SetCouldBind(true);
     } catch (const std::exception& e) {
-        WriteLog(std::string("Unable to start server: ") + e.what());
+        WriteLog(std::string("Unable to start server: ") + e.what(), LogKind::Error);
         SetCouldBind(false);
         tcpServer_.reset();
     }
@@ -108,7 +109,7 @@ void VantorService::ActivateUdp() {
     try {
         udp_.Activate(udpPort_);
     } catch (const std::exception& e) {
-        WriteLog(std::string("UDP Server: ") + e.what());
+        WriteLog(std::string("UDP Server: ") + e.what(), LogKind::Error);
     }
 }
 
@@ -125,7 +126,7 @@ void VantorService::CloseServers(FilesOnClose files) {
         tcpServer_.reset();
         if (files == FilesOnClose::Save) SaveSettings();
     } catch (const std::exception& e) {
-        WriteLog(std::string("ERROR STOPPING TCP SERVER: ") + e.what());
+        WriteLog(std::string("ERROR STOPPING TCP SERVER: ") + e.what(), LogKind::Error);
         tcpServer_.reset();
     }
     NotifyManager(admin::kStop);
@@ -184,7 +185,7 @@ void VantorService::SetPassword(std::string password) {
     try {
         secrets_->RenewKey();
     } catch (const std::exception& e) {
-        WriteLog(std::string("Failed to renew the key file: ") + e.what());
+        WriteLog(std::string("Failed to renew the key file: ") + e.what(), LogKind::Error);
     }
 }
 

@@ -41,6 +41,8 @@ struct ServiceEnvironment {
     std::vector<std::string> startArguments;
     // Asks the host firewall to admit the ports; not waited for. May be empty.
     std::function<void(int tcpPort, int udpPort)> admitThroughFirewall;
+    // Which log lines standard error shows, and how.
+    JournalMirror journal;
 };
 
 class VantorService {
@@ -102,7 +104,9 @@ class VantorService {
 
     // Shared parts.
     ServerLog& Log() { return log_; }
-    void WriteLog(std::string_view message) { log_.WriteLog(message); }
+    void WriteLog(std::string_view message, LogKind kind = LogKind::Event) {
+        log_.WriteLog(message, kind);
+    }
     ManagerQueue& PipeOut() { return pipeOut_; }
     void NotifyManager(std::string_view text) { pipeOut_.Notify(text); }
     PhraseFileStore& Phrases() { return phrases_; }

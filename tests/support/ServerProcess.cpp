@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +38,16 @@ int FreePort(int type) {
     }
     close(fd);
     return ntohs(address.sin_port);
+}
+
+// "<device>:<inode>" of the file, created empty if need be.
+std::string FileIdentity(const std::string& path) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    struct stat info {};
+    const bool known = fd >= 0 && fstat(fd, &info) == 0;
+    if (fd >= 0) close(fd);
+    if (!known) throw std::runtime_error("cannot create " + path);
+    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
 }
 
 }  // namespace
@@ -122,18 +133,23 @@ void ServerProcess::Start(const ServerOptions& options) {
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
 
+    const std::string errorFile = (temp_.Path() / "stderr.txt").string();
     std::vector<std::string> environment;
     for (char** it = environ; *it; ++it) {
-        if (std::strncmp(*it, "NOTIFY_SOCKET=", 14) != 0) environment.emplace_back(*it);
+        if (std::strncmp(*it, "NOTIFY_SOCKET=", 14) != 0 &&
+            std::strncmp(*it, "JOURNAL_STREAM=", 15) != 0) {
+            environment.emplace_back(*it);
+        }
     }
     environment.push_back("NOTIFY_SOCKET=" + notifyPath_.string());
+    if (options.stderrAsJournal) environment.push_back("JOURNAL_STREAM=" + FileIdentity(errorFile));
+    environment.insert(environment.end(), options.environment.begin(), options.environment.end());
     std::vector<char*> envp;
     for (auto& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    const std::string errorFile = (temp_.Path() / "stderr.txt").string();
     posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);

@@ -32,6 +32,11 @@ struct ServerOptions {
     // For a test run as root: the user the server serves as (--user), who is given the test's
     // folders first. Empty: the server keeps the test's own user (--user root under root).
     std::string user;
+    // Variables added to the server's environment ("NAME=value").
+    std::vector<std::string> environment;
+    // Standard error is handed over as systemd hands over the journal's stream: with
+    // JOURNAL_STREAM naming its device and inode.
+    bool stderrAsJournal = false;
 };
 
 // A free port number on loopback (bound and released; good enough for a test).
