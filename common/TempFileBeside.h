@@ -19,6 +19,12 @@ namespace vnt {
 inline constexpr std::string_view kUploadTempKind = "upload";
 inline constexpr std::string_view kBackupTempKind = "partial";
 inline constexpr std::string_view kLogTempKind = "rewrite";
+inline constexpr std::string_view kSettingsTempKind = "tmp";
+inline constexpr std::string_view kDownloadTempKind = "download";
+
+// Whether the new content is forced to disk before the rename. Settings and client lists are;
+// a file rewritten many times a second whose loss in a power cut costs little (the log) is not.
+enum class FileSync { ToDisk, Lazy };
 
 class TempFileBeside {
   public:

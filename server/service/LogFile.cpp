@@ -40,11 +40,10 @@ bool LogFile::Replace(std::string_view content, uint64_t chars) {
     try {
         const std::filesystem::path path = path_();
         TempFileBeside temp(path, kLogTempKind, kLogMode);
+        temp.SetMode(kLogMode);
+        temp.Write(content);
         struct stat info {};
-        if (::fchmod(temp.Fd(), kLogMode) != 0 || !WriteAll(temp.Fd(), content) ||
-            ::fstat(temp.Fd(), &info) != 0) {
-            return false;
-        }
+        if (::fstat(temp.Fd(), &info) != 0) return false;
         // Losing the newest lines in a power cut costs little; an fsync for each would not.
         temp.PutInPlace(path, FileSync::Lazy);
         written_ = Identity::Of(info);

@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "client/workstation/WorkstationClient.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/ThrowawayUser.h"
-#include "client/workstation/WorkstationClient.h"
 
 namespace vnt::test {
 namespace {

@@ -10,8 +10,8 @@
 #include <map>
 #include <regex>
 
-#include "tests/support/ServerProcess.h"
 #include "client/workstation/WorkstationClient.h"
+#include "tests/support/ServerProcess.h"
 
 namespace vnt::test {
 namespace {

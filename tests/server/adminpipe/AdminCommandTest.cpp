@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -201,10 +200,9 @@ TEST_F(AdminCommandTest, SetPortWithANewPortSavesAndRestarts) {
 TEST_F(AdminCommandTest, ANewPortIsSavedOnceAndNothingIsReadAgain) {
     const auto count = [this](std::string_view text, size_t from) {
         const std::vector<std::string> lines = service().Log().Lines();
-        return std::count_if(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end(),
-                             [&](const std::string& line) {
-                                 return line.find(text) != std::string::npos;
-                             });
+        return std::count_if(
+            lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end(),
+            [&](const std::string& line) { return line.find(text) != std::string::npos; });
     };
     const size_t before = service().Log().Lines().size();
     Run("setport:1500");

@@ -44,7 +44,9 @@ TEST(SettingTableWalkTest, EveryRowHasItsHandlersAndItsKey) {
         SCOPED_TRACE(std::string(setting.name));
         EXPECT_TRUE(CommandFor(setting.getter));
         EXPECT_EQ(setting.setter.empty(), setting.kind == SettingKind::ReadOnly);
-        if (!setting.setter.empty()) EXPECT_TRUE(CommandFor(setting.setter));
+        if (!setting.setter.empty()) {
+            EXPECT_TRUE(CommandFor(setting.setter));
+        }
         EXPECT_EQ(IsStored(setting), !setting.section.empty());
         EXPECT_EQ(VantorService::StoresSetting(setting.id), IsStored(setting));
     }
