@@ -26,6 +26,7 @@
 #include "manager/gui/StatusLabel.h"
 #include "manager/gui/UpdateCheckRunner.h"
 #include "manager/gui/UpdatesPage.h"
+#include "manager/gui/WaitDialog.h"
 #include "manager/gui/WidgetTranslator.h"
 
 namespace vnt::manager {
@@ -56,11 +57,26 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     monitor_->RetranslateTexts();
     server_->SetDialogTranslator(
         [this](QWidget& dialog) { Translate(dialog, services_.language); });
+    wait_ = new WaitDialog(this);
+    Translate(*wait_, services_.language);
+    connect(wait_, &WaitDialog::cancelled, &services_.session, &ManagerSession::CancelConnecting);
     ShowEditedSettings();
     UpdateControls();
-    // Never smaller than the design's minimum, nor than the translated pages need: a page
-    // squeezed below its layout's minimum would overlap its own controls.
-    setMinimumSize(QSize(kMinimumWidth, kMinimumHeight).expandedTo(minimumSizeHint()));
+    FitMinimumSize();
+    // The window's settings are kept also when the session ends or the program is told to stop.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &MainWindow::SaveManagerSettings);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::SaveManagerSettings);
+}
+
+void MainWindow::FitMinimumSize() {
+    // A page squeezed below its layout's minimum would overlap its own controls; the pages
+    // scroll instead where the screen is smaller than that.
+    QSize minimum = QSize(kMinimumWidth, kMinimumHeight).expandedTo(minimumSizeHint());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize frame = frameGeometry().size() - geometry().size();
+        minimum = minimum.boundedTo(screen->availableGeometry().size() - frame);
+    }
+    setMinimumSize(minimum);
 }
 
 MainWindow::~MainWindow() = default;
@@ -75,7 +91,7 @@ void MainWindow::MakePages() {
     phrases_ = new PhrasesPage(session, prompts, language, tabs_);
     updates_ = new UpdatesPage(language, tabs_);
     serverLog_ = new ServerLogPage(session, language, tabs_);
-    debug_ = new DebugPage(services_.trace, tabs_);
+    debug_ = new DebugPage(services_.trace, language, tabs_);
     // Tests and the screenshot tour find the pages by name; give those without one theirs.
     for (auto [page, name] : {std::pair<QWidget*, const char*>{updates_, "UpdatesPage"},
                               {serverLog_, "ServerLogPage"},
@@ -189,9 +205,8 @@ void MainWindow::UpdateControls() {
     const WindowView view =
         ComputeWindowView(state_, readings, [this](int number) { return Text(number); });
     monitor_->SetApplyButtonsEnabled(view.applyButtonsEnabled);
-    if (!connected) tabs_->setCurrentIndex(kServer);
     server_->SetConnected(connected);
-    ShowTabs(connected);
+    ShowPageForConnection(connected);
     server_->ShowConnection(view.connection, view.tcp);
     monitor_->ShowInformation(view.connection, view.tcp, view.clientCount, view.fileStatus,
                               connected);
@@ -205,6 +220,24 @@ void MainWindow::UpdateControls() {
     monitor_->SetTotalsVisible(view.totalsVisible);
     server_->SetPasswordButtonText(view.passwordButtonText);
     monitor_->UpdateBlockButtons();
+    ShowWaitDialog(readings.connecting);
+}
+
+void MainWindow::ShowPageForConnection(bool connected) {
+    arrangingPages_ = true;
+    if (!connected && tabs_->currentIndex() != kServer) {
+        tabs_->setCurrentIndex(kServer);
+        serverPageForced_ = true;
+    }
+    ShowTabs(connected);
+    if (connected && std::exchange(serverPageForced_, false) && tabs_->isTabVisible(chosenPage_))
+        tabs_->setCurrentIndex(chosenPage_);
+    arrangingPages_ = false;
+}
+
+void MainWindow::ShowWaitDialog(bool connecting) {
+    // Only a window on the screen shows whom it is waiting for.
+    wait_->SetShown(connecting && isVisible());
 }
 
 void MainWindow::ApplySettings() {
@@ -247,6 +280,10 @@ void MainWindow::ShowHintStatus() {
 }
 
 void MainWindow::PageChanged(int index) {
+    if (!arrangingPages_) {
+        chosenPage_ = index;
+        serverPageForced_ = false;
+    }
     if (index == kServerLog && services_.session.IsConnected()) serverLog_->Refresh();
     state_.hintStatus = kHintChangesPending;
     ShowHintStatus();
@@ -314,6 +351,7 @@ void MainWindow::StateChanged() {
 WindowReadings MainWindow::Readings() const {
     WindowReadings readings;
     readings.connected = services_.session.IsConnected();
+    readings.connecting = services_.session.IsConnecting();
     readings.localComputerName = services_.localComputerName;
     readings.serverText = server_->ServerLocationText();
     const ClientListModel& clients = services_.session.Clients();

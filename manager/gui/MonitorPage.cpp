@@ -79,6 +79,13 @@ QWidget* MonitorPage::MakeTable() {
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setWordWrap(false);
+    table_->setTextElideMode(Qt::ElideRight);
+    // Tab moves on to the next control; the arrow keys move within the grid.
+    table_->setTabKeyNavigation(false);
+    // The computer name column takes the rest of the width, but never less than a column may
+    // have: a table wider than its place scrolls instead. (The check columns keep their fixed
+    // width below it.)
+    header_->setMinimumSectionSize(ClientColumns::MinimumWidth);
     table_->verticalHeader()->hide();
     menu_ = new ColumnMenu(this);
     header_->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -194,8 +194,9 @@ class ServerPageTest : public QObject {
         QTest::addColumn<int>("notices");
         QTest::newRow("new password typed by users") << "" << 0 << ""
                                                      << "abc" << true << true << "abc" << 1 << 0;
+        // Said once the server has it, after Update (ManagerIntegrationTest), not here.
         QTest::newRow("password removed") << "pw" << 2 << "pw"
-                                          << "" << false << true << "" << 2 << 1;
+                                          << "" << false << true << "" << 2 << 0;
         QTest::newRow("cancelled") << "pw" << 2 << "pw"
                                    << "" << false << false << "pw" << 2 << 0;
     }
