@@ -8,9 +8,7 @@ ConnectFailureMessage DescribeConnectFailure(AdminFailure failure, const QString
                                              bool local, const LocalAccount& account) {
     switch (failure) {
         case AdminFailure::NoServer:
-            if (local)
-                return {TextId::WizardServerNotFound, TextId::NoServerFound, {}, description};
-            break;
+            return {TextId::WizardServerNotFound, TextId::NoServerFound, {}, description};
         case AdminFailure::Busy:
             return {TextId::ManagerBusyHeading, TextId::ManagerBusy, {}, description};
         case AdminFailure::NotAllowed:

@@ -115,9 +115,8 @@ void ManagerSession::ConnectionLost() {
 }
 
 void ManagerSession::ShowConnectFailure(AdminFailure failure, const QString& description) {
-    const bool local = connection_.CurrentServer() == QLatin1String(".");
     lastFailure_ =
-        DescribeConnectFailure(failure, description, local, LocalAccountFor(localSocket_));
+        Describe(failure, description, connection_.CurrentServer() == QLatin1String("."));
     if (!silent_) {
         if (lastFailure_.text)
             prompts_.ShowMessage(kConnectErrorCaption, lastFailure_.text, lastFailure_.arguments);
@@ -125,6 +124,11 @@ void ManagerSession::ShowConnectFailure(AdminFailure failure, const QString& des
             prompts_.ShowError(kConnectErrorCaption, description);
     }
     emit StateChanged();
+}
+
+ConnectFailureMessage ManagerSession::Describe(AdminFailure failure, const QString& description,
+                                               bool local) const {
+    return DescribeConnectFailure(failure, description, local, LocalAccountFor(localSocket_));
 }
 
 void ManagerSession::PasswordAnswered() {

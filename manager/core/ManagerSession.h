@@ -49,6 +49,9 @@ class ManagerSession : public QObject {
     // Why the last attempt to connect failed (what to do about it, for a remote server), also
     // after a silent one; empty once connected.
     QString LastConnectFailure() const { return lastFailure_.description; }
+    // What to tell the administrator about a failure at a location (this computer or not).
+    ConnectFailureMessage Describe(AdminFailure failure, const QString& description,
+                                   bool local) const;
     // The same as the message the administrator is shown.
     const ConnectFailureMessage& LastConnectFailureMessage() const { return lastFailure_; }
 

@@ -227,9 +227,13 @@ void ConfigWizard::UpdateNext() {
 
 void ConfigWizard::SearchServer() {
     QString found;
-    if (searchServer_(found) == QDialog::Accepted) {
+    ConnectFailureMessage refused;
+    if (searchServer_(found, refused) == QDialog::Accepted) {
         serverHeading_->setText(Text(TextId::WizardServerFound));
+        serverFailure_->hide();
         server_->setText(found);
+    } else if (refused.text) {
+        MakeServerPage(server_->text(), refused);  // a server is there, but busy or closed to us
     } else {
         prompts_.ShowMessage(TextId::InformationCaption, TextId::WizardNoServerFound);
     }

@@ -27,8 +27,10 @@ class ConfigWizard : public QDialog {
     static constexpr int kBack = 2;
     static constexpr int kRetry = 4;
     enum PageNumber { kServerPage = 1, kPortPage, kPortFoundPage, kFinishPage };
-    // Runs a server search behind its dialog: the dialog's result, found: the server found.
-    using ServerSearchRunner = std::function<int(QString& found)>;
+    // Runs a server search behind its dialog: the dialog's result, found: the server found,
+    // refused: why this computer's server would not let the search in (text 0: it did not
+    // refuse).
+    using ServerSearchRunner = std::function<int(QString& found, ConnectFailureMessage& refused)>;
 
     ConfigWizard(const LanguageModule& language, UserPrompts& prompts,
                  ServerSearchRunner searchServer, QWidget* parent = nullptr);

@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "manager/core/ServerSearch.h"
 #include "manager/core/TextIds.h"
 #include "manager/core/WebAddresses.h"
 #include "manager/gui/ConfigWizard.h"
@@ -294,7 +295,8 @@ void MainWindow::AutoSearch() {
     for (;;) {
         session.Disconnect();
         QString found;
-        const int result = RunServerSearch(found);
+        ConnectFailureMessage refused;
+        const int result = RunServerSearch(found, refused);
         if (result == QDialog::Accepted) {
             server_->SetServerLocationText(found);
             session.ConnectPipe(found, /*silent=*/true);
@@ -302,16 +304,24 @@ void MainWindow::AutoSearch() {
             return;
         }
         if (result != SearchDialog::kAbort || session.IsConnected()) return;
+        if (refused.text) {
+            // The server is here; searching again would find it as it is.
+            services_.prompts.ShowMessage(TextId::ConnectionErrorCaption, refused.text,
+                                          refused.arguments);
+            return;
+        }
         const bool again = services_.prompts.AskYesNoLines(
             TextId::NoticeCaption, {TextId::NoServerFound, TextId::SearchAgainQuestion});
         if (!again || session.IsConnected()) return;
     }
 }
 
-int MainWindow::RunServerSearch(QString& found) {
+int MainWindow::RunServerSearch(QString& found, ConnectFailureMessage& refused) {
     const std::unique_ptr<SearchDialog> dialog = NewSearchDialog();
     const int result = dialog->exec();
     found = dialog->FoundServer();
+    if (const std::optional<AdminFailure> refusal = dialog->Search().LocalRefusal())
+        refused = services_.session.Describe(*refusal, {}, /*local=*/true);
     return result;
 }
 
@@ -326,7 +336,10 @@ std::unique_ptr<SearchDialog> MainWindow::NewSearchDialog() {
 std::unique_ptr<ConfigWizard> MainWindow::NewConfigWizard() {
     auto wizard = std::make_unique<ConfigWizard>(
         services_.language, services_.prompts,
-        [this](QString& found) { return RunServerSearch(found); }, this);
+        [this](QString& found, ConnectFailureMessage& refused) {
+            return RunServerSearch(found, refused);
+        },
+        this);
     Translate(*wizard, services_.language);
     return wizard;
 }

@@ -108,8 +108,9 @@ class MainWindow : public QMainWindow {
     // The Server page's Autosearch: searches until a server is found, the administrator
     // cancels or declines to search again.
     void AutoSearch();
-    // One server search behind its dialog; the dialog's result, found: the server found.
-    int RunServerSearch(QString& found);
+    // One server search behind its dialog; the dialog's result, found: the server found,
+    // refused: why the server of this computer would not let the search in.
+    int RunServerSearch(QString& found, ConnectFailureMessage& refused);
     void PageEdited();
     void StateChanged();
     WindowReadings Readings() const;

@@ -179,7 +179,7 @@ class LogPagesTest : public QObject {
         DebugTrace trace(desktop.path());
         trace.SetEnabled(true);
         trace.LogTitle("8.1.0");
-        DebugPage page(trace);
+        DebugPage page(trace, *english);
         auto& memo = ChildOf<QPlainTextEdit>(page, "DebugMemo");
         QVERIFY(memo.isReadOnly());
         QCOMPARE(memo.toPlainText(), trace.Lines().join('\n'));

@@ -170,7 +170,7 @@ class MainWindowTest : public QObject {
     }
 
     void lostConnectionShowsTheServerPage() {
-        Open({"-debug"});
+        Open();
         Connect();
         window->Pages().setCurrentIndex(MainWindow::kPhrases);
         transports->Last()->Fail(AdminFailure::ConnectionLost, "gone");

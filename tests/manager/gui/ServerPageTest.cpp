@@ -138,6 +138,35 @@ class ServerPageTest : public QObject {
         QVERIFY(edited.count() >= 2);
     }
 
+    void portFieldsTakeOnlyPortNumbers_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("port");
+        QTest::newRow("TCP 65535") << "PortEdit"
+                                   << "65535" << 65535;
+        QTest::newRow("TCP 65536") << "PortEdit"
+                                   << "65536" << 65535;
+        QTest::newRow("TCP 99999") << "PortEdit"
+                                   << "99999" << 65535;
+        QTest::newRow("UDP 65536") << "UDPPortEdit"
+                                   << "65536" << 65535;
+        QTest::newRow("TCP 0") << "PortEdit"
+                               << "0" << 1;
+    }
+    void portFieldsTakeOnlyPortNumbers() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(int, port);
+        page->SetConnected(true);
+        StdSpinEdit& edit = Port(field.toLatin1().constData());
+        Find<QLineEdit>(edit, "qt_spinbox_lineedit").selectAll();
+        QTest::keyClicks(&edit, typed);
+        Leave(edit);
+        QCOMPARE(edit.Position(), port);
+        const EditedSettings& edited = fixture->State().edited;
+        QCOMPARE(field == "PortEdit" ? edited.tcpPort : edited.udpPort, port);
+    }
+
     void aLowTcpPortWarnsOnLeaving_data() {
         QTest::addColumn<int>("tcpPort");
         QTest::addColumn<QString>("left");

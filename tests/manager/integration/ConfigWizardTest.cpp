@@ -94,6 +94,29 @@ class ConfigWizardTest : public QObject {
         QVERIFY(ServerBound(window));
     }
 
+    void anotherManagerConnectedIsSaidOnTheServerPage() {
+        ServerProcess server;
+        ManagerWindow other(server.PipePath());
+        other.session.ConnectPipe(".", true);
+        QVERIFY(QTest::qWaitFor([&] { return other.session.IsConnected(); }, kTimeout));
+
+        ManagerWindow window(server.PipePath());
+        QString heading, detail;
+        bool detailShown = false;
+        Start start(window, [&](ConfigWizard& wizard, int) {
+            heading = PageText(wizard, "Page1", "ConLbl");
+            auto* explanation = wizard.findChild<QLabel*>("ConDetailLbl");
+            detail = explanation->text();
+            detailShown = explanation->isVisibleTo(&wizard);
+            wizard.reject();
+        });
+        QCOMPARE(start.pages, QList<int>{ConfigWizard::kServerPage});
+        QCOMPARE(heading, window.language.TranslateStr(TextId::ManagerBusyHeading));
+        QVERIFY(detailShown);
+        QCOMPARE(detail, window.language.TranslateStr(TextId::ManagerBusy));
+        QVERIFY(window.prompts.shown.isEmpty());
+    }
+
     // A location where the SSH login is refused: the window says what to do before page 1
     // shows again; a location with no server answering only shows page 1 again.
     void aLocationThatNeedsMendingIsExplained_data() {
