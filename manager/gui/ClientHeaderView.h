@@ -45,6 +45,7 @@ class ClientHeaderView : public QHeaderView {
     // The check column whose box is at the point; -1 when there is none.
     int CheckBoxAt(const QPoint& point) const;
     void PaintCheckSection(QPainter* painter, const QRect& rect, int logicalIndex) const;
+    void PaintTextSection(QPainter* painter, const QRect& rect, int logicalIndex) const;
     void PlaceButton(QToolButton& button, int logicalIndex);
 
     std::array<QToolButton*, 2> buttons_{};  // by column type: write, configuration

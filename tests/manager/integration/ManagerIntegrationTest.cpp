@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
@@ -79,6 +80,8 @@ std::unique_ptr<QProcess> Workstation(const ServerProcess& server, const QString
 
 // Where a copy of this test, run as another user, finds the server's admin socket.
 const char* const kForeignSocketVariable = "VANTOR_TEST_FOREIGN_SOCKET";
+// The group of that socket, as its owner sees it.
+const char* const kForeignGroupVariable = "VANTOR_TEST_FOREIGN_GROUP";
 
 ServerOptions Configured() {
     ServerOptions options;
@@ -299,6 +302,8 @@ class ManagerIntegrationTest : public QObject {
         QProcess copy;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(kForeignSocketVariable, QString::fromStdString(server.PipePath()));
+        environment.insert(kForeignGroupVariable,
+                           QFileInfo(QString::fromStdString(server.PipePath())).group());
         copy.setProcessEnvironment(environment);
         copy.setProcessChannelMode(QProcess::MergedChannels);
         copy.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
@@ -323,7 +328,7 @@ class ManagerIntegrationTest : public QObject {
         QCOMPARE(told.text, TextId::NotInAdminGroup);
         QCOMPARE(told.arguments.size(), 4);
         QCOMPARE(told.arguments[0], QString("nobody"));
-        QCOMPARE(told.arguments[1], QString("root"));  // the socket's group: no vantor group here
+        QCOMPARE(told.arguments[1], qEnvironmentVariable(kForeignGroupVariable));  // the socket's
         QCOMPARE(told.arguments[2], told.arguments[1]);
         QCOMPARE(told.arguments[3], told.arguments[0]);
         QCOMPARE(manager.session.LastConnectFailureMessage().heading, TextId::NotAllowedHeading);
