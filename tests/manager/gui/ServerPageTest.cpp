@@ -138,6 +138,21 @@ class ServerPageTest : public QObject {
         QVERIFY(edited.count() >= 2);
     }
 
+    void tabGoesDownThePage() {
+        page->SetConnected(true);
+        QStringList order;
+        QWidget* widget = &Location();
+        do {
+            if ((widget->focusPolicy() & Qt::TabFocus) && !widget->objectName().isEmpty() &&
+                !widget->objectName().startsWith("qt_"))
+                order << widget->objectName();
+            widget = widget->nextInFocusChain();
+        } while (widget != &Location());
+        const QStringList expected = {"ServerEdit",  "ReconBtn", "AutoSearchBtn", "PortEdit",
+                                      "UDPPortEdit", "PassBtn",  "IEProxyRadio"};
+        QCOMPARE(order.mid(0, expected.size()), expected);
+    }
+
     void portFieldsTakeOnlyPortNumbers_data() {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
