@@ -2,7 +2,6 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
-#include <algorithm>
 
 #include "adminsocket/DecimalText.h"
 #include "common/VersionNumber.h"
@@ -106,12 +105,12 @@ bool ReplyProcessor::Handle(ReplyCode code, const QString& payload) {
             SetClCount(state_, NumberOr(payload, 0));
             break;
         case ReplyCode::ClAdd:
-            state_.clCount = std::max(
-                0, state_.clCount +
-                       clients_.AddOrUpdateClient(ParseClientRecord(payload.toStdString())));
+            clients_.AddOrUpdateClient(ParseClientRecord(payload.toStdString()));
+            state_.clCount = clients_.ConnectedCount();
             break;
         case ReplyCode::ClDel:
             clients_.SetClientDisconnected(payload);
+            state_.clCount = clients_.ConnectedCount();
             break;
         case ReplyCode::File:
             edited.location = old.phLocation = payload;
@@ -166,6 +165,8 @@ bool ReplyProcessor::Handle(ReplyCode code, const QString& payload) {
         case ReplyCode::Pass:
             state_.curPass = old.Password = payload;
             if (payload.isEmpty()) state_.curPassMode = 0;
+            clients_.Flush();
+            emit PasswordReported();
             break;
         case ReplyCode::PassMode:
             HandlePassMode(payload);
