@@ -55,6 +55,7 @@ bool VantorService::ServiceStart() {
     WriteLog("Service started");
     for (const auto& argument : startArguments_) WriteLog(argument);
     log_.SetLogToFile(true);
+    LoadListDamage();
     if (!StartServers()) {
         log_.Flush();
         return false;
