@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/LoopbackSocket.h"
 #include "tests/support/ServerTraffic.h"
 #include "tools/clientlib/WorkstationClient.h"
 
@@ -35,7 +36,7 @@ TEST(TcpPasswordGuessTest, OneAddressIsSlowedToAFewGuessesWhileAnotherLogsInAtOn
     constexpr int kGuessers = 8;
     constexpr auto kGuessing = 8s;
     std::atomic<int> attempts{0};
-    std::vector<std::thread> guessers;
+    std::vector<std::jthread> guessers;
     const auto end = Clock::now() + kGuessing;
     for (int i = 0; i < kGuessers; ++i) {
         guessers.emplace_back([&, i] {
@@ -51,11 +52,14 @@ TEST(TcpPasswordGuessTest, OneAddressIsSlowedToAFewGuessesWhileAnotherLogsInAtOn
     }
     std::this_thread::sleep_for(2s);  // the guessing address is locked out by now
     const auto started = Clock::now();
-    client::WorkstationClient other("127.0.0.2", server.TcpPort(), kReplyTimeout);
-    EXPECT_EQ(other.Authenticate("right").code, 200);
-    EXPECT_EQ(other.Register({"8.1.0", "PC2", "WG", "anna"}).code, 232);
+    LoopbackSocket other("127.0.0.2", server.TcpPort());
+    EXPECT_EQ(other.ReadLine(), "204 Ok");
+    other.Send("PASS " + client::PassParameter("right"));
+    EXPECT_EQ(other.ReadLine(), "200 Ok");
+    other.Send("REGISTER 8.1.0 PC2 WG anna");
+    EXPECT_EQ(other.ReadLine(), "232 Ok");
     EXPECT_LT(Clock::now() - started, 1s) << "another address is not slowed";
-    for (std::thread& guesser : guessers) guesser.join();
+    guessers.clear();  // joins them
 
     AdminMonitor admin(server);
     admin.Send("getlog");

@@ -387,7 +387,7 @@ TEST_F(AdminCommandsTest, AcknowledgeDamageReportsWhatTheServerDid) {
 }
 
 TEST_F(AdminCommandsTest, StatusNamesDamagedListsOnlyWhileThereAreAny) {
-    for (const std::string lists : {std::string_view(), std::string_view("clients.txt")}) {
+    for (const std::string& lists : std::vector<std::string>{"", "clients.txt"}) {
         SCOPED_TRACE(lists);
         Answer({{"getdamagedlists", {"getdamagedlists:" + lists}}});
         EXPECT_EQ(Run({"status"}), 0);
