@@ -68,6 +68,8 @@ TEST(TcpPasswordGuessTest, OneAddressIsSlowedToAFewGuessesWhileAnotherLogsInAtOn
         if (message.starts_with("addlog:")) log.push_back(message.substr(7));
     // Checked guesses: 5, then one each time a lockout of 1, 2, 4 ... s has run out.
     const size_t checked = CountOf(log, "Wrong password (127.0.0.1)");
+    RecordProperty("attempts", attempts.load());
+    RecordProperty("checked", static_cast<int>(checked));
     EXPECT_GE(checked, 5u);
     EXPECT_LE(checked, 10u) << attempts << " attempts";
     EXPECT_GT(static_cast<size_t>(attempts), checked) << "the other attempts were refused";
