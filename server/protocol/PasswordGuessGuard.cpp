@@ -18,6 +18,13 @@ uint32_t LockoutLength(int lockouts) {
 PasswordGuessGuard::PasswordGuessGuard(const Clock& clock, RateLimitedLog::Writer write)
     : clock_(clock), write_(std::move(write)) {}
 
+void PasswordGuessGuard::NotePasswordVersion(uint64_t version) {
+    std::lock_guard guard(lock_);
+    if (version == passwordVersion_) return;
+    passwordVersion_ = version;
+    while (!addresses_.empty()) Forget(addresses_.begin());
+}
+
 uint32_t PasswordGuessGuard::LockedFor(const std::string& address) {
     std::lock_guard guard(lock_);
     const auto found = addresses_.find(address);

@@ -2,7 +2,8 @@
 // Slows down password guessing, address by address. Up to kFreeFailures wrong passwords from one
 // address within a minute are answered as ever; from then on every wrong password locks the
 // address out, each time twice as long as the time before (1 s, 2 s, 4 s ... at most a minute),
-// until it has given no wrong password for ten minutes or gives the right one. While an address
+// until it has given no wrong password for ten minutes or gives the right one, or the
+// administrator sets a new password (the guesses were at the old one). While an address
 // is locked out its PASS is not checked at all: a guess then tells nothing, however many
 // connections it comes over. Each such refusal is counted in a log line of the address's own,
 // written at most once a minute, so that log-based blockers can act on it too.
@@ -36,6 +37,8 @@ class PasswordGuessGuard {
 
     PasswordGuessGuard(const Clock& clock, RateLimitedLog::Writer write);
 
+    // Every address starts afresh when the version differs from the one seen last.
+    void NotePasswordVersion(uint64_t version);
     // How many milliseconds the address stays locked out; 0 when its password may be checked.
     // A PASS that finds its address locked out is a refusal and counted as such.
     uint32_t LockedFor(const std::string& address);
@@ -66,6 +69,7 @@ class PasswordGuessGuard {
     RateLimitedLog::Writer write_;
     mutable std::mutex lock_;
     Table addresses_;
+    uint64_t passwordVersion_ = 0;
 };
 
 }  // namespace vnt

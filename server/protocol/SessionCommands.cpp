@@ -49,6 +49,7 @@ void HandlePassMode(CommandCall& call) {
 void HandlePass(CommandCall& call) {
     call.LogWithPeer(tcp::kLogPass);
     PasswordGuessGuard& guard = call.processor.PasswordGuard();
+    guard.NotePasswordVersion(call.service.PasswordVersion());
     // A locked-out address's password is not checked: refused as a wrong one when the lockout
     // ends, so that a guesser learns nothing and waits.
     if (const uint32_t lockedMs = guard.LockedFor(call.session.ip)) {

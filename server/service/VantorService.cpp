@@ -163,6 +163,7 @@ void VantorService::SetPassword(std::string password) {
     bool wasUnreadable = false;
     {
         std::lock_guard guard(passwordLock_);
+        if (password != password_) ++passwordVersion_;
         password_ = std::move(password);
         storedPassword_.clear();
         wasUnreadable = std::exchange(passwordUnreadable_, false);

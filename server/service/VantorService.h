@@ -79,6 +79,8 @@ class VantorService {
     std::string Password() const;
     // The administrator's new password; it also ends a password that cannot be decrypted.
     void SetPassword(std::string password);
+    // Counts the changes of the password by the administrator (any thread).
+    uint64_t PasswordVersion() const { return passwordVersion_; }
     // The stored password could not be decrypted (key file missing, damaged or replaced): no
     // password given by a workstation is right until the administrator sets a new one.
     bool PasswordUnreadable() const;
@@ -179,6 +181,7 @@ class VantorService {
     // unchanged since; a save writes it back as it was.
     std::string storedPassword_;
     bool passwordUnreadable_ = false;  // storedPassword_ could not be decrypted
+    std::atomic<uint64_t> passwordVersion_{0};
     std::atomic<int> passMode_{0};
     std::atomic<bool> doStats_{true};
     std::atomic<bool> defaultWrite_{true};

@@ -83,6 +83,16 @@ TEST_F(PasswordGuessGuardTest, TenQuietMinutesOrTheRightPasswordForgetTheAddress
     EXPECT_EQ(guard_.TrackedAddresses(), 0u);
 }
 
+TEST_F(PasswordGuessGuardTest, ANewPasswordEndsEveryLockout) {
+    guard_.NotePasswordVersion(1);
+    Fail("192.0.2.1", 8);
+    guard_.NotePasswordVersion(1);
+    EXPECT_GT(guard_.LockedFor("192.0.2.1"), 0u) << "the same password";
+    guard_.NotePasswordVersion(2);
+    EXPECT_EQ(guard_.LockedFor("192.0.2.1"), 0u);
+    EXPECT_EQ(guard_.TrackedAddresses(), 0u);
+}
+
 TEST_F(PasswordGuessGuardTest, RefusalsAreLoggedWithTheAddressInOneLineAMinute) {
     Fail("192.0.2.1", 20);
     for (int i = 0; i < 3; ++i) EXPECT_GT(guard_.LockedFor("192.0.2.1"), 0u);

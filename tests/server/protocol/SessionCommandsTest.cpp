@@ -133,6 +133,15 @@ TEST_F(SessionCommandsTest, AfterFiveWrongPasswordsTheAddressIsAnsweredLateAndUn
     TestClient later("203.0.113.7");
     EXPECT_EQ(Run(later, right).output, "200 Ok\r\n");
     EXPECT_TRUE(later.session.passwordGiven);
+
+    for (int i = 0; i < 6; ++i) {
+        TestClient guesser("203.0.113.7");
+        Run(guesser, wrong);
+    }
+    service_->SetPassword("new");
+    TestClient afterChange("203.0.113.7");
+    EXPECT_EQ(Run(afterChange, "PASS " + PassParameter("new")).output, "200 Ok\r\n")
+        << "a new password ends the lockout";
 }
 
 TEST_F(SessionCommandsTest, MalformedPassParameterIsA500WithTheReasonAndKeepsTheConnection) {
