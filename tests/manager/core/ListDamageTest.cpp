@@ -16,24 +16,19 @@ class ListDamageTest : public QObject {
 
     ManagerState state;
     FakePrompts prompts;
-    ClientListModel* clients = nullptr;
-    ReplyProcessor* replies = nullptr;
 
+    // The messages as one received chunk, handled at once by a processor of the state.
     void Process(const std::vector<std::string>& messages) {
-        replies->ProcReply(messages);
-        replies->HandlePending();
+        ClientListModel clients;
+        ReplyProcessor replies(state, clients, prompts);
+        replies.ProcReply(messages);
+        replies.HandlePending();
     }
 
   private slots:
     void init() {
         state = ManagerState();
         prompts = FakePrompts();
-        clients = new ClientListModel(this);
-        replies = new ReplyProcessor(state, *clients, prompts, this);
-    }
-    void cleanup() {
-        delete replies;
-        delete clients;
     }
 
     void theNoticeSetsAndClearsTheDamagedLists() {
