@@ -50,6 +50,7 @@ void ManagerSession::Disconnect() {
     replies_.DropPending();
     state_.serverIP.clear();
     state_.backups.Clear();
+    state_.damagedLists.clear();
     ClearClients();
     emit StateChanged();
 }

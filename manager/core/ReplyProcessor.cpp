@@ -5,6 +5,7 @@
 
 #include "adminsocket/DecimalText.h"
 #include "common/VersionNumber.h"
+#include "manager/core/ListDamage.h"
 #include "tools/adminlib/ClientRecord.h"
 #include "tools/adminlib/ReplyDispatcher.h"
 
@@ -212,6 +213,13 @@ bool ReplyProcessor::Handle(ReplyCode code, const QString& payload) {
             break;
         case ReplyCode::ReleaseLock:
             HandleReleaseAnswer(payload);
+            break;
+        case ReplyCode::DamagedLists:
+            state_.damagedLists = ParseDamagedLists(payload);
+            break;
+        case ReplyCode::AcknowledgeDamage:
+            if (const std::optional<RecoveryMessage> message = AcknowledgeAnswer(payload))
+                Report(*message);
             break;
     }
     return true;

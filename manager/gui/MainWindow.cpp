@@ -17,6 +17,7 @@
 #include "manager/core/WebAddresses.h"
 #include "manager/gui/ConfigWizard.h"
 #include "manager/gui/DebugPage.h"
+#include "manager/gui/ListDamageNotice.h"
 #include "manager/gui/MonitorPage.h"
 #include "manager/gui/NamedControl.h"
 #include "manager/gui/PhrasesPage.h"
@@ -45,6 +46,9 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     MakePages();
+    damageNotice_ =
+        new ListDamageNotice(services_.session, services_.prompts, services_.language, central);
+    layout->addWidget(damageNotice_);
     layout->addWidget(tabs_, 1);
     layout->addWidget(MakeBottomPanel());
     setCentralWidget(central);
@@ -221,6 +225,7 @@ void MainWindow::UpdateControls() {
     monitor_->SetTotalsVisible(view.totalsVisible);
     server_->SetPasswordButtonText(view.passwordButtonText);
     monitor_->UpdateBlockButtons();
+    damageNotice_->ShowDamage();
     ShowWaitDialog(readings.connecting);
 }
 

@@ -29,6 +29,7 @@ namespace vnt::manager {
 
 class ConfigWizard;
 class DebugPage;
+class ListDamageNotice;
 class SearchDialog;
 class MonitorPage;
 class PhrasesPage;
@@ -121,6 +122,7 @@ class MainWindow : public QMainWindow {
     ManagerState& state_;
     ProxySettings proxy_;
     QTabWidget* tabs_ = nullptr;
+    ListDamageNotice* damageNotice_ = nullptr;
     MonitorPage* monitor_ = nullptr;
     ServerPage* server_ = nullptr;
     PhrasesPage* phrases_ = nullptr;

@@ -59,15 +59,29 @@ std::string Peer(const ClientSession& session) {
     return session.ip + ")";
 }
 
+RateLimitedLog MinuteLog(VantorService& service, std::string_view text) {
+    return RateLimitedLog(
+        service.GetClock(),
+        [&service](std::string_view line) { service.WriteLog(line, LogKind::Warning); },
+        std::string(text));
+}
+
 }  // namespace
 
 CommandProcessor::CommandProcessor(VantorService& service)
     : service_(service),
       versionText_(FileVersionText(service.Paths().programFile)),
-      registryFull_(
-          service.GetClock(),
-          [&service](std::string_view line) { service.WriteLog(line, LogKind::Warning); },
-          std::string(tcp::kLogRegistryFull)) {}
+      registryFull_(MinuteLog(service, tcp::kLogRegistryFull)),
+      unusualName_(MinuteLog(service, tcp::kLogUnusualName)),
+      passwordGuard_(service.GetClock(), [&service](std::string_view line) {
+          service.WriteLog(line, LogKind::Warning);
+      }) {}
+
+void CommandProcessor::FlushLogs() {
+    registryFull_.Flush();
+    unusualName_.Flush();
+    passwordGuard_.Sweep();
+}
 
 std::string CommandProcessor::OnConnect(const ClientSession& session) {
     service_.WriteLog(std::string(tcp::kLogConnect) + Peer(session), LogKind::Traffic);

@@ -56,6 +56,7 @@ bool VantorService::ServiceStart() {
     WriteLog("Service started");
     for (const auto& argument : startArguments_) WriteLog(argument);
     log_.SetLogToFile(true);
+    LoadListDamage();
     if (!StartServers()) {
         log_.Flush();
         return false;
@@ -163,6 +164,7 @@ void VantorService::SetPassword(std::string password) {
     bool wasUnreadable = false;
     {
         std::lock_guard guard(passwordLock_);
+        if (password != password_) ++passwordVersion_;
         password_ = std::move(password);
         storedPassword_.clear();
         wasUnreadable = std::exchange(passwordUnreadable_, false);

@@ -47,6 +47,9 @@ enum class ReplyCode {
     ClFile = 46,
     RestoreBackup = 47,
     ReleaseLock = 48,
+    // Damaged client lists and their acknowledgement.
+    DamagedLists = 49,
+    AcknowledgeDamage = 50,
 };
 
 std::optional<ReplyCode> FindReplyCode(std::string_view keyword);

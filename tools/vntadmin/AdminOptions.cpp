@@ -72,6 +72,8 @@ const char* AdminUsage() {
            "  restore NAME [--yes]        put a backup in place of the phrase file (asks first\n"
            "                              on a terminal; elsewhere only with --yes)\n"
            "  release-lock [ID]           free the edit lock (only if ID holds it, when given)\n"
+           "  acknowledge-damage          after a damaged clients.txt or block.txt: let new\n"
+           "                              clients have the default rights again\n"
            "  raw MESSAGE...              send admin messages and print every reply\n"
            "\n"
            "Settings: port udpport file filemode fileupdate dobackup backupcount pass passmode\n"
