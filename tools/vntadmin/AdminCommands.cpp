@@ -48,10 +48,6 @@ std::string LogText(const std::vector<std::string>& lines) {
     return text;
 }
 
-JsonValue TextArray(const std::vector<std::string>& lines) {
-    return JsonValue::Array(lines.begin(), lines.end());
-}
-
 std::vector<std::string> LogLines(const std::vector<std::string>& messages) {
     std::vector<std::string> lines;
     for (const std::string& message : messages)

@@ -49,6 +49,10 @@ std::string ReplyKeyword(const Setting& setting) {
 
 }  // namespace
 
+JsonValue TextArray(const std::vector<std::string>& lines) {
+    return JsonValue::Array(lines.begin(), lines.end());
+}
+
 JsonValue ClientJson(const ClientRecord& client) {
     return JsonValue{
         {"id", client.ID},

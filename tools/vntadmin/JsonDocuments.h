@@ -14,6 +14,7 @@
 
 namespace vnt {
 
+JsonValue TextArray(const std::vector<std::string>& lines);
 JsonValue ClientJson(const ClientRecord& client);
 JsonValue ClientsJson(const std::vector<ClientRecord>& clients);
 JsonValue BackupJson(const BackupRecord& backup);

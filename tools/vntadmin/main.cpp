@@ -20,6 +20,7 @@
 #include "tools/vntadmin/AdminOptions.h"
 #include "tools/vntadmin/FailureHint.h"
 #include "tools/vntadmin/JsonDocuments.h"
+#include "tools/vntadmin/JsonSession.h"
 #include "tools/vntadmin/JsonText.h"
 
 namespace {
@@ -53,6 +54,11 @@ std::optional<std::filesystem::path> LocalSocket(const vnt::AdminOptions& option
     return vnt::ManagerPipePath(options.pipe ? options.pipe->c_str() : nullptr);
 }
 
+// A session speaks JSON only, its failure to connect included.
+bool WantsJson(const vnt::AdminOptions& options) {
+    return options.json || (!options.command.empty() && options.command.front() == "session");
+}
+
 int Run(const vnt::AdminOptions& options) {
     if (options.help) {
         std::cout << vnt::AdminUsage();
@@ -65,11 +71,20 @@ int Run(const vnt::AdminOptions& options) {
     }
     std::vector<std::string> command = options.command;
     ReadMissingSecret(command);
+    const std::string ownVersion = vnt::FileVersionText(vnt::RunningProgramFile());
+    if (command.front() == "session") {
+        vnt::SessionOptions session;
+        session.poll = vnt::ParseSessionArguments({command.begin() + 1, command.end()});
+        session.timeout = options.timeout;
+        session.ownVersion = ownVersion;
+        vnt::AdminClient client(vnt::OpenAdminChannel(options));
+        client.Connect(options.timeout);
+        return vnt::RunJsonSession(client, session, std::cout);
+    }
     vnt::AdminClient client(vnt::OpenAdminChannel(options));
     client.Connect(options.timeout);
     vnt::AdminSession session(client, options.timeout);
-    vnt::AdminCommands commands(session, std::cout, std::cerr,
-                                vnt::FileVersionText(vnt::RunningProgramFile()), AskOnTerminal);
+    vnt::AdminCommands commands(session, std::cout, std::cerr, ownVersion, AskOnTerminal);
     if (options.json) commands.SetDocumentSink(PrintDocument);
     return commands.Run(command);
 }
@@ -100,9 +115,9 @@ int main(int argc, char** argv) {
         options = vnt::ParseAdminOptions(arguments);
         return Run(*options);
     } catch (const vnt::AdminError& error) {
-        return ReportFailure(error, options, options ? options->json : json);
+        return ReportFailure(error, options, options ? WantsJson(*options) : json);
     } catch (const std::exception& error) {
         return ReportFailure(vnt::AdminError(vnt::AdminFailure::CommandFailed, error.what()),
-                             options, options ? options->json : json);
+                             options, options ? WantsJson(*options) : json);
     }
 }
