@@ -14,11 +14,13 @@
 #include "common/SecretInput.h"
 #include "tools/adminlib/AdminClient.h"
 #include "tools/adminlib/AdminSession.h"
+#include "tools/adminlib/ServerState.h"
 #include "tools/adminlib/SettingTable.h"
 #include "tools/vntadmin/AdminCommands.h"
 #include "tools/vntadmin/AdminConnector.h"
 #include "tools/vntadmin/AdminOptions.h"
 #include "tools/vntadmin/FailureHint.h"
+#include "tools/vntadmin/HealthCheck.h"
 #include "tools/vntadmin/JsonDocuments.h"
 #include "tools/vntadmin/JsonSession.h"
 #include "tools/vntadmin/JsonText.h"
@@ -59,6 +61,25 @@ bool WantsJson(const vnt::AdminOptions& options) {
     return options.json || (!options.command.empty() && options.command.front() == "session");
 }
 
+// The check reports every failure, its own usage included, as its status line.
+int RunHealthCheck(const vnt::AdminOptions& options, const std::string& ownVersion) {
+    vnt::HealthReport report;
+    try {
+        const vnt::HealthLimits limits =
+            vnt::ParseHealthArguments({options.command.begin() + 1, options.command.end()});
+        vnt::AdminClient client(vnt::OpenAdminChannel(options));
+        client.Connect(options.timeout);
+        vnt::AdminSession session(client, options.timeout);
+        const vnt::ServerState state =
+            vnt::CollectServerState(session.Exchange(vnt::StatusQueries(ownVersion)));
+        report = vnt::JudgeHealth(state, std::chrono::system_clock::now(), limits);
+    } catch (const vnt::AdminError& error) {
+        report = vnt::UnreachableHealth(error);
+    }
+    std::cout << report.line << '\n';
+    return static_cast<int>(report.state);
+}
+
 int Run(const vnt::AdminOptions& options) {
     if (options.help) {
         std::cout << vnt::AdminUsage();
@@ -72,6 +93,7 @@ int Run(const vnt::AdminOptions& options) {
     std::vector<std::string> command = options.command;
     ReadMissingSecret(command);
     const std::string ownVersion = vnt::FileVersionText(vnt::RunningProgramFile());
+    if (command.front() == "check") return RunHealthCheck(options, ownVersion);
     if (command.front() == "session") {
         vnt::SessionOptions session;
         session.poll = vnt::ParseSessionArguments({command.begin() + 1, command.end()});
