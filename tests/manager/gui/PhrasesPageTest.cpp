@@ -196,6 +196,19 @@ class PhrasesPageTest : public QObject {
         QVERIFY(!Restore().isEnabled());
     }
 
+    void theHistoryNamesWhoSavedEachVersion() {
+        ConnectAndReceive(
+            {"backup:team.vtp.3.bak;3;16.12.2026 08:00:00",
+             "backupby:2026-12-16T08:00:00Z;2026-12-16T08:00:00Z;admin;;root",
+             "backup:team.vtp.2.bak;2;15.12.2026 10:00:00",
+             "backupby:2026-12-15T10:00:00Z;2026-12-15T10:00:00Z;client;10.0.0.7;WG\\PC7\\anna",
+             "backup:team.vtp.1.bak;1;14.12.2026 09:00:00", "backupsend"});
+        QCOMPARE(History().headerItem()->text(3), QString("Saved by"));
+        QCOMPARE(History().topLevelItem(0)->text(3), QString("root (restore)"));
+        QCOMPARE(History().topLevelItem(1)->text(3), QString("WG\\PC7\\anna (10.0.0.7)"));
+        QCOMPARE(History().topLevelItem(2)->text(3), QString("unknown"));
+    }
+
     void restoreAsksNamingTheTimeAndSendsOnlyOnYes_data() {
         QTest::addColumn<bool>("answer");
         QTest::addColumn<bool>("renewedWhileAsking");
