@@ -83,32 +83,30 @@ JsonValue SessionProcess::Next(std::chrono::milliseconds timeout) {
     }
 }
 
+JsonValue SessionProcess::ReadUntil(const std::function<bool(const JsonValue&)>& wanted,
+                                    std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return {};
+        JsonValue line = Next(left);
+        if (line.IsNull() || wanted(line)) return line;
+    }
+}
+
 JsonValue SessionProcess::NextWhere(const std::function<bool(const JsonValue&)>& wanted,
                                     std::chrono::milliseconds timeout) {
     for (; found_ < seen_.size(); ++found_) {
         if (wanted(seen_[found_])) return seen_[found_++];
     }
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return {};
-        JsonValue line = Next(left);
-        if (line.IsNull()) return {};
-        found_ = seen_.size();
-        if (wanted(line)) return line;
-    }
+    JsonValue line = ReadUntil(wanted, timeout);
+    found_ = seen_.size();
+    return line;
 }
 
 JsonValue SessionProcess::AnswerOf(int64_t id, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return {};
-        JsonValue line = Next(left);
-        if (line.IsNull() || AnswerTo(id)(line)) return line;
-    }
+    return ReadUntil(AnswerTo(id), timeout);
 }
 
 int SessionProcess::Wait(std::chrono::milliseconds timeout) {

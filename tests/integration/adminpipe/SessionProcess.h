@@ -38,6 +38,10 @@ class SessionProcess {
     int Wait(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
   private:
+    // Reads lines until one that `wanted` accepts; null when none did in time.
+    JsonValue ReadUntil(const std::function<bool(const JsonValue&)>& wanted,
+                        std::chrono::milliseconds timeout);
+
     pid_t pid_ = -1;
     int input_ = -1, output_ = -1;
     std::string buffer_;
