@@ -25,7 +25,8 @@ TEST(AdminCommandMatchTest, TheTableListsEveryCommandInItsOrder) {
         "setconfig:",     "removeconfig:", "getdefwrite",    "setdefwrite:",   "getdefconfig",
         "setdefconfig:",  "getsameusers",  "sameusers:",     "delid:",         "block:",
         "getlogsize",     "setlogsize:",   "getdolog",       "setdolog:",      "getdostats",
-        "setdostats:",    "getbackups",    "restorebackup:", "releaselock",    "releaselock:"};
+        "setdostats:",    "getbackups",    "restorebackup:", "releaselock",    "releaselock:",
+        "geteditsince"};
     std::vector<std::string> actual;
     for (const AdminCommand& command : AdminCommands()) {
         actual.emplace_back(command.keyword);
