@@ -9,7 +9,7 @@
 namespace vnt {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, ReplyCode>, 39> kReplies{{
+constexpr std::array<std::pair<std::string_view, ReplyCode>, 40> kReplies{{
     {"getfilestats", ReplyCode::FileStats},
     {"clcount", ReplyCode::ClCount},
     {"cladd", ReplyCode::ClAdd},
@@ -49,6 +49,7 @@ constexpr std::array<std::pair<std::string_view, ReplyCode>, 39> kReplies{{
     {"releaselock", ReplyCode::ReleaseLock},
     {admin::kDamagedLists, ReplyCode::DamagedLists},
     {admin::kAcknowledgeDamage, ReplyCode::AcknowledgeDamage},
+    {"backupby", ReplyCode::BackupBy},
 }};
 
 }  // namespace

@@ -50,6 +50,8 @@ enum class ReplyCode {
     // Damaged client lists and their acknowledgement.
     DamagedLists = 49,
     AcknowledgeDamage = 50,
+    // Who saved a listed backup's version (follows its "backup:").
+    BackupBy = 51,
 };
 
 std::optional<ReplyCode> FindReplyCode(std::string_view keyword);

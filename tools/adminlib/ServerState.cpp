@@ -15,7 +15,8 @@ const char* const kQueriedValues[] = {"getfilemode",  "getfile",     "getbackupc
                                       "getdefconfig", "getpassmode", "getfileupdate",
                                       "getdostats",   "gettcpok",    "getver",
                                       "getip",        "getlogpath",  "getconfigpath",
-                                      "getsameusers", "getdobackup", admin::kDamagedLists.data()};
+                                      "getsameusers", "getdobackup", admin::kDamagedLists.data(),
+                                      "geteditsince"};
 
 }  // namespace
 
@@ -52,7 +53,7 @@ std::vector<std::string> InitialQueries(std::string_view ownVersion) {
 
 std::vector<std::string> StatusQueries(std::string_view ownVersion) {
     std::vector<std::string> queries = InitialQueries(ownVersion);
-    queries.insert(queries.end(), {"getsameusers", "getdobackup"});
+    queries.insert(queries.end(), {"getsameusers", "getdobackup", "geteditsince"});
     return queries;
 }
 

@@ -42,7 +42,7 @@ TEST(AdminCommandMatchTest, TheTableListsEveryCommandInItsOrder) {
                                                "setdolog:",       "getdostats",
                                                "setdostats:",     "getbackups",
                                                "restorebackup:",  "releaselock",
-                                               "releaselock:"};
+                                               "releaselock:",    "geteditsince"};
     std::vector<std::string> actual;
     for (const AdminCommand& command : AdminCommands()) {
         actual.emplace_back(command.keyword);

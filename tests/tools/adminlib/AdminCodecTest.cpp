@@ -186,7 +186,7 @@ TEST(ReplyTableTest, KeywordsFindTheirCodesInAnyCase) {
     EXPECT_EQ(static_cast<int>(ReplyCode::ConfigErr), 43);
 }
 
-TEST(ServerQueriesTest, TheInitialBatchStartsWithTheVersionAndStatusAddsTwoValues) {
+TEST(ServerQueriesTest, TheInitialBatchStartsWithTheVersionAndStatusAddsWhatItLeavesOut) {
     Messages initial = InitialQueries("8.1.0");
     ASSERT_EQ(initial.size(), 23u);
     EXPECT_EQ(initial.front(), "getcompatible:8.1.0");
@@ -196,7 +196,7 @@ TEST(ServerQueriesTest, TheInitialBatchStartsWithTheVersionAndStatusAddsTwoValue
     Messages status = StatusQueries("8.1.0");
     EXPECT_EQ(Messages(status.begin(), status.begin() + 23), initial);
     EXPECT_EQ(Messages(status.begin() + 23, status.end()),
-              (Messages{"getsameusers", "getdobackup"}));
+              (Messages{"getsameusers", "getdobackup", "geteditsince"}));
 }
 
 }  // namespace
