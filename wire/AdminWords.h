@@ -75,6 +75,7 @@ inline constexpr char kGetBackups[] = "getbackups";
 inline constexpr char kRestoreBackup[] = "restorebackup:";
 inline constexpr char kReleaseLock[] = "releaselock";
 inline constexpr char kReleaseLockOf[] = "releaselock:";
+inline constexpr char kGetEditSince[] = "geteditsince";
 
 // Replies and notices that answer no getter of their own.
 inline constexpr char kClientRecord[] = "cladd";
@@ -86,6 +87,7 @@ inline constexpr char kLogLine[] = "addlog";
 inline constexpr char kConfigError[] = "configerr";
 inline constexpr char kBackupRecord[] = "backup";
 inline constexpr char kBackupsEnd[] = "backupsend";
+inline constexpr char kBackupAuthor[] = "backupby";  // follows each "backup:" record
 inline constexpr char kCompatible[] = "compatible";
 inline constexpr char kNotCompatible[] = "notcompatible";
 

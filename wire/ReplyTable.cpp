@@ -5,11 +5,12 @@
 
 #include "common/AsciiText.h"
 #include "wire/AdminWords.h"
+#include "wire/ClientListDamageWords.h"
 
 namespace vnt {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, ReplyCode>, 37> kReplies{{
+constexpr std::array<std::pair<std::string_view, ReplyCode>, 40> kReplies{{
     {admin::kGetFileStatus, ReplyCode::FileStats},
     {admin::kClientCount, ReplyCode::ClCount},
     {admin::kClientRecord, ReplyCode::ClAdd},
@@ -47,6 +48,9 @@ constexpr std::array<std::pair<std::string_view, ReplyCode>, 37> kReplies{{
     {admin::kClientFile, ReplyCode::ClFile},
     {admin::BareKeyword(admin::kRestoreBackup), ReplyCode::RestoreBackup},
     {admin::kReleaseLock, ReplyCode::ReleaseLock},
+    {admin::kDamagedLists, ReplyCode::DamagedLists},
+    {admin::kAcknowledgeDamage, ReplyCode::AcknowledgeDamage},
+    {admin::kBackupAuthor, ReplyCode::BackupBy},
 }};
 
 }  // namespace

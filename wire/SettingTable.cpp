@@ -70,10 +70,12 @@ constexpr std::array kSettings = {
     Setting{Id::FileStatus, "filestatus", admin::kGetFileStatus, {}, ReadOnly},
 };
 
+// A secret's value is not shown.
 std::invalid_argument BadValue(const Setting& setting, std::string_view value,
                                const char* expected) {
-    return std::invalid_argument("invalid value '" + std::string(value) + "' for " +
-                                 std::string(setting.name) + ": expected " + expected);
+    const std::string shown = setting.secret ? "" : " '" + std::string(value) + "'";
+    return std::invalid_argument("invalid value" + shown + " for " + std::string(setting.name) +
+                                 ": expected " + expected);
 }
 
 std::string FlagValue(const Setting& setting, std::string_view value) {
@@ -124,8 +126,9 @@ std::string NormalizedSettingValue(const Setting& setting, std::string_view valu
         case Flag:
             return FlagValue(setting, value);
         case Text:
-            if (value.find_first_of("\r\n") != std::string_view::npos)
-                throw BadValue(setting, value, "text on one line");
+            // The server refuses them: config.ini could not hold them.
+            if (HasControlCharacter(value))
+                throw BadValue(setting, value, "text without control characters");
             return std::string(value);
         case ReadOnly:
             break;

@@ -5,6 +5,7 @@
 #include "client/admin/ReplyDispatcher.h"
 #include "common/AsciiText.h"
 #include "wire/AdminWords.h"
+#include "wire/ClientListDamageWords.h"
 
 namespace vnt {
 namespace {
@@ -16,7 +17,8 @@ const char* const kQueriedValues[] = {
     admin::kGetDefaultConfig, admin::kGetPassMode, admin::kGetFileUpdate,
     admin::kGetDoStats,       admin::kGetTcpOk,    admin::kGetVersion,
     admin::kGetAddresses,     admin::kGetLogPath,  admin::kGetConfigPath,
-    admin::kGetSameUsers,     admin::kGetDoBackup};
+    admin::kGetSameUsers,     admin::kGetDoBackup, admin::kDamagedLists.data(),
+    admin::kGetEditSince};
 
 }  // namespace
 
@@ -47,12 +49,14 @@ std::vector<std::string> InitialQueries(std::string_view ownVersion) {
             admin::kGetVersion,
             admin::kGetAddresses,
             admin::kGetLogPath,
-            admin::kGetConfigPath};
+            admin::kGetConfigPath,
+            std::string(admin::kDamagedLists)};
 }
 
 std::vector<std::string> StatusQueries(std::string_view ownVersion) {
     std::vector<std::string> queries = InitialQueries(ownVersion);
-    queries.insert(queries.end(), {admin::kGetSameUsers, admin::kGetDoBackup});
+    queries.insert(queries.end(),
+                   {admin::kGetSameUsers, admin::kGetDoBackup, admin::kGetEditSince});
     return queries;
 }
 

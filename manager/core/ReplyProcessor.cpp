@@ -2,11 +2,11 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
-#include <algorithm>
 
 #include "client/admin/ClientRecord.h"
 #include "client/admin/ReplyDispatcher.h"
 #include "common/VersionNumber.h"
+#include "manager/core/ListDamage.h"
 #include "wire/AdminWords.h"
 #include "wire/DecimalText.h"
 
@@ -107,12 +107,12 @@ bool ReplyProcessor::Handle(ReplyCode code, const QString& payload) {
             SetClCount(state_, NumberOr(payload, 0));
             break;
         case ReplyCode::ClAdd:
-            state_.clCount = std::max(
-                0, state_.clCount +
-                       clients_.AddOrUpdateClient(ParseClientRecord(payload.toStdString())));
+            clients_.AddOrUpdateClient(ParseClientRecord(payload.toStdString()));
+            state_.clCount = clients_.ConnectedCount();
             break;
         case ReplyCode::ClDel:
             clients_.SetClientDisconnected(payload);
+            state_.clCount = clients_.ConnectedCount();
             break;
         case ReplyCode::File:
             edited.location = old.phLocation = payload;
@@ -167,6 +167,8 @@ bool ReplyProcessor::Handle(ReplyCode code, const QString& payload) {
         case ReplyCode::Pass:
             state_.curPass = old.Password = payload;
             if (payload.isEmpty()) state_.curPassMode = 0;
+            clients_.Flush();
+            emit PasswordReported();
             break;
         case ReplyCode::PassMode:
             HandlePassMode(payload);
@@ -200,6 +202,9 @@ bool ReplyProcessor::Handle(ReplyCode code, const QString& payload) {
         case ReplyCode::Backup:
             state_.backups.Add(payload.toStdString());
             break;
+        case ReplyCode::BackupBy:
+            state_.backups.AddAuthor(payload.toStdString());
+            break;
         case ReplyCode::BackupsEnd:
             state_.backups.Finish();
             break;
@@ -211,6 +216,13 @@ bool ReplyProcessor::Handle(ReplyCode code, const QString& payload) {
             break;
         case ReplyCode::ReleaseLock:
             HandleReleaseAnswer(payload);
+            break;
+        case ReplyCode::DamagedLists:
+            state_.damagedLists = ParseDamagedLists(payload);
+            break;
+        case ReplyCode::AcknowledgeDamage:
+            if (const std::optional<RecoveryMessage> message = AcknowledgeAnswer(payload))
+                Report(*message);
             break;
     }
     return true;

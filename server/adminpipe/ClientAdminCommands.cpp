@@ -1,5 +1,5 @@
 // Clients and access: rights of registered clients, the rights new clients get, the ID rule,
-// removing and blocking clients.
+// removing and blocking clients, and the damage of the client lists.
 #include <array>
 #include <string>
 
@@ -7,6 +7,7 @@
 #include "server/adminpipe/AdminCommandGroups.h"
 #include "server/service/VantorService.h"
 #include "wire/AdminWords.h"
+#include "wire/ClientListDamageWords.h"
 
 namespace vnt {
 namespace {
@@ -60,6 +61,14 @@ void Block(VantorService& service, const AdminRequest& request) {
         service.UnBlockClient(id);
 }
 
+void DamagedLists(VantorService& service, const AdminRequest&) {
+    service.NotifyManager(service.DamagedListsMessage());
+}
+
+void AcknowledgeDamage(VantorService& service, const AdminRequest&) {
+    service.NotifyManager(service.AcknowledgeListDamage());
+}
+
 constexpr std::array kCommands{
     AdminCommand{admin::kGrantWrite, ChangeRight<Right::Write, true>},
     AdminCommand{admin::kRevokeWrite, ChangeRight<Right::Write, false>},
@@ -67,6 +76,8 @@ constexpr std::array kCommands{
     AdminCommand{admin::kRevokeConfig, ChangeRight<Right::Config, false>},
     AdminCommand{admin::kRemoveClient, RemoveClient},
     AdminCommand{admin::kBlock, Block},
+    AdminCommand{admin::kDamagedLists, DamagedLists},
+    AdminCommand{admin::kAcknowledgeDamage, AcknowledgeDamage},
 };
 
 constexpr std::array kHandlers{

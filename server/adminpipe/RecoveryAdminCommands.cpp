@@ -1,10 +1,13 @@
 // Recovering the phrase file: its history of backups with the restore of one of them, and the
 // release of an edit lock that a workstation no longer uses.
 #include <array>
+#include <map>
 #include <optional>
 #include <string>
 
+#include "common/IsoTime.h"
 #include "server/adminpipe/AdminCommandGroups.h"
+#include "server/service/AuthorNotes.h"
 #include "server/service/BackupRestore.h"
 #include "server/service/EditLockRelease.h"
 #include "server/service/VantorService.h"
@@ -13,11 +16,24 @@
 namespace vnt {
 namespace {
 
-// One "backup:" message per backup, newest first, then "backupsend".
+// One "backup:" message per backup, newest first, each followed by its "backupby:", then
+// "backupsend".
 void Backups(VantorService& service, const AdminRequest&) {
-    for (const BackupInfo& backup : PhraseFileBackups(service))
+    const auto authors = service.Authors().Authors(service.Phrases().BackupFolder());
+    for (const BackupInfo& backup : PhraseFileBackups(service)) {
         service.NotifyManager(BackupListMessage(backup));
+        const auto author = authors.find(backup.name);
+        service.NotifyManager(BackupAuthorMessage(
+            backup, author == authors.end() ? std::nullopt : std::optional(author->second)));
+    }
     service.NotifyManager(admin::kBackupsEnd);
+}
+
+// "geteditsince:" + since when the edit lock is held (ISO 8601 UTC); empty when it is free.
+void EditSince(VantorService& service, const AdminRequest& request) {
+    PhraseFileStore& phrases = service.Phrases();
+    const bool held = !phrases.EditingBy().empty();
+    service.NotifyManager(ReplyTo(request, held ? IsoUtcTime(phrases.EditingSince()) : ""));
 }
 
 void Restore(VantorService& service, const AdminRequest& request) {
@@ -38,6 +54,7 @@ constexpr std::array kCommands{
     AdminCommand{admin::kRestoreBackup, Restore},
     AdminCommand{admin::kReleaseLock, ReleaseLock},
     AdminCommand{admin::kReleaseLockOf, ReleaseLockOf},
+    AdminCommand{admin::kGetEditSince, EditSince},
 };
 
 }  // namespace

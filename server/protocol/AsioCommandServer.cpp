@@ -209,7 +209,7 @@ asio::awaitable<void> AsioCommandServer::SweepLoop() {
         connections_.CloseQuietUnregistered(service_.GetClock().TickCount(), limitMs);
         outOfDescriptorsLog_.Flush();
         crowdedAddressLog_.Flush();
-        processor_.RegistryFullLog().Flush();
+        processor_.FlushLogs();
     }
 }
 

@@ -7,6 +7,7 @@
 #include "server/protocol/CommandHandlers.h"
 #include "server/protocol/ProtocolText.h"
 #include "server/protocol/ReplyText.h"
+#include "server/service/AuthorNotes.h"
 #include "server/service/FileFreshness.h"
 #include "server/service/VantorService.h"
 #include "wire/AdminWords.h"
@@ -60,15 +61,29 @@ std::string Peer(const ClientSession& session) {
     return session.ip + ")";
 }
 
+RateLimitedLog MinuteLog(VantorService& service, std::string_view text) {
+    return RateLimitedLog(
+        service.GetClock(),
+        [&service](std::string_view line) { service.WriteLog(line, LogKind::Warning); },
+        std::string(text));
+}
+
 }  // namespace
 
 CommandProcessor::CommandProcessor(VantorService& service)
     : service_(service),
       versionText_(FileVersionText(service.Paths().programFile)),
-      registryFull_(
-          service.GetClock(),
-          [&service](std::string_view line) { service.WriteLog(line, LogKind::Warning); },
-          std::string(tcp::kLogRegistryFull)) {}
+      registryFull_(MinuteLog(service, tcp::kLogRegistryFull)),
+      unusualName_(MinuteLog(service, tcp::kLogUnusualName)),
+      passwordGuard_(service.GetClock(), [&service](std::string_view line) {
+          service.WriteLog(line, LogKind::Warning);
+      }) {}
+
+void CommandProcessor::FlushLogs() {
+    registryFull_.Flush();
+    unusualName_.Flush();
+    passwordGuard_.Sweep();
+}
 
 std::string CommandProcessor::OnConnect(const ClientSession& session) {
     service_.WriteLog(std::string(tcp::kLogConnect) + Peer(session), LogKind::Traffic);
@@ -174,6 +189,7 @@ std::string CommandProcessor::FinishUpload(const CommandResult& upload,
         std::unique_lock guard(service_.ServerLock());
         NoteCurrentVersion_Locked(service_, stored, service_.Clients().IndexOf(upload.clientID));
     }
+    if (!failure) NoteUploadAuthor(service_, upload.clientID);
     return reply;
 }
 

@@ -10,6 +10,7 @@
 
 #include "server/protocol/ClientSession.h"
 #include "server/protocol/CommandTable.h"
+#include "server/protocol/PasswordGuessGuard.h"
 #include "server/protocol/RateLimitedLog.h"
 
 namespace vnt {
@@ -53,6 +54,12 @@ class CommandProcessor {
     VantorService& Service() { return service_; }
     // Registrations refused because the registry is at its maximum.
     RateLimitedLog& RegistryFullLog() { return registryFull_; }
+    // Registrations refused for a name that no workstation program sends.
+    RateLimitedLog& UnusualNameLog() { return unusualName_; }
+    PasswordGuessGuard& PasswordGuard() { return passwordGuard_; }
+    // Writes what the rate-limited log lines hold back once their interval has passed, and
+    // forgets addresses that stopped guessing passwords. For a timer.
+    void FlushLogs();
     const std::string& VersionText() const { return versionText_; }
 
   private:
@@ -63,6 +70,8 @@ class CommandProcessor {
     VantorService& service_;
     std::string versionText_;
     RateLimitedLog registryFull_;
+    RateLimitedLog unusualName_;
+    PasswordGuessGuard passwordGuard_;
 };
 
 }  // namespace vnt

@@ -68,5 +68,11 @@ constexpr std::string_view kLogCrowdedAddress =
     "closed";
 constexpr std::string_view kLogRegistryFull =
     "The list of known clients is full, registration of a new client refused";
+// One line per address, followed by its address, ")" and the number of refusals.
+constexpr std::string_view kLogPasswordLockout =
+    "Too many wrong passwords, PASS refused without a check (";
+constexpr std::string_view kLogUnusualName =
+    "Registration refused: a computer, workgroup or user name that is too long or holds a "
+    "control character, \";\" or \"\\\"";
 
 }  // namespace vnt::tcp

@@ -94,6 +94,7 @@ TcpConnection::TcpConnection(asio::ip::tcp::socket socket, std::string peerAddre
                              CommandProcessor& processor, ConnectionSet& owner,
                              TransferLanes& lanes)
     : socket_(std::move(socket)),
+      replyHold_(socket_.get_executor()),
       processor_(processor),
       owner_(owner),
       lanes_(lanes),
@@ -138,6 +139,7 @@ void TcpConnection::Disconnect() {
         // The shutdown also ends a transfer running through the socket's second descriptor.
         self->socket_.shutdown(asio::socket_base::shutdown_both, ignored);
         self->socket_.close(ignored);
+        self->replyHold_.cancel();
     });
 }
 
@@ -195,6 +197,7 @@ asio::awaitable<void> TcpConnection::Serve() {
         heardLine_ = true;
         CommandResult result = processor_.Execute(session_, line);
         if (result.registered) owner_.Registered(this);
+        if (result.replyDelay.count() > 0) co_await HoldReply(result.replyDelay);
         if (result.followUp == FollowUp::SendFile) {
             co_await SendPhraseFile(std::move(result.output), result);
         } else if (!result.output.empty()) {
@@ -218,6 +221,13 @@ asio::awaitable<void> TcpConnection::Write(std::string bytes, bool moreFollows) 
     }
     if (sent == bytes.size()) co_return;
     co_await asio::async_write(socket_, asio::buffer(bytes) + sent, asio::use_awaitable);
+}
+
+asio::awaitable<void> TcpConnection::HoldReply(std::chrono::milliseconds delay) {
+    replyHold_.expires_after(delay);
+    std::error_code cancelled;
+    co_await replyHold_.async_wait(asio::redirect_error(asio::use_awaitable, cancelled));
+    if (closedByServer_) throw ConnectionEnd(tcp::kDisconnected);
 }
 
 asio::awaitable<void> TcpConnection::SendPhraseFile(std::string reply,

@@ -11,6 +11,7 @@
 #include <asio/awaitable.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/posix/stream_descriptor.hpp>
+#include <asio/steady_timer.hpp>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -59,6 +60,8 @@ class TcpConnection final : public ClientContext,
     // `moreFollows`: the bytes are sent with MSG_MORE, so that they leave together with what is
     // sent next instead of in a small segment of their own.
     asio::awaitable<void> Write(std::string bytes, bool moreFollows = false);
+    // Waits before a reply that is held back; ends the connection when it is closed meanwhile.
+    asio::awaitable<void> HoldReply(std::chrono::milliseconds delay);
     // Sends `reply` (the command's answer), the payload length and the file's bytes.
     asio::awaitable<void> SendPhraseFile(std::string reply, const CommandResult& download);
     asio::awaitable<void> SendContent(const FileForSending& file);
@@ -85,6 +88,7 @@ class TcpConnection final : public ClientContext,
     void LogWithPeer(std::string_view text, LogKind kind) const;
 
     CommandSocket socket_;
+    asio::steady_timer replyHold_;  // on the executor
     CommandProcessor& processor_;
     ConnectionSet& owner_;
     TransferLanes& lanes_;

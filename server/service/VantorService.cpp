@@ -38,6 +38,8 @@ VantorService::VantorService(asio::io_context& mainLoop, ServiceEnvironment env)
           if (!canBind_) return std::nullopt;
           return "i_am_on: " + Join(LocalAddresses(), ",") + ":" + std::to_string(servPort_);
       }) {
+    phrases_.SetBackupObserver(
+        [this](const auto& file, const auto& backup) { authors_.BackupMade(file, backup); });
     addresses_.Start();
 }
 
@@ -57,6 +59,7 @@ bool VantorService::ServiceStart() {
     WriteLog("Service started");
     for (const auto& argument : startArguments_) WriteLog(argument);
     log_.SetLogToFile(true);
+    LoadListDamage();
     if (!StartServers()) {
         log_.Flush();
         return false;
@@ -175,6 +178,7 @@ void VantorService::SetPassword(std::string password) {
     bool wasUnreadable = false;
     {
         std::lock_guard guard(passwordLock_);
+        if (password != password_) ++passwordVersion_;
         password_ = std::move(password);
         storedPassword_.clear();
         wasUnreadable = std::exchange(passwordUnreadable_, false);

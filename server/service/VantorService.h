@@ -20,6 +20,8 @@
 
 #include "server/registry/ClientRegistry.h"
 #include "server/service/AddressMonitor.h"
+#include "server/service/BackupAuthors.h"
+#include "server/service/ClientListDamage.h"
 #include "server/service/Clock.h"
 #include "server/service/ICommandServer.h"
 #include "server/service/ManagerQueue.h"
@@ -81,6 +83,8 @@ class VantorService {
     std::string Password() const;
     // The administrator's new password; it also ends a password that cannot be decrypted.
     void SetPassword(std::string password);
+    // Counts the changes of the password by the administrator (any thread).
+    uint64_t PasswordVersion() const { return passwordVersion_; }
     // The stored password could not be decrypted (key file missing, damaged or replaced): no
     // password given by a workstation is right until the administrator sets a new one.
     bool PasswordUnreadable() const;
@@ -110,6 +114,7 @@ class VantorService {
     ManagerQueue& PipeOut() { return pipeOut_; }
     void NotifyManager(std::string_view text) { pipeOut_.Notify(text); }
     PhraseFileStore& Phrases() { return phrases_; }
+    BackupAuthors& Authors() { return authors_; }
     const Clock& GetClock() const { return *clock_; }
     const ServerPaths& Paths() const { return paths_; }
     std::vector<std::string> LocalAddresses() const { return addresses_.Addresses(); }
@@ -127,6 +132,13 @@ class VantorService {
     // False when the ID is unknown; on success the settings are saved.
     bool SetClientRight(const std::string& id, Right right, bool granted);
     void RemoveClient(const std::string& id);
+    // A client list lost a line and no administrator has acknowledged it yet: new clients get
+    // no write and no configuration access (any thread).
+    bool ClientListsDamaged() const { return listDamage_.Active(); }
+    // The "getdamagedlists:" message: the damaged lists' file names, or none.
+    std::string DamagedListsMessage() const;
+    // The administrator's acknowledgement; the reply for the admin channel.
+    std::string AcknowledgeListDamage();
 
     // Whether config.ini keeps the setting of the table, i.e. the service binds it to its state.
     static bool StoresSetting(SettingId id);
@@ -157,6 +169,10 @@ class VantorService {
     void CloseServers(FilesOnClose files);
     void LoadRegistry();
     void SaveRegistry();
+    // At the service start: the damage that earlier runs found and nobody acknowledged.
+    void LoadListDamage();
+    void NoteListDamage(const std::string& fileName);
+    void LogListDamage();
     void ActivateUdp();
 
     asio::io_context& mainLoop_;
@@ -180,6 +196,7 @@ class VantorService {
     // unchanged since; a save writes it back as it was.
     std::string storedPassword_;
     bool passwordUnreadable_ = false;  // storedPassword_ could not be decrypted
+    std::atomic<uint64_t> passwordVersion_{0};
     std::atomic<int> passMode_{0};
     std::atomic<bool> doStats_{true};
     std::atomic<bool> defaultWrite_{true};
@@ -190,8 +207,10 @@ class VantorService {
     std::vector<UnreadKey> unreadKeys_;  // of the last load
 
     PhraseFileStore phrases_;
+    BackupAuthors authors_{log_};
     std::shared_mutex serverLock_;
     ClientRegistry clients_;
+    ClientListDamage listDamage_;
     std::unique_ptr<ICommandServer> tcpServer_;
     AddressMonitor addresses_;
     UdpResponder udp_;

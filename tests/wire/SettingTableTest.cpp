@@ -30,6 +30,9 @@ TEST(SettingTableTest, ValuesAreCheckedAndWrittenAsTheServerTakesThem) {
         {"file", "/srv/a b.vtp", "/srv/a b.vtp"},
         {"pass", "", ""},
         {"pass", "a\nb", nullptr},
+        {"pass", "a\tb", nullptr},
+        {"file", "/srv/a\x01.vtp", nullptr},
+        {"file", "/srv/a\x7F.vtp", nullptr},
         {"version", "1", nullptr},
     };
     for (const Case& c : cases) {

@@ -33,6 +33,8 @@ AdminOptions ParseAdminOptions(const std::vector<std::string>& arguments) {
             if (!seconds || *seconds <= 0)
                 throw UsageError("--timeout needs a positive number of seconds");
             options.timeout = std::chrono::seconds(*seconds);
+        } else if (argument == "--json") {
+            options.json = true;
         } else if (argument == "--help" || argument == "-h") {
             options.help = true;
         } else if (argument.starts_with("--") && options.command.empty()) {
@@ -74,7 +76,7 @@ std::string SettingNames() {
 
 std::string AdminUsage() {
     return "Usage: vntadmin [--pipe PATH | --host HOST] [--pipe-key KEY] [--timeout SECONDS]\n"
-           "                COMMAND [ARGUMENTS]\n"
+           "                [--json] COMMAND [ARGUMENTS]\n"
            "\n"
            "Administers a running vntserver through its admin socket (--pipe, else $VANTOR_PIPE,\n"
            "else the default path), or on another computer through \"ssh HOST vntserver\n"
@@ -98,7 +100,18 @@ std::string AdminUsage() {
            "  restore NAME [--yes]        put a backup in place of the phrase file (asks first\n"
            "                              on a terminal; elsewhere only with --yes)\n"
            "  release-lock [ID]           free the edit lock (only if ID holds it, when given)\n"
+           "  acknowledge-damage          after a damaged clients.txt or block.txt: let new\n"
+           "                              clients have the default rights again\n"
            "  raw MESSAGE...              send admin messages and print every reply\n"
+           "  session [--poll MS]         JSON requests on standard input, answers and events on\n"
+           "                              standard output, over one connection\n"
+           "  check [--lock-warning S] [--lock-critical S]\n"
+           "                              a monitoring check: one status line, exit 0 OK,\n"
+           "                              1 WARNING, 2 CRITICAL, 3 UNKNOWN\n"
+           "\n"
+           "--json: every command prints one JSON document (errors as {\"error\": {...}});\n"
+           "see vntadmin(1) for the keys.\n"
+           "\n"
            "\n" +
            SettingNames() +
            "\n"

@@ -5,6 +5,7 @@
 #include "client/admin/BackupRecord.h"
 #include "tools/vntadmin/AdminCommandParts.h"
 #include "tools/vntadmin/AdminCommands.h"
+#include "tools/vntadmin/JsonDocuments.h"
 #include "tools/vntadmin/TextTable.h"
 #include "wire/AdminWords.h"
 
@@ -18,14 +19,20 @@ std::optional<std::string> ValueAfter(const std::string& value, std::string_view
     return value.substr(prefix.size());
 }
 
-std::vector<BackupRecord> CollectBackups(const std::vector<std::string>& messages) {
-    std::vector<BackupRecord> backups;
-    for (const std::string& message : messages) {
-        const std::optional<std::string> record = LastReply({message}, admin::kBackupRecord);
-        if (!record) continue;
-        if (auto backup = ParseBackupRecord(*record)) backups.push_back(std::move(*backup));
-    }
-    return backups;
+// Who saved a backup's version, as the table shows it; "unknown" when the server did not say.
+std::string SavedByText(const BackupRecord& backup) {
+    if (!backup.savedBy) return admin::kUnknownBackup;
+    if (backup.savedBy->kind == "admin") return backup.savedBy->who + " (restore)";
+    return backup.savedBy->who + " (" + backup.savedBy->ip + ")";
+}
+
+std::string FormatBackupTable(const std::vector<BackupRecord>& backups) {
+    if (backups.empty()) return "No backups.\n";
+    std::vector<TextRow> rows = {{"NAME", "SIZE", "TIME", "SAVED BY"}};
+    for (const BackupRecord& backup : backups)
+        rows.push_back(
+            {backup.name, std::to_string(backup.size), backup.time, SavedByText(backup)});
+    return FormatTextTable(rows);
 }
 
 // What a refused "restorebackup:" reply means; empty for success.
@@ -51,14 +58,7 @@ int AdminCommands::Backups(const Arguments& arguments) {
     if (std::find(messages.begin(), messages.end(), admin::kBackupsEnd) == messages.end())
         return Failed("the server did not list its backups");
     const std::vector<BackupRecord> backups = CollectBackups(messages);
-    if (backups.empty()) {
-        out_ << "No backups.\n";
-        return 0;
-    }
-    std::vector<TextRow> rows = {{"NAME", "SIZE", "TIME"}};
-    for (const BackupRecord& backup : backups)
-        rows.push_back({backup.name, std::to_string(backup.size), backup.time});
-    out_ << FormatTextTable(rows);
+    Emit(FormatBackupTable(backups), {{"backups", BackupsJson(backups)}});
     return 0;
 }
 
@@ -87,7 +87,7 @@ int AdminCommands::Restore(const Arguments& arguments) {
     if (!reply) return Failed("the server did not answer the restore");
     if (const std::string failure = RestoreFailure(*reply, name); !failure.empty())
         return Failed(failure);
-    out_ << "phrase file restored from " << name << '\n';
+    Emit("phrase file restored from " + name + '\n', {{"restored", name}});
     return 0;
 }
 
@@ -100,13 +100,13 @@ int AdminCommands::ReleaseLock(const Arguments& arguments) {
         LastReply(session_.Exchange({command}), admin::kReleaseLockOf);
     if (!reply) return Failed("the server did not answer the release");
     if (auto holder = ValueAfter(*reply, admin::kDone)) {
-        out_ << "edit lock of " << *holder << " released\n";
+        Emit("edit lock of " + *holder + " released\n", {{"released_from", *holder}});
         return 0;
     }
     if (auto holder = ValueAfter(*reply, admin::kHeldByOther))
         return Failed("the edit lock is held by " + *holder + "; nothing released");
     if (!arguments.empty()) return Failed(arguments[0] + " does not hold the edit lock");
-    out_ << "nobody holds the edit lock\n";
+    Emit("nobody holds the edit lock\n", {{"released_from", nullptr}});
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "wire/AdminWords.h"
+#include "wire/ClientListDamageWords.h"
 
 namespace vnt {
 namespace {
@@ -81,6 +82,9 @@ std::string FormatStatus(const ServerState& state) {
     line("Statistics:", OnOff(state.Value(admin::kGetDoStats)));
     line("Log file:", state.Value(admin::kGetLogPath));
     line("Config file:", state.Value(admin::kGetConfigPath));
+    if (const std::string damaged = state.Value(std::string(admin::kDamagedLists));
+        !damaged.empty())
+        line("Damaged lists:", damaged + " (new clients get no rights until acknowledge-damage)");
     if (state.compatibility == admin::kNotCompatible)
         line("Note:", "the server does not accept managers of this version");
     return out.str();

@@ -73,10 +73,14 @@ TEST_F(PhraseFileRecoveryTest, BackupsAreListedNewestFirstWithSizeAndTime) {
     WriteBackup("team_2026.01.01 10-00-00.vtp.bak", "another file's backup", 1);
     fs::create_directory(BackupFolder() / "phrases_folder.vtp.bak");
     const Messages messages = Only(Exchange({"getbackups"}), "backup");
-    ASSERT_EQ(messages.size(), 3u);
+    ASSERT_EQ(messages.size(), 5u);
     EXPECT_TRUE(messages[0].starts_with("backup:" + kOldBackup + ";4;")) << messages[0];
-    EXPECT_TRUE(messages[1].starts_with("backup:" + kOlderBackup + ";5;")) << messages[1];
-    EXPECT_EQ(messages[2], "backupsend");
+    // Each is followed by who saved it: nobody known for files the server did not write.
+    EXPECT_TRUE(messages[1].starts_with("backupby:")) << messages[1];
+    EXPECT_TRUE(messages[1].ends_with("Z;;;;")) << messages[1];
+    EXPECT_TRUE(messages[2].starts_with("backup:" + kOlderBackup + ";5;")) << messages[2];
+    EXPECT_TRUE(messages[3].starts_with("backupby:")) << messages[3];
+    EXPECT_EQ(messages[4], "backupsend");
 }
 
 TEST_F(PhraseFileRecoveryTest, ARestoreReachesEveryWorkstationAndKeepsTheReplacedContent) {

@@ -29,11 +29,13 @@ inline std::pair<int, std::string> GetFile(client::WorkstationClient& workstatio
     return {reply.code, content};
 }
 
-// The content of every file in the backup folder.
+// The content of every backup in the backup folder (a name ending in ".vtp.bak"; the folder
+// also holds the index of who saved them).
 inline std::vector<std::string> BackupContents(const std::filesystem::path& backupFolder) {
     std::vector<std::string> contents;
     for (const auto& entry : std::filesystem::directory_iterator(backupFolder)) {
-        contents.push_back(ReadFile(entry.path()));
+        if (entry.path().filename().string().ends_with(".vtp.bak"))
+            contents.push_back(ReadFile(entry.path()));
     }
     return contents;
 }

@@ -196,6 +196,34 @@ class PhrasesPageTest : public QObject {
         QVERIFY(!Restore().isEnabled());
     }
 
+    void theHistoryNamesWhoSavedEachVersion_data() {
+        QTest::addColumn<int>("userLanguage");
+        QTest::addColumn<QStringList>("texts");  // header, restore, workstation, unknown
+        QTest::newRow("English") << 9
+                                 << QStringList{"Saved by", "root (restore)",
+                                                "WG\\PC7\\anna (10.0.0.7)", "unknown"};
+        QTest::newRow("German") << 7
+                                << QStringList{"Gespeichert von", "root (Wiederherstellung)",
+                                               "WG\\PC7\\anna (10.0.0.7)", "unbekannt"};
+    }
+    void theHistoryNamesWhoSavedEachVersion() {
+        QFETCH(int, userLanguage);
+        QFETCH(QStringList, texts);
+        fixture->language.SetSource(VANTOR_LANGUAGE_MODULE);
+        fixture->language.SelectUserLanguage(userLanguage);
+        page = std::make_unique<PhrasesPage>(fixture->session, fixture->prompts, fixture->language);
+        ConnectAndReceive(
+            {"backup:team.vtp.3.bak;3;16.12.2026 08:00:00",
+             "backupby:2026-12-16T08:00:00Z;2026-12-16T08:00:00Z;admin;;root",
+             "backup:team.vtp.2.bak;2;15.12.2026 10:00:00",
+             "backupby:2026-12-15T10:00:00Z;2026-12-15T10:00:00Z;client;10.0.0.7;WG\\PC7\\anna",
+             "backup:team.vtp.1.bak;1;14.12.2026 09:00:00", "backupsend"});
+        QCOMPARE(History().headerItem()->text(3), texts[0]);
+        QCOMPARE(History().topLevelItem(0)->text(3), texts[1]);
+        QCOMPARE(History().topLevelItem(1)->text(3), texts[2]);
+        QCOMPARE(History().topLevelItem(2)->text(3), texts[3]);
+    }
+
     void restoreAsksNamingTheTimeAndSendsOnlyOnYes_data() {
         QTest::addColumn<bool>("answer");
         QTest::addColumn<bool>("renewedWhileAsking");
@@ -226,6 +254,30 @@ class PhrasesPageTest : public QObject {
         QCOMPARE(fixture->prompts.asked[0].text, TextId::RestoreQuestion);
         QCOMPARE(fixture->prompts.asked[0].arguments, QStringList{"14.12.2026 09:00:00"});
         QTEST(server->written, "sent");
+    }
+
+    void restoreSaysWhyItCannotBeDoneInsteadOfAsking_data() {
+        QTest::addColumn<QString>("fileStatus");
+        QTest::addColumn<int>("text");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("a workstation edits")
+            << "getfilestats:0;WG\\ws7" << TextId::RestoreLocked << QStringList{"WG\\ws7"};
+        QTest::newRow("read-only") << "getfilestats:1;" << TextId::RestoreReadOnly << QStringList{};
+    }
+    void restoreSaysWhyItCannotBeDoneInsteadOfAsking() {
+        QFETCH(QString, fileStatus);
+        FakeTransport* server =
+            ConnectAndReceive({"cladd:10.0.0.7;1;1;WG\\ws7;;8.1.0;0;0;1;0;", fileStatus,
+                               "backup:team.vtp.2.bak;2048;15.12.2026 10:00:00", "backupsend"});
+        History().setCurrentItem(History().topLevelItem(0));
+        fixture->prompts.answer = true;
+        Restore().click();
+        QVERIFY(fixture->prompts.asked.isEmpty());
+        QCOMPARE(fixture->prompts.shown.size(), 1);
+        QCOMPARE(fixture->prompts.shown[0].caption, TextId::NotDoneCaption);
+        QTEST(fixture->prompts.shown[0].text, "text");
+        QTEST(fixture->prompts.shown[0].arguments, "arguments");
+        QVERIFY(!server->written.contains(QStringLiteral("restorebackup:team.vtp.2.bak")));
     }
 
     void releaseEditLockIsOfferedWhileAClientHoldsIt() {

@@ -18,6 +18,7 @@
 #include "server/service/VantorService.h"
 #include "tests/server/adminpipe/ServiceHarness.h"
 #include "wire/AdminWords.h"
+#include "wire/ClientListDamageWords.h"
 #include "wire/SettingTable.h"
 
 namespace vnt {
@@ -29,7 +30,8 @@ const std::set<std::string_view> kOtherCommands = {
     admin::kClientList,   admin::kGetLog,        admin::kGetCompatible, admin::kReloadSettings,
     admin::kGrantWrite,   admin::kRevokeWrite,   admin::kGrantConfig,   admin::kRevokeConfig,
     admin::kRemoveClient, admin::kBlock,         admin::kGetBackups,    admin::kRestoreBackup,
-    admin::kReleaseLock,  admin::kReleaseLockOf,
+    admin::kReleaseLock,  admin::kReleaseLockOf, admin::kDamagedLists,  admin::kAcknowledgeDamage,
+    admin::kGetEditSince,
 };
 
 const AdminCommand* CommandFor(std::string_view keyword) {
