@@ -86,10 +86,21 @@ TempFileBeside::~TempFileBeside() {
 }
 
 void TempFileBeside::PutInPlace(const fs::path& target) {
+    Flush();
+    Rename(target);
+    SyncFolderOf(target);
+}
+
+void TempFileBeside::Flush() const {
     if (::fsync(fd_) != 0) ThrowErrno("cannot flush", path_);
+}
+
+void TempFileBeside::Rename(const fs::path& target) {
     if (::rename(path_.c_str(), target.c_str()) != 0) ThrowErrno("cannot replace", target);
     placed_ = true;
-    // Makes the rename itself durable; a failure here leaves a complete file either way.
+}
+
+void TempFileBeside::SyncFolderOf(const fs::path& target) {
     const fs::path folder = target.parent_path();
     const int folderFd =
         ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
