@@ -142,7 +142,7 @@ void ServerProcess::Start(const ServerOptions& options) {
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
         posix_spawnattr_setpgroup(&attributes, 0);
     }
-    int result = posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data());
+    int result = posix_spawnp(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (result != 0) throw std::runtime_error("cannot start " + Binary().string());
