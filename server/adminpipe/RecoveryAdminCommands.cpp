@@ -34,7 +34,8 @@ void ReleaseLockOf(VantorService& service, const AdminRequest& request) {
 
 constexpr std::array kCommands{
     AdminCommand{"getbackups", Backups},
-    AdminCommand{"restorebackup:", Restore},
+    // Copies a whole file: the main loop answers discovery and the watchdog meanwhile.
+    AdminCommand{"restorebackup:", Restore, true},
     AdminCommand{"releaselock", ReleaseLock},
     AdminCommand{"releaselock:", ReleaseLockOf},
 };

@@ -27,8 +27,9 @@ struct RestoreOutcome {
 // The backups of the current phrase file, newest first. Main loop.
 std::vector<BackupInfo> PhraseFileBackups(VantorService& service);
 
-// Main loop. Logs a restore; on success the manager gets the file status, every workstation's
-// next download sends the restored content (the last editor is cleared too).
+// Copies a whole file, so it runs off the main loop (any thread). Logs a restore; on success the
+// manager gets the file status, every workstation's next download sends the restored content
+// (the last editor is cleared too).
 RestoreOutcome RestoreBackup(VantorService& service, std::string_view name);
 
 // "backup:" + name + ";" + size in bytes + ";" + last-write time in the server's date-time text.

@@ -22,7 +22,6 @@ ReplacementOutcome ReplacePhraseFile(VantorService& service,
                                      const PhraseFileReplacement& replacement) {
     using Result = ReplacementOutcome::Result;
     PhraseFileStore& phrases = service.Phrases();
-    replacement.content.Flush();
     std::lock_guard oneAtATime(phrases.ReplacementLock());
     // Most refusals are seen here already, before a backup is made for nothing.
     if (!Allowed(service, replacement)) return {Result::Refused, {}};
@@ -31,6 +30,12 @@ ReplacementOutcome ReplacePhraseFile(VantorService& service,
     if (!backup) return {Result::BackupFailed, {}};
     bool placed = false;
     try {
+        // Flushed after the link, so that on a journalling file system the one commit carries
+        // both and the backup folder's flush finds nothing left to do: a save costs what writing
+        // the file costs. The backup's name is on disk before the rename can be.
+        replacement.content.Flush();
+        if (backup.result == BackupOutcome::Result::Made)
+            TempFileBeside::SyncFolderOf(backup.backup);
         std::shared_lock guard(service.ServerLock());
         if (replacement.allowed_Locked()) {
             replacement.content.Rename(replacement.target);

@@ -349,11 +349,7 @@ BackupOutcome::Result PhraseFileStore::KeepVersion(const std::filesystem::path& 
     // A file with another name too could still be written through that name, and a symbolic
     // link's target through the link: those are copied.
     if (mayLink && S_ISREG(info.st_mode) && info.st_nlink == 1) {
-        if (::link(file.c_str(), backup.c_str()) == 0) {
-            // The backup's name reaches the disk before the new file's rename can.
-            TempFileBeside::SyncFolderOf(backup);
-            return Result::Made;
-        }
+        if (::link(file.c_str(), backup.c_str()) == 0) return Result::Made;
         // EXDEV, EPERM, EMLINK, ENOTSUP ...: no such link here; a copy does.
     }
     return CopyKeepingTime(file, backup);

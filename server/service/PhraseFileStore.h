@@ -24,8 +24,9 @@ struct BackupRequest {
     // A restore keeps the version it replaces even with backups switched off.
     bool evenWhenOff = false;
     // The caller renames a new file over the phrase file right after (or hands the backup to
-    // DiscardBackup): the backup may then be a second name of the current file instead of a
-    // copy, since nothing writes into that file any more once it is replaced.
+    // DiscardBackup), and flushes the backup folder before: the backup may then be a second
+    // name of the current file instead of a copy, since nothing writes into that file any more
+    // once it is replaced.
     bool replacedRightAfter = false;
 };
 
