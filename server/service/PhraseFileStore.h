@@ -1,8 +1,9 @@
 #pragma once
 // The state of the shared phrase file: where it is, how it is shared (FileNetMode), whether it
 // is read-only, who holds the edit lock (EditingBy), who uploaded last, when it last changed,
-// and the rotating backups made before uploads. Thread-safe; EditingBy changes only with the
-// service's ServerLock held exclusively, so a lock decision made under it is atomic.
+// and the rotating backups of the versions that uploads and restores replace. Thread-safe;
+// EditingBy changes only with the service's ServerLock held exclusively, so a lock decision made
+// under it is atomic.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>

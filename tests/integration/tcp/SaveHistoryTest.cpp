@@ -84,6 +84,23 @@ TEST(SaveHistoryTest, ABurstOfSavesKeepsTheNewestVersionOfEachOfTheLastDays) {
     EXPECT_NE(defaults.ReadConfig().find("KeepDaily=7"), std::string::npos) << "the default";
 }
 
+// With backups on, a save that cannot keep the version it replaces (here the backup folder's
+// name is taken by a file) is refused, and that version stays in place.
+TEST(SaveHistoryTest, ASaveWhoseBackupCannotBeMadeIsRefused) {
+    ServerProcess server;
+    WriteFile(server.DefaultPhraseFile(), "the only copy");
+    const fs::path backups = server.DefaultPhraseFile().parent_path() / "Vantor Backup";
+    fs::remove_all(backups);
+    WriteFile(backups, "not a folder");
+    auto anna = Registered(server, "anna");
+    EXPECT_FALSE(Upload(*anna, "new phrases"));
+    EXPECT_TRUE(server.WaitForLog("Error making backup: "));
+    EXPECT_TRUE(
+        server.WaitForLog("Error recieving file: The current phrase file could not be backed up."));
+    EXPECT_EQ(ReadFile(server.DefaultPhraseFile()), "the only copy");
+    EXPECT_EQ(LeftoverFiles(server.DefaultPhraseFile()), std::vector<std::string>{});
+}
+
 TEST(SaveHistoryTest, AnUploadThatTricklesIsEndedAndFreesTheLock) {
     const struct Case {
         const char* what;
