@@ -61,6 +61,7 @@ vnt::ConnectionLimits LimitsOf(const vnt::ServiceCommandLine& line) {
     vnt::ConnectionLimits limits;
     limits.unregisteredSilence = std::chrono::seconds(line.unregisteredLimitS);
     limits.maxUnregisteredPerAddress = AsInt(line.maxUnregisteredPerAddress);
+    limits.uploadPace.interval = std::chrono::milliseconds(line.uploadStallLimitMs);
     return limits;
 }
 

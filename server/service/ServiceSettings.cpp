@@ -55,6 +55,10 @@ const std::vector<VantorService::SettingKey>& VantorService::SettingsTable() {
         {"File", "DoBackup", SettingKind::Boolean, 1, false,
          [](S& s, const V& v) { s.phrases_.SetBackupOn(v.number != 0); },
          [](const S& s) { return Number(s.phrases_.BackupOn()); }},
+        // Before BackupCount, whose setter rotates the backups by both.
+        {"File", "KeepDaily", SettingKind::Integer, 7, false,
+         [](S& s, const V& v) { s.phrases_.SetKeepDaily(v.number); },
+         [](const S& s) { return Number(s.phrases_.KeepDaily()); }},
         {"File", "BackupCount", SettingKind::Integer, 10, false,
          [](S& s, const V& v) { s.phrases_.SetBackupCount(v.number); },
          [](const S& s) { return Number(s.phrases_.BackupMaxCount()); }},

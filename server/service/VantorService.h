@@ -7,7 +7,8 @@
 // the admin commands run on the main loop (mainLoop), one at a time. TCP connection threads
 // read the settings (atomics or guarded copies), use the registry under ServerLock, change the
 // edit lock under ServerLock held exclusively, and write the log and the manager queue, which
-// are thread-safe. Lock order: ServerLock -> phrase file state -> settings -> log -> queue.
+// are thread-safe. Lock order: phrase file replacement -> ServerLock -> phrase file state ->
+// settings -> log -> queue.
 // Failures never escape: every operation logs and goes on.
 #include <asio/io_context.hpp>
 #include <atomic>
