@@ -3,11 +3,11 @@
 # Only Debian packages are ever fetched.
 set -euo pipefail
 
-# dpkg-dev (dpkg-shlibdeps), lintian, desktop-file-utils, appstream and systemd (systemd-analyze)
-# make and check the Debian packages.
+# dpkg-dev and debhelper build the Debian packages; lintian, desktop-file-utils, appstream and
+# systemd (systemd-analyze) check them.
 packages=(g++ cmake make libasio-dev libssl-dev libgtest-dev libgmock-dev qt6-base-dev
           clang-format openssh-server openssh-client
-          dpkg-dev lintian desktop-file-utils appstream systemd)
+          dpkg-dev debhelper lintian desktop-file-utils appstream systemd)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -106,7 +106,7 @@ int RunService(const vnt::ServiceCommandLine& line) {
                                                                     int signal) {
         if (error) return;
         if (signal == SIGHUP) {
-            service->LoadSettings();
+            service->ReloadSettings();
             signals->async_wait(onSignal);
             return;
         }

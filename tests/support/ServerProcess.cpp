@@ -109,9 +109,13 @@ void ServerProcess::WriteConfig(const ServerOptions& options) const {
 }
 
 void ServerProcess::Start(const ServerOptions& options) {
-    std::vector<std::string> arguments = {
-        Binary().string(),      "--data-dir", dataDir_.string(),  "--documents-dir",
-        documentsDir_.string(), "--pipe",     pipePath_.string(), "--no-firewall"};
+    std::vector<std::string> arguments = options.launcher;
+    for (const std::string& argument :
+         {Binary().string(), std::string("--data-dir"), dataDir_.string(),
+          std::string("--documents-dir"), documentsDir_.string(), std::string("--pipe"),
+          pipePath_.string(), std::string("--no-firewall")}) {
+        arguments.push_back(argument);
+    }
     arguments.insert(arguments.end(), options.extraArguments.begin(), options.extraArguments.end());
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
@@ -134,7 +138,7 @@ void ServerProcess::Start(const ServerOptions& options) {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     int result = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (result != 0) throw std::runtime_error("cannot start " + Binary().string());
+    if (result != 0) throw std::runtime_error("cannot start " + arguments.front());
 }
 
 std::string ServerProcess::ReadLog() const {

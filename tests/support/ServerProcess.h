@@ -25,6 +25,9 @@ struct ServerOptions {
     std::string rawConfig;
     bool writeConfig = true;
     std::vector<std::string> extraArguments;
+    // A program, with its arguments, that the server's command line is handed to (it must exec
+    // the server in its own place, as "unshare" does, so that signals reach the server).
+    std::vector<std::string> launcher;
     // Wait until the service reports READY=1.
     bool waitUntilReady = true;
     // Folders to run on instead of fresh ones, e.g. those of an earlier run that was killed.

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of vntadmin:
 //   vntadmin [--pipe PATH | --host HOST] [--pipe-key KEY] [--timeout SECONDS] COMMAND [ARGS...]
+//   vntadmin --help | --version
 // Throws AdminError(Usage) for anything it cannot read.
 #include <chrono>
 #include <optional>
@@ -15,6 +16,7 @@ struct AdminOptions {
     std::optional<std::string> pipeKey;
     std::chrono::milliseconds timeout = std::chrono::seconds(10);
     bool help = false;
+    bool version = false;  // --version: this program's own
     // The command word and its arguments.
     std::vector<std::string> command;
 };
