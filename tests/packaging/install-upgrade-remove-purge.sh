@@ -92,10 +92,10 @@ install -d -o vantor -g vantor -m 0750 /run/vantor
 unit=/lib/systemd/system/vantor-server.service
 mapfile -t unit_environment < <(sed -n 's/^Environment=//p' $unit)
 read -r -a exec_start < <(sed -n 's/^ExecStart=//p' $unit)
-# As the unit's user; setpriv execs the program itself (no process in between), so that the
-# server gets the signals.
-as_vantor() { setpriv --reuid=vantor --regid=vantor --init-groups -- env "${unit_environment[@]}" "$@"; }
-as_vantor "${exec_start[@]}" >"$work/server.out" 2>&1 &
+# As the unit's user and with its environment; setpriv and env exec the program (no process in
+# between), so that the server gets the signals.
+as_vantor=(setpriv --reuid=vantor --regid=vantor --init-groups -- env "${unit_environment[@]}")
+"${as_vantor[@]}" "${exec_start[@]}" >"$work/server.out" 2>&1 &
 server_pid=$!
 for _ in $(seq 100); do [[ -S /run/vantor/VantorPipe ]] && break; sleep 0.1; done
 [[ -S /run/vantor/VantorPipe ]] || { cat "$work/server.out"; fail "no admin socket"; }
@@ -127,7 +127,7 @@ new_port=$(free_port)
 sed -i "s/^Port=$tcp_port\r\$/Port=$new_port\r/" /var/lib/vantor/config.ini
 grep -q "^Port=$new_port" /var/lib/vantor/config.ini || fail "config.ini has no Port=$tcp_port"
 read -r -a exec_reload < <(sed -n 's/^ExecReload=//p' $unit)
-as_vantor "${exec_reload[@]/\$MAINPID/$server_pid}"
+"${as_vantor[@]}" "${exec_reload[@]/\$MAINPID/$server_pid}"
 # A workstation's "status" on PORT, under a name of its own (COMPUTER) so that no earlier
 # connection is still registered under it.
 answers_on() {

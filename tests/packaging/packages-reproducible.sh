@@ -11,14 +11,17 @@ work=$1/work
 first=$1/release1
 require_packages "$first"
 require_tools dpkg-buildpackage
-tree=$(compgen -G "$work/vantor-*/" | head -n 1) || skip "no build tree in $work"
-objects=$(compgen -G "$tree/obj-*/" | head -n 1) || skip "no objects in $tree"
+tree=$(compgen -G "$work/vantor-*/debian" | head -n 1) || skip "no build tree in $work"
+tree=${tree%/debian}
+objects=$(compgen -G "$tree/obj-*/CMakeCache.txt" | head -n 1) || skip "no objects in $tree"
+objects=${objects%/CMakeCache.txt}
 
 # What dh records of the first build, and what it installed and packed.
 (cd "$tree" && rm -rf debian/.debhelper debian/tmp debian/debhelper-build-stamp \
     debian/*.debhelper.log debian/*.substvars debian/*.debhelper \
     debian/vantor-server debian/vantor-tools debian/vantor-manager debian/files)
-find "$objects" \( -path "$objects/tools/*.o" -o -name 'qrc_*' -o -name '*.rcc' \) -delete
+find "$objects" -type f \( -path "$objects/tools/*.o" -o -name 'qrc_*' -o -path '*/.rcc/*' \) \
+    -delete
 find "$objects" -type f -executable -name 'vnt*' -delete
 again=$1/again
 rm -rf "$again"
