@@ -8,7 +8,7 @@
 
 #include "tests/support/RunProgram.h"
 #include "tests/support/ServerProcess.h"
-#include "tests/support/ServerTraffic.h"
+#include "tests/support/ServerTraffic.h"  // WithArguments
 
 namespace vnt::test {
 namespace {
@@ -17,7 +17,7 @@ namespace {
 // read-only when asked.
 std::vector<std::string> MountedLauncher(const std::filesystem::path& folder, bool readOnly) {
     const std::string remount = readOnly ? " && mount -o remount,bind,ro \"$1\" \"$1\"" : "";
-    return {"unshare",
+    return {"/usr/bin/unshare",
             "--mount",
             "--propagation",
             "private",
@@ -29,7 +29,7 @@ std::vector<std::string> MountedLauncher(const std::filesystem::path& folder, bo
 }
 
 bool MountNamespacesWork() {
-    return geteuid() == 0 && RunProgram({"unshare", "--mount", "true"}).exitCode == 0;
+    return geteuid() == 0 && RunProgram({"/usr/bin/unshare", "--mount", "/bin/true"}).exitCode == 0;
 }
 
 TEST(ReadOnlyFolderTest, FolderOnAReadOnlyMountMakesTheFileReadOnlyAndTheLogSaysWhy) {
@@ -37,7 +37,8 @@ TEST(ReadOnlyFolderTest, FolderOnAReadOnlyMountMakesTheFileReadOnlyAndTheLogSays
     struct Case {
         bool readOnly;
         const char* fileStatus;
-    } cases[] = {{true, "getfilestats:1;"}, {false, "getfilestats:0;"}};
+    } cases[] = {{true, "File status:      read-only, not locked\n"},
+                 {false, "File status:      writable, not locked\n"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.readOnly ? "read-only" : "writable");
         TempFolder documents;
@@ -47,9 +48,6 @@ TEST(ReadOnlyFolderTest, FolderOnAReadOnlyMountMakesTheFileReadOnlyAndTheLogSays
         options.launcher = MountedLauncher(folder, c.readOnly);
         ServerProcess server(options);
 
-        AdminMonitor monitor(server);
-        monitor.Send("getfilestats");
-        EXPECT_TRUE(monitor.WaitFor(c.fileStatus));
         const std::string hint = "The phrase file is read-only: " + folder.string() +
                                  " is on a read-only file system. For the service vantor-server "
                                  "allow it with \"systemctl edit vantor-server\" and the lines "
@@ -58,17 +56,15 @@ TEST(ReadOnlyFolderTest, FolderOnAReadOnlyMountMakesTheFileReadOnlyAndTheLogSays
         const ProgramResult status =
             RunProgram({VNTADMIN_PATH, "--pipe", server.PipePath().string(), "status"});
         EXPECT_EQ(status.exitCode, 0) << status.err;
+        EXPECT_NE(status.out.find(c.fileStatus), std::string::npos) << status.out;
         if (c.readOnly) {
             EXPECT_TRUE(server.WaitForLog(hint)) << server.ReadLog();
-            EXPECT_NE(status.out.find("File status:      read-only"), std::string::npos)
-                << status.out;
             EXPECT_NE(status.out.find("ReadWritePaths=" + folder.string() + "\n"),
                       std::string::npos)
                 << status.out;
         } else {
             EXPECT_EQ(server.ReadLog().find("The phrase file is read-only"), std::string::npos);
-            EXPECT_NE(status.out.find("File status:      writable"), std::string::npos)
-                << status.out;
+            EXPECT_EQ(status.out.find("ReadWritePaths="), std::string::npos) << status.out;
         }
         EXPECT_EQ(server.Stop(), 0);
     }
