@@ -14,8 +14,8 @@ build_debian_packages "$1" "$2/work" "$2/release1" || fail "dpkg-buildpackage fa
 
 # The next revision: the packages as built, under a higher version, as an upgrade finds them.
 mkdir -p "$2/release2"
-for deb in "$2"/release1/vantor-{server,tools,manager}_*.deb; do
-    [[ -e $deb ]] || continue
+for deb in "$2"/release1/vantor-*.deb; do
+    [[ $deb == *-dbgsym_* ]] && continue
     unpacked=$2/release2/unpacked
     dpkg-deb -R "$deb" "$unpacked"
     sed -i 's/^Version: .*/&+1/' "$unpacked/DEBIAN/control"

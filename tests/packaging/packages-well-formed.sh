@@ -24,19 +24,22 @@ lintian --no-cfg --pedantic --fail-on error,warning,info,pedantic --show-overrid
     fail "lintian reports a tag"
 
 for component in "${components[@]}"; do
-    deb=$(compgen -G "$debs/vantor-${component}_${version}-*_$(dpkg --print-architecture).deb") ||
+    deb=$(compgen -G "$debs/vantor-${component}_${version}-*_*.deb") ||
         fail "no package vantor-$component $version in $debs"
     echo "== contents of vantor-$component"
     contents=$(dpkg-deb --contents "$deb" | awk '{ sub("^\\.", "", $6); sub("/$", "", $6); print $6 }')
     while read -r path; do
         grep -qxF "$path" <<<"$contents" || fail "vantor-$component lacks $path"
     done < <(expected_files "$component")
-    # Dependencies come from the programs' shared libraries.
-    dpkg-deb --field "$deb" Depends | grep -q 'libc6 (>=' ||
-        fail "vantor-$component has no library dependencies: $(dpkg-deb --field "$deb" Depends)"
+    # A package of programs (not Architecture: all) has its dependencies from the programs'
+    # shared libraries, and its debug symbols in a -dbgsym package.
+    if [[ $(dpkg-deb --field "$deb" Architecture) != all ]]; then
+        dpkg-deb --field "$deb" Depends | grep -q 'libc6 (>=' ||
+            fail "vantor-$component has no library dependencies: $(dpkg-deb --field "$deb" Depends)"
+        compgen -G "$debs/vantor-${component}-dbgsym_*.deb" >/dev/null ||
+            fail "no vantor-$component-dbgsym package"
+    fi
     dpkg-deb --extract "$deb" "$work/root"
-    compgen -G "$debs/vantor-${component}-dbgsym_*.deb" >/dev/null ||
-        fail "no vantor-$component-dbgsym package"
 done
 for script in postinst prerm postrm; do
     dpkg-deb --info "$debs"/vantor-server_*.deb "$script" >/dev/null ||
