@@ -16,7 +16,7 @@ release1=$1/release1
 release2=$1/release2
 source_dir=$2
 [[ $(id -u) -eq 0 ]] || skip "installing packages needs root"
-require_tools apt-get runuser setpriv useradd python3
+require_tools apt-get runuser setpriv useradd pgrep python3
 require_packages "$release1"
 packages=(vantor-server vantor-manager vantor-tools)
 compgen -G "$release1/vantor-manager_*.deb" >/dev/null || packages=(vantor-server vantor-tools)
@@ -37,11 +37,21 @@ dpkg-query -W -f='${Package}\n' | sort >"$installed_before"
 apt_options=(-y -q -o DPkg::Lock::Timeout=300 --no-install-recommends)
 export DEBIAN_FRONTEND=noninteractive
 
+# Ends what the throwaway member still runs (a session bus that a login of it may have started),
+# so that the user can be deleted: every such process was started by this test.
+end_member_processes() {
+    local pids
+    pids=$(pgrep -u "$member" 2>/dev/null) || return 0
+    kill $pids 2>/dev/null || true
+    for _ in $(seq 50); do pgrep -u "$member" >/dev/null || return 0; sleep 0.1; done
+}
+
 # Puts the machine back: stops the server, purges the packages and the dependencies apt
 # installed for them, removes the throw-away user and what a purge keeps.
 restore_machine() {
     [[ -z $server_pid ]] || kill "$server_pid" 2>/dev/null || true
     wait 2>/dev/null || true
+    end_member_processes
     userdel "$member" 2>/dev/null || true
     local ours=()
     for package in "${packages[@]}"; do
@@ -163,6 +173,7 @@ upgraded=$(dpkg-query -W -f='${Version}' vantor-server)
 [[ $(data_fingerprints) == "$before" ]] || fail "the upgrade changed the data"
 
 echo "== remove"
+end_member_processes
 userdel "$member"
 apt-get remove "${apt_options[@]}" "${packages[@]}"
 [[ ! -e /usr/sbin/vntserver ]] || fail "vntserver is still installed"
