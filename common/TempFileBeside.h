@@ -53,6 +53,12 @@ class TempFileBeside {
     // no cleaner can take it for a left-over on the way, and flushes the folder (ToDisk).
     // Throws std::system_error.
     void PutInPlace(const std::filesystem::path& target, FileSync sync = FileSync::ToDisk);
+    // The three steps of PutInPlace, for a caller that does more between them: the content to
+    // disk; the rename; the rename itself made durable (a failure there leaves a complete file
+    // either way and is not reported).
+    void Flush() const;
+    void Rename(const std::filesystem::path& target);
+    static void SyncFolderOf(const std::filesystem::path& target);
 
   private:
     std::filesystem::path path_;

@@ -61,6 +61,7 @@ vnt::ConnectionLimits LimitsOf(const vnt::ServiceCommandLine& line) {
     vnt::ConnectionLimits limits;
     limits.unregisteredSilence = std::chrono::seconds(line.unregisteredLimitS);
     limits.maxUnregisteredPerAddress = AsInt(line.maxUnregisteredPerAddress);
+    limits.uploadPace.interval = std::chrono::milliseconds(line.uploadStallLimitMs);
     return limits;
 }
 
@@ -145,7 +146,7 @@ int RunService(const vnt::ServiceCommandLine& line) {
                                                                     int signal) {
         if (error) return;
         if (signal == SIGHUP) {
-            service->LoadSettings();
+            service->ReloadSettings();
             signals->async_wait(onSignal);
             return;
         }

@@ -25,6 +25,8 @@ constexpr std::array kSettings = {
             SavedByReload, false, IfChanged, 4},
     Setting{Id::DoBackup, "dobackup", admin::kGetDoBackup, admin::kSetDoBackup, Flag, "File",
             "DoBackup", 1, SavesAtOnce},
+    // Set in config.ini only. Before BackupCount, whose setter rotates the backups by both.
+    Setting{Id::KeepDaily, {}, {}, {}, Number, "File", "KeepDaily", 7, SavedByReload},
     Setting{Id::BackupCount, "backupcount", admin::kGetBackupCount, admin::kSetBackupCount, Number,
             "File", "BackupCount", 10, SavedByReload, false, Always, 9},
     Setting{Id::Port, "port", admin::kGetPort, admin::kSetPort, Number, "Network", "Port", 1026,
@@ -93,8 +95,13 @@ std::span<const Setting> Settings() {
 }
 
 const Setting* FindSetting(std::string_view name) {
+    if (name.empty()) return nullptr;
     auto found = std::ranges::find(kSettings, name, &Setting::name);
     return found == kSettings.end() ? nullptr : &*found;
+}
+
+bool IsOffered(const Setting& setting) {
+    return !setting.getter.empty();
 }
 
 const Setting& SettingOf(SettingId id) {

@@ -15,6 +15,7 @@ enum class SettingId {
     FileMode,
     File,
     DoBackup,
+    KeepDaily,
     BackupCount,
     Port,
     UdpPort,
@@ -62,8 +63,8 @@ enum class UpdateRule {
 
 struct Setting {
     SettingId id;
-    std::string_view name;    // vntadmin's name
-    std::string_view getter;  // the query message; its reply repeats it before ":"
+    std::string_view name;    // vntadmin's name; empty for a setting kept in config.ini only
+    std::string_view getter;  // the query message; its reply repeats it before ":" (or empty)
     std::string_view setter;  // "keyword:" to which the value is appended; empty: read-only
     SettingKind kind;
     std::string_view section = {};  // config.ini; empty for state values
@@ -77,7 +78,10 @@ struct Setting {
 };
 
 std::span<const Setting> Settings();
+// The row vntadmin offers under the name; nothing for an unknown one.
 const Setting* FindSetting(std::string_view name);
+// Whether the admin channel reads the row (a getter); false for config.ini-only settings.
+bool IsOffered(const Setting& setting);
 const Setting& SettingOf(SettingId id);
 // The reply's keyword with its ":"; empty for bare replies.
 std::string ReplyPrefix(const Setting& setting);

@@ -31,7 +31,7 @@ std::vector<AdminCommand> BuildTable() {
         table.insert(table.end(), group.begin(), group.end());
     for (const Setting& setting : Settings()) {
         const SettingHandlers* handlers = HandlersOf(setting.id);
-        if (!handlers) continue;
+        if (!handlers || !IsOffered(setting)) continue;
         table.push_back({setting.getter, handlers->get});
         if (handlers->set && !setting.setter.empty())
             table.push_back({setting.setter, handlers->set});
@@ -54,11 +54,15 @@ std::span<const AdminCommand> AdminCommands() {
 }
 
 void HandleAdminMessage(VantorService& service, std::string_view message) {
-    const AdminCommand* command = FindAdminCommand(AdminCommands(), message);
-    if (!command) return;
+    if (const AdminCommand* command = FindAdminCommand(AdminCommands(), message))
+        RunAdminCommand(service, *command, message);
+}
+
+void RunAdminCommand(VantorService& service, const AdminCommand& command,
+                     std::string_view message) {
     std::string_view argument;
-    if (command->keyword.ends_with(':')) argument = message.substr(command->keyword.size());
-    command->handler(service, AdminRequest{command->keyword, message, argument});
+    if (command.keyword.ends_with(':')) argument = message.substr(command.keyword.size());
+    command.handler(service, AdminRequest{command.keyword, message, argument});
 }
 
 std::string ReplyTo(const AdminRequest& request, std::string_view value) {

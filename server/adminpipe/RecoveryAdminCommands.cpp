@@ -51,7 +51,8 @@ void ReleaseLockOf(VantorService& service, const AdminRequest& request) {
 
 constexpr std::array kCommands{
     AdminCommand{admin::kGetBackups, Backups},
-    AdminCommand{admin::kRestoreBackup, Restore},
+    // Copies a whole file: the main loop answers discovery and the watchdog meanwhile.
+    AdminCommand{admin::kRestoreBackup, Restore, true},
     AdminCommand{admin::kReleaseLock, ReleaseLock},
     AdminCommand{admin::kReleaseLockOf, ReleaseLockOf},
     AdminCommand{admin::kGetEditSince, EditSince},

@@ -185,7 +185,7 @@ void AsioCommandServer::Serve(Tcp::socket socket) {
     const auto executor = socket.get_executor();
     std::string address = PeerAddress(socket);
     auto connection = std::make_shared<TcpConnection>(std::move(socket), address, processor_,
-                                                      connections_, *lanes_);
+                                                      connections_, *lanes_, limits_.uploadPace);
     switch (connections_.Add(connection, address)) {
         case ConnectionSet::Admission::Served:
             asio::co_spawn(executor, connection->Run(), asio::detached);

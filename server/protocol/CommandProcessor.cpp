@@ -9,6 +9,7 @@
 #include "server/protocol/ReplyText.h"
 #include "server/service/AuthorNotes.h"
 #include "server/service/FileFreshness.h"
+#include "server/service/PhraseFileReplacement.h"
 #include "server/service/VantorService.h"
 #include "wire/AdminWords.h"
 
@@ -168,9 +169,28 @@ CommandResult CommandProcessor::Execute(ClientSession& session, std::string_view
 }
 
 std::string CommandProcessor::BeginUpload() {
-    service_.Phrases().MakeBackup();
     service_.WriteLog(tcp::kLogGettingFile);
     return FormatReply(tcp::kOk);
+}
+
+std::optional<std::string> CommandProcessor::StoreUpload(const CommandResult& upload,
+                                                         TempFileBeside& content,
+                                                         PhraseFileVersion& stored) {
+    PhraseFileStore& phrases = service_.Phrases();
+    const ReplacementOutcome outcome = ReplacePhraseFile(
+        service_, {.content = content, .target = upload.file, .allowed_Locked = [&] {
+                       return phrases.EditingBy() == upload.clientID;
+                   }});
+    switch (outcome.result) {
+        case ReplacementOutcome::Result::Replaced:
+            stored = outcome.placed;
+            return std::nullopt;
+        case ReplacementOutcome::Result::Refused:
+            return std::string(tcp::kEditLockLost);
+        case ReplacementOutcome::Result::BackupFailed:
+            break;
+    }
+    return std::string(tcp::kBackupFailed);
 }
 
 std::string CommandProcessor::FinishUpload(const CommandResult& upload,
@@ -183,6 +203,7 @@ std::string CommandProcessor::FinishUpload(const CommandResult& upload,
         phrases.UpdateReadOnly();
         reply = FormatReply(tcp::kUploadFailed);
     }
+    if (phrases.EditingBy() != upload.clientID) return reply;
     phrases.SetLastEditor(upload.clientID);
     phrases.SetLastFileUpdateNow();
     if (!failure && stored.Known()) {

@@ -157,8 +157,9 @@ void HandleUpdateFile(CommandCall& call) {
         id = clients.IDOf(index);
     }
     call.LogWithPeer(tcp::kLogUpdateFile, LogKind::Event);
-    // The backup, the 200 and the payload follow on a transfer lane (BeginUpload): copying and
-    // flushing a large file there holds up no other client's command lines.
+    // The 200, the payload and, once it is whole, the backup and the replacement follow on a
+    // transfer lane (BeginUpload, StoreUpload): flushing a large file there holds up no other
+    // client's command lines.
     call.result.followUp = FollowUp::ReceiveFile;
     call.result.file = phrases.FileLocation();
     call.result.clientID = id;

@@ -20,6 +20,8 @@ constexpr std::string_view kHelpDescription = "Displays commands that the server
 constexpr std::string_view kMaxLineLengthExceeded = "Max line length exceeded.";
 constexpr std::string_view kConnectionClosedGracefully = "Connection Closed Gracefully.";
 constexpr std::string_view kDisconnected = "Disconnected.";
+// A payload that stalls would hold the edit lock for ever.
+constexpr std::string_view kUploadStalled = "Upload stalled.";
 
 // Log texts.
 constexpr std::string_view kLogConnect = "TCP CONNECT (";
@@ -57,6 +59,9 @@ constexpr std::string_view kLogUpdateFile = "TCP IN -> UPDATEFILE (";
 constexpr std::string_view kLogGettingFile = "Getting file...";
 constexpr std::string_view kLogFileReceived = "File received. Saving...";
 constexpr std::string_view kLogReceiveError = "Error recieving file: ";
+// Why a whole upload was not stored (after kLogReceiveError).
+constexpr std::string_view kEditLockLost = "The edit lock was released before the file arrived.";
+constexpr std::string_view kBackupFailed = "The current phrase file could not be backed up.";
 constexpr std::string_view kLogTimeout = "Timeout waiting for ";
 constexpr std::string_view kLogTimeoutDisconnecting = " -> Disconnecting";
 constexpr std::string_view kLogTimeoutError = "(Timeout disconnect) Error disconnecting client: ";

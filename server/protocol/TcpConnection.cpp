@@ -88,16 +88,26 @@ class ConnectionEnd : public std::runtime_error {
     explicit ConnectionEnd(std::string_view reason) : std::runtime_error(std::string(reason)) {}
 };
 
+// A stall stops the payload's read; the watch ends with the upload, however that ends.
+struct PaceWatch {
+    explicit PaceWatch(std::shared_ptr<UploadPace> watched) : pace(std::move(watched)) {
+        pace->Start();
+    }
+    ~PaceWatch() { pace->Finish(); }
+    std::shared_ptr<UploadPace> pace;
+};
+
 }  // namespace
 
 TcpConnection::TcpConnection(asio::ip::tcp::socket socket, std::string peerAddress,
                              CommandProcessor& processor, ConnectionSet& owner,
-                             TransferLanes& lanes)
+                             TransferLanes& lanes, const UploadPaceLimit& uploadPace)
     : socket_(std::move(socket)),
       replyHold_(socket_.get_executor()),
       processor_(processor),
       owner_(owner),
       lanes_(lanes),
+      uploadPace_(uploadPace),
       quietSince_(processor.Service().GetClock().TickCount()),
       lastTransfer_(quietSince_) {
     session_.ip = std::move(peerAddress);
@@ -278,7 +288,7 @@ asio::awaitable<void> TcpConnection::SendContent(const FileForSending& file) {
 }
 
 asio::awaitable<void> TcpConnection::ReceiveUpload(const CommandResult& upload) {
-    // The backup, the payload and the flush run on a lane; this coroutine waits for them and
+    // The payload, the flush and the backup run on a lane; this coroutine waits for them and
     // records the upload here, as a download's end is recorded.
     asio::io_context& lane = lanes_.Next();
     const UploadOutcome outcome = co_await asio::co_spawn(
@@ -318,9 +328,20 @@ asio::awaitable<std::optional<std::string>> TcpConnection::ReceivePayload(
     const auto store = [&file](std::string_view piece) { file.Write(piece); };
     reader_.Consume(framing.Feed(reader_.Buffered(), store));
     const auto buffer = std::make_unique<std::array<char, kUploadChunk>>();
+    const PaceWatch watch(std::make_shared<UploadPace>(channel.get_executor(), uploadPace_, [&] {
+        std::error_code ignored;
+        channel.cancel(ignored);
+    }));
     while (!framing.Complete()) {
-        const std::optional<std::string_view> bytes = co_await ReadSomeFrom(channel, *buffer);
+        std::optional<std::string_view> bytes;
+        try {
+            bytes = co_await ReadSomeFrom(channel, *buffer);
+        } catch (const std::system_error&) {
+            if (watch.pace->Stalled()) throw ConnectionEnd(tcp::kUploadStalled);
+            throw;
+        }
         NoteTransfer();
+        if (bytes) watch.pace->Moved(bytes->size());
         if (!bytes) {
             // Ending the connection shuts the socket down, which this descriptor reads as the
             // end of the stream.
@@ -336,9 +357,9 @@ asio::awaitable<std::optional<std::string>> TcpConnection::ReceivePayload(
         if (used < bytes->size()) reader_.Append(bytes->substr(used));
     }
     processor_.Service().WriteLog(tcp::kLogFileReceived);
-    std::optional<std::string> failure = file.Commit();
-    stored = file.CommittedVersion();
-    co_return failure;
+    co_return file.Commit([this, &upload, &stored](TempFileBeside& content) {
+        return processor_.StoreUpload(upload, content, stored);
+    });
 }
 
 std::string TcpConnection::EndReason(const std::exception& failure) const {

@@ -44,13 +44,11 @@ void UploadFile::Write(std::string_view bytes) {
     }
 }
 
-std::optional<std::string> UploadFile::Commit() {
+std::optional<std::string> UploadFile::Commit(const Placement& place) {
     if (!failure_ && FileIsReadOnly(target_).value_or(false)) Fail(EACCES);
     if (failure_) return failure_;
     try {
-        temp_->PutInPlace(target_);
-        struct stat info {};
-        if (::fstat(temp_->Fd(), &info) == 0) committed_ = VersionOf(info);
+        failure_ = place(*temp_);
     } catch (const std::system_error& error) {
         failure_ = ReasonOf(error);
     }

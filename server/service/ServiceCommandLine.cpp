@@ -79,6 +79,8 @@ ServiceCommandLine ParseServiceCommandLine(const std::vector<std::string>& argum
             line.silenceLimitMs = Milliseconds(argument, value(i));
         else if (argument == "--unregistered-limit")
             line.unregisteredLimitS = Positive(argument, value(i), "seconds");
+        else if (argument == "--upload-stall-limit")
+            line.uploadStallLimitMs = Milliseconds(argument, value(i));
         else if (argument == "--max-unregistered-per-address")
             line.maxUnregisteredPerAddress = Positive(argument, value(i), "connections");
         else if (argument == "--max-known-clients")
@@ -109,7 +111,7 @@ const char* ServiceUsage() {
            "       vntserver pipe-bridge [--pipe PATH]\n"
            "\n"
            "Runs the Vantor server in the foreground until SIGTERM or SIGINT; SIGHUP re-reads\n"
-           "config.ini.\n"
+           "config.ini and applies changed ports.\n"
            "\n"
            "Options:\n"
            "  --data-dir DIR            folder of config.ini, log.txt, block.txt "
@@ -132,6 +134,8 @@ const char* ServiceUsage() {
            "  --silence-limit MS        silence after which a client is dropped (default 900000)\n"
            "  --unregistered-limit S    silence after which a connection that has not registered\n"
            "                            is closed (default 60)\n"
+           "  --upload-stall-limit MS   an upload that moves less than 1 KiB in this time ends\n"
+           "                            its connection, freeing the edit lock (default 60000)\n"
            "  --max-unregistered-per-address N\n"
            "                            connections from one address that have not registered;\n"
            "                            further ones are closed at once (default 64)\n"

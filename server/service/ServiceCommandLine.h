@@ -21,6 +21,7 @@ struct ServiceCommandLine {
     uint32_t watchdogIntervalMs = 60000;
     uint32_t silenceLimitMs = 900000;
     uint32_t unregisteredLimitS = 60;
+    uint32_t uploadStallLimitMs = 60000;
     uint32_t maxUnregisteredPerAddress = 64;
     uint32_t maxKnownClients = 100000;
     bool firewall = true;

@@ -51,6 +51,9 @@ const std::vector<VantorService::SettingBinding>& VantorService::SettingBindings
          [](const S& s) { return Text(s.phrases_.FileLocation()); }},
         {Id::DoBackup, [](S& s, const V& v) { s.phrases_.SetBackupOn(v.number != 0); },
          [](const S& s) { return Number(s.phrases_.BackupOn()); }},
+        // Before BackupCount, whose setter rotates the backups by both.
+        {Id::KeepDaily, [](S& s, const V& v) { s.phrases_.SetKeepDaily(v.number); },
+         [](const S& s) { return Number(s.phrases_.KeepDaily()); }},
         {Id::BackupCount, [](S& s, const V& v) { s.phrases_.SetBackupCount(v.number); },
          [](const S& s) { return Number(s.phrases_.BackupMaxCount()); }},
         {Id::Port, [](S& s, const V& v) { s.servPort_ = v.number; },

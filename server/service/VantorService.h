@@ -7,7 +7,8 @@
 // the admin commands run on the main loop (mainLoop), one at a time. TCP connection threads
 // read the settings (atomics or guarded copies), use the registry under ServerLock, change the
 // edit lock under ServerLock held exclusively, and write the log and the manager queue, which
-// are thread-safe. Lock order: ServerLock -> phrase file state -> settings -> log -> queue.
+// are thread-safe. Lock order: phrase file replacement -> ServerLock -> phrase file state ->
+// settings -> log -> queue.
 // Failures never escape: every operation logs and goes on.
 #include <asio/io_context.hpp>
 #include <atomic>
@@ -74,6 +75,9 @@ class VantorService {
     // A key whose text cannot be used takes its default and keeps its text in the file until
     // the setting is changed; every other key is read.
     bool LoadSettings();
+    // LoadSettings for a reload (SIGHUP), and a port changed in the file applied as a changed
+    // setting would be: a new TCP port restarts the servers, a new UDP port rebinds discovery.
+    void ReloadSettings();
     void SaveSettings();
     std::filesystem::path ConfigPath() const { return paths_.DataFolder() / "config.ini"; }
     int ServerPort() const { return servPort_; }
@@ -174,6 +178,8 @@ class VantorService {
     void NoteListDamage(const std::string& fileName);
     void LogListDamage();
     void ActivateUdp();
+    // Binds the UDP responder to the current port, when it is active.
+    void RebindUdp();
 
     asio::io_context& mainLoop_;
     ServerPaths paths_;

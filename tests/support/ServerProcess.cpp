@@ -92,7 +92,7 @@ ServerProcess::~ServerProcess() {
     if (pid_ > 0 && !exited_) {
         Stop();
         if (!exited_) {
-            kill(pid_, SIGKILL);
+            Signal(SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
     }
@@ -121,14 +121,18 @@ void ServerProcess::WriteConfig(const ServerOptions& options) const {
 }
 
 void ServerProcess::Start(const ServerOptions& options) {
-    std::vector<std::string> arguments = {
-        Binary().string(),      "--data-dir", dataDir_.string(),  "--documents-dir",
-        documentsDir_.string(), "--pipe",     pipePath_.string(), "--no-firewall"};
+    std::vector<std::string> arguments = options.wrapper;
+    for (std::string argument :
+         {Binary().string(), std::string("--data-dir"), dataDir_.string(),
+          std::string("--documents-dir"), documentsDir_.string(), std::string("--pipe"),
+          pipePath_.string(), std::string("--no-firewall")})
+        arguments.push_back(std::move(argument));
     arguments.insert(arguments.end(), options.extraArguments.begin(), options.extraArguments.end());
     if (geteuid() == 0) {
         arguments.insert(arguments.end(), {"--user", options.user.empty() ? "root" : options.user});
         if (!options.user.empty()) GiveFoldersTo(options.user);
     }
+    wrapped_ = !options.wrapper.empty();
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -153,9 +157,16 @@ void ServerProcess::Start(const ServerOptions& options) {
     posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    int result = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (wrapped_) {
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+    }
+    int result = posix_spawnp(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (result != 0) throw std::runtime_error("cannot start " + Binary().string());
+    if (result != 0) throw std::runtime_error("cannot start " + arguments.front());
 }
 
 void ServerProcess::GiveFoldersTo(const std::string& user) const {
@@ -209,7 +220,7 @@ bool ServerProcess::WaitForNotify(std::string_view state, std::chrono::milliseco
 }
 
 void ServerProcess::Signal(int signal) const {
-    kill(pid_, signal);
+    kill(wrapped_ ? -pid_ : pid_, signal);
 }
 
 int ServerProcess::WaitExit(std::chrono::milliseconds timeout) {

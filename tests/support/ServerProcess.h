@@ -25,6 +25,10 @@ struct ServerOptions {
     std::string rawConfig;
     bool writeConfig = true;
     std::vector<std::string> extraArguments;
+    // A program the server runs under (its arguments before the server's own), e.g. strace
+    // to stop the server at a chosen system call, or unshare to run it on its own mounts. The two
+    // then run in a process group of their own, which every signal goes to.
+    std::vector<std::string> wrapper;
     // Wait until the service reports READY=1.
     bool waitUntilReady = true;
     // Folders to run on instead of fresh ones, e.g. those of an earlier run that was killed.
@@ -87,6 +91,7 @@ class ServerProcess {
     int notifyFd_ = -1;
     std::string notified_;
     pid_t pid_ = -1;
+    bool wrapped_ = false;
     bool exited_ = false;
     int exitStatus_ = -1;
 };

@@ -37,6 +37,8 @@ AdminOptions ParseAdminOptions(const std::vector<std::string>& arguments) {
             options.json = true;
         } else if (argument == "--help" || argument == "-h") {
             options.help = true;
+        } else if (argument == "--version") {
+            options.version = true;
         } else if (argument.starts_with("--") && options.command.empty()) {
             throw UsageError("unknown option " + argument);
         } else {
@@ -45,7 +47,8 @@ AdminOptions ParseAdminOptions(const std::vector<std::string>& arguments) {
         }
     }
     if (options.pipe && options.host) throw UsageError("give either --pipe or --host, not both");
-    if (options.command.empty() && !options.help) throw UsageError("no command given");
+    if (options.command.empty() && !options.help && !options.version)
+        throw UsageError("no command given");
     return options;
 }
 
@@ -59,7 +62,7 @@ std::string SettingNames() {
         std::string line = settable ? "Settings:" : "Read-only values for get:";
         const size_t indent = settable ? 10 : 26;
         for (const Setting& setting : Settings()) {
-            if (setting.setter.empty() == settable) continue;
+            if (!IsOffered(setting) || setting.setter.empty() == settable) continue;
             if (line.size() + 1 + setting.name.size() > kWidth) {
                 text += line + '\n';
                 line = std::string(indent - 1, ' ');
@@ -77,6 +80,7 @@ std::string SettingNames() {
 std::string AdminUsage() {
     return "Usage: vntadmin [--pipe PATH | --host HOST] [--pipe-key KEY] [--timeout SECONDS]\n"
            "                [--json] COMMAND [ARGUMENTS]\n"
+           "       vntadmin --help | --version\n"
            "\n"
            "Administers a running vntserver through its admin socket (--pipe, else $VANTOR_PIPE,\n"
            "else the default path), or on another computer through \"ssh HOST vntserver\n"
@@ -111,7 +115,6 @@ std::string AdminUsage() {
            "\n"
            "--json: every command prints one JSON document (errors as {\"error\": {...}});\n"
            "see vntadmin(1) for the keys.\n"
-           "\n"
            "\n" +
            SettingNames() +
            "\n"

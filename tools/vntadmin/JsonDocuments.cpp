@@ -110,7 +110,8 @@ JsonValue ServerJson(const ServerState& state) {
 JsonValue SettingsJson(const ServerState& state) {
     JsonValue settings = JsonValue::Object{};
     for (const Setting& setting : Settings()) {
-        if (setting.kind == SettingKind::ReadOnly || setting.secret) continue;
+        if (!IsOffered(setting) || setting.kind == SettingKind::ReadOnly || setting.secret)
+            continue;
         settings.Set(std::string(setting.name),
                      SettingValueJson(setting, state.Value(ReplyKeyword(setting))));
     }

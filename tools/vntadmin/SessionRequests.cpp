@@ -69,7 +69,8 @@ JsonValue Success(const JsonValue& result) {
 // The getter of every value of the settings table.
 std::vector<std::string> SettingQueries() {
     std::vector<std::string> queries;
-    for (const Setting& setting : Settings()) queries.emplace_back(setting.getter);
+    for (const Setting& setting : Settings())
+        if (IsOffered(setting)) queries.emplace_back(setting.getter);
     return queries;
 }
 

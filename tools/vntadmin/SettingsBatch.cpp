@@ -1,6 +1,7 @@
 #include "tools/vntadmin/SettingsBatch.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 #include "adminsocket/AdminError.h"
@@ -10,16 +11,16 @@
 namespace vnt {
 namespace {
 
-// The settings the desktop manager's Update button sends, in its order.
-constexpr const char* kUpdateOrder[] = {"pass", "passmode",   "filemode",
-                                        "file", "fileupdate", "dostats",
-                                        "port", "udpport",    "backupcount"};
-
+// The settings the desktop manager's Update button sends, in its order, then the others.
 std::vector<std::string_view> SendingOrder() {
-    std::vector<std::string_view> order(std::begin(kUpdateOrder), std::end(kUpdateOrder));
+    std::vector<const Setting*> rows;
     for (const Setting& setting : Settings())
-        if (std::find(order.begin(), order.end(), setting.name) == order.end())
-            order.push_back(setting.name);
+        if (IsOffered(setting)) rows.push_back(&setting);
+    std::ranges::stable_sort(rows, {}, [](const Setting* setting) {
+        return setting->updateOrder == 0 ? INT32_MAX : setting->updateOrder;
+    });
+    std::vector<std::string_view> order;
+    for (const Setting* setting : rows) order.push_back(setting->name);
     return order;
 }
 

@@ -66,6 +66,13 @@ std::string FormatStatus(const ServerState& state) {
     line("Phrase file:", state.Value(admin::kGetFile));
     line("File mode:", FileModeText(state.Value(admin::kGetFileMode)));
     line("File status:", FileStatusText(state.Value(admin::kGetFileStatus)));
+    if (state.Value(admin::kGetFileStatus).starts_with("1") &&
+        state.Value(admin::kGetFileMode) == "0") {
+        const std::string file = state.Value(admin::kGetFile);
+        line("", "the server cannot write the file or its folder. A folder the service may not");
+        line("", "write is allowed with \"systemctl edit vantor-server\": [Service] and");
+        line("", "ReadWritePaths=" + file.substr(0, file.find_last_of('/')));
+    }
     line("Update on start:", YesNo(state.Value(admin::kGetFileUpdate)));
     line("Backups:", std::string(OnOff(state.Value(admin::kGetDoBackup))) + ", keep " +
                          state.Value(admin::kGetBackupCount));

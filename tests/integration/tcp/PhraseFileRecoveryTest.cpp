@@ -167,6 +167,27 @@ TEST_F(PhraseFileRecoveryTest, RefusedRestoresLeaveThePhraseFileAsItWas) {
     EXPECT_EQ(LeftoverFiles(server.DefaultPhraseFile()), std::vector<std::string>{});
 }
 
+// A symbolic link named like a backup could lead to any file the server may read: it is neither
+// listed nor restored, whether it leads to a file or nowhere.
+TEST_F(PhraseFileRecoveryTest, ASymbolicLinkInTheBackupFolderIsNeitherListedNorRestored) {
+    WriteFile(server.DefaultPhraseFile(), "current content");
+    WriteBackup(kOldBackup, "backup content", 1);
+    WriteFile(server.DataDir() / "secret.txt", "a file of the server's own");
+    const std::string toFile = "phrases_2026.02.01 10-00-00.vtp.bak";
+    const std::string toNowhere = "phrases_2026.02.02 10-00-00.vtp.bak";
+    fs::create_symlink(server.DataDir() / "secret.txt", BackupFolder() / toFile);
+    fs::create_symlink(server.DataDir() / "missing.txt", BackupFolder() / toNowhere);
+
+    EXPECT_EQ(BackupNames(), Messages{kOldBackup});
+    for (const std::string& link : {toFile, toNowhere}) {
+        SCOPED_TRACE(link);
+        EXPECT_EQ(Restore(link), "restorebackup:unknown");
+        EXPECT_EQ(ReadFile(server.DefaultPhraseFile()), "current content");
+    }
+    EXPECT_EQ(Restore(kOldBackup), "restorebackup:OK");
+    EXPECT_EQ(ReadFile(server.DefaultPhraseFile()), "backup content");
+}
+
 // 12 MB each, so that the copy takes a while under the sanitizers too and downloads overlap it.
 TEST_F(PhraseFileRecoveryTest, ADownloadDuringALargeRestoreIsWholeOldOrWholeNew) {
     constexpr size_t kSize = 12 * 1024 * 1024;

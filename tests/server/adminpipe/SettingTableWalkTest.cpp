@@ -43,20 +43,26 @@ const AdminCommand* CommandFor(std::string_view keyword) {
 
 TEST(SettingTableWalkTest, EveryRowHasItsHandlersAndItsKey) {
     for (const Setting& setting : Settings()) {
-        SCOPED_TRACE(std::string(setting.name));
+        SCOPED_TRACE(std::string(setting.key) + std::string(setting.name));
+        EXPECT_EQ(VantorService::StoresSetting(setting.id), IsStored(setting));
+        if (!IsOffered(setting)) {
+            EXPECT_TRUE(IsStored(setting)) << "a row nobody reads nor stores";
+            EXPECT_TRUE(setting.setter.empty() && setting.name.empty());
+            continue;
+        }
         EXPECT_TRUE(CommandFor(setting.getter));
         EXPECT_EQ(setting.setter.empty(), setting.kind == SettingKind::ReadOnly);
         if (!setting.setter.empty()) {
             EXPECT_TRUE(CommandFor(setting.setter));
         }
         EXPECT_EQ(IsStored(setting), !setting.section.empty());
-        EXPECT_EQ(VantorService::StoresSetting(setting.id), IsStored(setting));
     }
 }
 
 TEST(SettingTableWalkTest, EveryCommandIsARowsOrNamedAsNoSetting) {
     std::set<std::string_view> ofRows;
-    for (const Setting& setting : Settings()) ofRows.insert({setting.getter, setting.setter});
+    for (const Setting& setting : Settings())
+        if (IsOffered(setting)) ofRows.insert({setting.getter, setting.setter});
     for (const AdminCommand& command : AdminCommands()) {
         SCOPED_TRACE(std::string(command.keyword));
         EXPECT_NE(ofRows.count(command.keyword) + kOtherCommands.count(command.keyword), 0u);
@@ -107,7 +113,7 @@ std::optional<std::string> Reply(const std::vector<std::string>& messages, const
 
 TEST(SettingTableWalkTest, EveryStoredRowLoadsGetsSetsAndSavesByTheTableAlone) {
     for (const Setting& setting : Settings()) {
-        if (!IsStored(setting)) continue;
+        if (!IsStored(setting) || !IsOffered(setting)) continue;
         SCOPED_TRACE(std::string(setting.name));
         test::ServiceHarness harness;
         const auto [first, second] = TwoValues(setting, harness);
