@@ -53,8 +53,8 @@ AdminOptions ParseAdminOptions(const std::vector<std::string>& arguments) {
 
 const char* AdminUsage() {
     return "Usage: vntadmin [--pipe PATH | --host HOST] [--pipe-key KEY] [--timeout SECONDS]\n"
-           "                [--json] COMMAND [ARGUMENTS]\n" vntadmin-- help |
-           --version
+           "                [--json] COMMAND [ARGUMENTS]\n"
+           "       vntadmin --help | --version\n"
            "\n"
            "Administers a running vntserver through its admin socket (--pipe, else $VANTOR_PIPE,\n"
            "else the default path), or on another computer through \"ssh HOST vntserver\n"
