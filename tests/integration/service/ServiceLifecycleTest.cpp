@@ -258,8 +258,12 @@ TEST(ServiceLifecycleTest, HangupAppliesPortsChangedInTheConfig) {
         for (int tries = 0; tries < 100 && !UdpPortTaken(udpPort); ++tries) usleep(20'000);
         EXPECT_TRUE(TcpPortAnswers(tcpPort));
         EXPECT_TRUE(UdpPortTaken(udpPort));
-        if (c.newTcp) EXPECT_FALSE(TcpPortAnswers(server.TcpPort()));
-        if (c.newUdp) EXPECT_FALSE(UdpPortTaken(server.UdpPort()));
+        if (c.newTcp) {
+            EXPECT_FALSE(TcpPortAnswers(server.TcpPort()));
+        }
+        if (c.newUdp) {
+            EXPECT_FALSE(UdpPortTaken(server.UdpPort()));
+        }
         EXPECT_EQ(server.Stop(), 0);
     }
 }
