@@ -12,7 +12,7 @@ struct Destination {
 
 Destination Split(const std::string& destination) {
     const size_t at = destination.rfind('@');
-    if (at == std::string::npos) return {"the user you log in as", destination};
+    if (at == std::string::npos) return {"", destination};
     return {destination.substr(0, at), destination.substr(at + 1)};
 }
 
@@ -60,7 +60,8 @@ BridgeFailureKind KindOf(std::optional<int> exitCode, std::string_view errors) {
 }
 
 std::string Advice(BridgeFailureKind kind, const std::string& destination) {
-    const auto [user, host] = Split(destination);
+    auto [user, host] = Split(destination);
+    if (user.empty()) user = "the user you log in as";
     switch (kind) {
         case BridgeFailureKind::HostKeyUnknown:
             return "the host key of " + host + " is not trusted yet: run \"ssh " + destination +
@@ -113,9 +114,8 @@ AdminFailure FailureOf(BridgeFailureKind kind) {
     return AdminFailure::ConnectionLost;
 }
 
-std::string Detail(std::optional<int> exitCode, std::string_view errors) {
-    std::string detail = LastLine(errors);
-    if (!detail.empty()) return " (" + detail + ")";
+std::string Detail(std::optional<int> exitCode, const std::string& lastLine) {
+    if (!lastLine.empty()) return " (" + lastLine + ")";
     if (exitCode) return " (exit code " + std::to_string(*exitCode) + ")";
     return " (ended by a signal)";
 }
@@ -125,7 +125,10 @@ std::string Detail(std::optional<int> exitCode, std::string_view errors) {
 BridgeFailure ClassifyBridgeEnd(const std::string& destination, std::optional<int> exitCode,
                                 std::string_view errorOutput) {
     const BridgeFailureKind kind = KindOf(exitCode, errorOutput);
-    return {kind, FailureOf(kind), Advice(kind, destination) + Detail(exitCode, errorOutput)};
+    const auto [user, host] = Split(destination);
+    const std::string lastLine = LastLine(errorOutput);
+    return {kind, FailureOf(kind), Advice(kind, destination) + Detail(exitCode, lastLine), user,
+            host, lastLine};
 }
 
 }  // namespace vnt

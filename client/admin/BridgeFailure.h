@@ -28,6 +28,10 @@ struct BridgeFailure {
     BridgeFailureKind kind;
     AdminFailure failure;
     std::string message;
+    // The parts the message is made of, for a user interface that words the advice itself:
+    // the login user (empty when the destination names none), the host and the last line of
+    // the error output (empty when there was none).
+    std::string user, host, detail;
 
     AdminError Error() const { return AdminError(failure, message); }
 };

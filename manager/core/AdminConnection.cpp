@@ -136,7 +136,8 @@ void AdminConnection::SetUp() {
     emit Connected();
 }
 
-void AdminConnection::Failed(AdminFailure failure, const QString& description) {
+void AdminConnection::Failed(AdminFailure failure, const QString& description,
+                             const std::optional<BridgeFailure>& bridge) {
     emit DebugLine(description);
     const bool wasConnected = connected_;
     DropTransport();
@@ -151,10 +152,10 @@ void AdminConnection::Failed(AdminFailure failure, const QString& description) {
         // admin group stay so until the administrator acts: say it once and stop.
         retry_.stop();
         reconnecting_ = false;
-        emit ConnectFailed(failure, description);
+        emit ConnectFailed(failure, description, bridge);
         return;
     }
-    if (!reconnecting_) emit ConnectFailed(failure, description);
+    if (!reconnecting_) emit ConnectFailed(failure, description, bridge);
     // Another manager holds the server: try again until it lets go.
     if (failure == AdminFailure::Busy) reconnecting_ = true;
     if (reconnecting_) retry_.start();

@@ -69,7 +69,8 @@ class AdminConnection : public QObject {
     // The messages decoded from one received chunk, in order.
     void MessagesReceived(const std::vector<std::string>& messages);
     // An attempt started by ConnectPipe failed.
-    void ConnectFailed(vnt::AdminFailure failure, const QString& description);
+    void ConnectFailed(vnt::AdminFailure failure, const QString& description,
+                       const std::optional<vnt::BridgeFailure>& bridge = std::nullopt);
     // The open connection ended; the owner decides whether to Reconnect.
     void ConnectionLost(const QString& description);
     void CommandRefused(const QString& command, const QString& reason);
@@ -79,7 +80,8 @@ class AdminConnection : public QObject {
     void StartAttempt();
     void DropTransport();
     void Received(const QByteArray& bytes);
-    void Failed(AdminFailure failure, const QString& description);
+    void Failed(AdminFailure failure, const QString& description,
+                const std::optional<BridgeFailure>& bridge = std::nullopt);
     void SetUp();
 
     TransportFactory transports_;

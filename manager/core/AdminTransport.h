@@ -7,9 +7,11 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <optional>
 
 #include "adminsocket/AdminError.h"
 #include "client/admin/AdminCodec.h"
+#include "client/admin/BridgeFailure.h"
 
 namespace vnt::manager {
 
@@ -29,10 +31,13 @@ class AdminTransport : public QObject {
 
   signals:
     void Received(const QByteArray& bytes);
-    // Opening failed, or the open connection ended (a zero-byte read included).
-    void Failed(vnt::AdminFailure failure, const QString& description);
+    // Opening failed, or the open connection ended (a zero-byte read included). bridge: why
+    // the way over SSH ended before the server answered.
+    void Failed(vnt::AdminFailure failure, const QString& description,
+                const std::optional<vnt::BridgeFailure>& bridge = std::nullopt);
 };
 
 }  // namespace vnt::manager
 
 Q_DECLARE_METATYPE(vnt::AdminFailure)
+Q_DECLARE_METATYPE(std::optional<vnt::BridgeFailure>)

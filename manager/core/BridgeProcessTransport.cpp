@@ -61,7 +61,7 @@ void BridgeProcessTransport::Ended(int exitCode, QProcess::ExitStatus status) {
     // with the words that say why.
     const bool unreachable = why.kind == BridgeFailureKind::Unreachable;
     Fail(unreachable ? AdminFailure::ConnectionLost : why.failure,
-         QString::fromStdString(why.message));
+         QString::fromStdString(why.message), why);
 }
 
 void BridgeProcessTransport::StartFailed(QProcess::ProcessError error) {
@@ -84,10 +84,11 @@ void BridgeProcessTransport::Close() {
     process_.waitForFinished(1000);
 }
 
-void BridgeProcessTransport::Fail(AdminFailure failure, const QString& description) {
+void BridgeProcessTransport::Fail(AdminFailure failure, const QString& description,
+                                  const std::optional<BridgeFailure>& bridge) {
     if (closed_) return;
     Close();
-    emit Failed(failure, description);
+    emit Failed(failure, description, bridge);
 }
 
 }  // namespace vnt::manager

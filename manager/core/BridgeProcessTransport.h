@@ -2,7 +2,8 @@
 // The admin socket of another computer through the pipe bridge: ssh (or $VANTOR_SSH) runs
 // "vntserver pipe-bridge" there, and its standard input and output carry the manager's bytes.
 // The handshake arrives as a line. When the process ends before sending anything, its exit
-// code and its error output tell why, in words that say what to do (ClassifyBridgeEnd).
+// code and its error output tell why (ClassifyBridgeEnd), as a kind and in words that say what
+// to do.
 // Main thread.
 #include <QProcess>
 #include <QStringList>
@@ -33,7 +34,8 @@ class BridgeProcessTransport final : public AdminTransport {
     void ReadErrors();
     void Ended(int exitCode, QProcess::ExitStatus status);
     void StartFailed(QProcess::ProcessError error);
-    void Fail(AdminFailure failure, const QString& description);
+    void Fail(AdminFailure failure, const QString& description,
+              const std::optional<BridgeFailure>& bridge = std::nullopt);
 
     QString program_;
     QStringList arguments_;

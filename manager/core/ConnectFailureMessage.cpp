@@ -3,16 +3,63 @@
 #include "manager/core/TextIds.h"
 
 namespace vnt::manager {
+namespace {
+
+// The advice for the way over SSH, in the user's language. Nothing for a server that is not
+// running or busy there: those are told as on this computer.
+std::optional<ConnectFailureMessage> DescribeBridgeEnd(const BridgeFailure& bridge,
+                                                       const QString& description,
+                                                       const LocalAccount& account) {
+    const QString host = QString::fromStdString(bridge.host);
+    const QString destination =
+        bridge.user.empty() ? host : QString::fromStdString(bridge.user) + '@' + host;
+    // ssh logs in as the local user when the destination names none.
+    const QString user = bridge.user.empty() ? account.user : QString::fromStdString(bridge.user);
+    const QString detail =
+        bridge.detail.empty() ? QString() : "\n(" + QString::fromStdString(bridge.detail) + ')';
+    auto message = [&](int heading, int text, QStringList arguments) {
+        return ConnectFailureMessage{heading, text, arguments << detail, description};
+    };
+    switch (bridge.kind) {
+        case BridgeFailureKind::HostKeyUnknown:
+            return message(TextId::NotAllowedHeading, TextId::SshHostKeyUnknown,
+                           {host, destination});
+        case BridgeFailureKind::HostKeyChanged:
+            return message(TextId::NotAllowedHeading, TextId::SshHostKeyChanged,
+                           {host, host, destination});
+        case BridgeFailureKind::LoginRefused:
+            return message(TextId::NotAllowedHeading, TextId::SshLoginRefused, {host, destination});
+        case BridgeFailureKind::ProgramMissing:
+            return message(TextId::WizardServerNotFound, TextId::SshProgramMissing, {host, host});
+        case BridgeFailureKind::NotInAdminGroup:
+            return message(TextId::NotAllowedHeading, TextId::SshNotInAdminGroup,
+                           {user, host, user, user});
+        case BridgeFailureKind::Unreachable:
+            return message(TextId::WizardServerNotFound, TextId::SshUnreachable, {host});
+        case BridgeFailureKind::Other:
+            return message(TextId::WizardServerNotFound, TextId::SshEndedBeforeAnswer, {host});
+        case BridgeFailureKind::NoServer:
+        case BridgeFailureKind::Busy:
+            break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
 
 ConnectFailureMessage DescribeConnectFailure(AdminFailure failure, const QString& description,
-                                             bool local, const LocalAccount& account) {
+                                             bool local, const LocalAccount& account,
+                                             const std::optional<BridgeFailure>& bridge) {
+    if (bridge)
+        if (std::optional<ConnectFailureMessage> told =
+                DescribeBridgeEnd(*bridge, description, account))
+            return *told;
     switch (failure) {
         case AdminFailure::NoServer:
             return {TextId::WizardServerNotFound, TextId::NoServerFound, {}, description};
         case AdminFailure::Busy:
             return {TextId::ManagerBusyHeading, TextId::ManagerBusy, {}, description};
         case AdminFailure::NotAllowed:
-            // Over SSH the advice names the user and the host of the login there.
             if (local)
                 return {TextId::NotAllowedHeading,
                         TextId::NotInAdminGroup,

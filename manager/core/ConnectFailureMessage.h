@@ -1,12 +1,14 @@
 #pragma once
 // What the administrator is told when connecting to a server failed: a numbered text of the
 // language module with its arguments where this manager knows what went wrong (nobody there,
-// another manager connected, this user outside the admin group, no answer), else the
-// description the connection gave (the advice of the way over SSH, a system error).
+// another manager connected, this user outside the admin group, no answer, why the way over
+// SSH ended), else the description the connection gave (a system error).
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "adminsocket/AdminError.h"
+#include "client/admin/BridgeFailure.h"
 #include "manager/core/LocalAccount.h"
 
 namespace vnt::manager {
@@ -18,8 +20,10 @@ struct ConnectFailureMessage {
     QString description;
 };
 
-// local: the location was this computer, whose admin socket account names.
+// local: the location was this computer, whose admin socket account names; bridge: why the
+// way over SSH ended, when it ended before the server answered.
 ConnectFailureMessage DescribeConnectFailure(AdminFailure failure, const QString& description,
-                                             bool local, const LocalAccount& account);
+                                             bool local, const LocalAccount& account,
+                                             const std::optional<BridgeFailure>& bridge = {});
 
 }  // namespace vnt::manager

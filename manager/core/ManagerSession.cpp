@@ -115,9 +115,10 @@ void ManagerSession::ConnectionLost() {
     if (state_.isCompatible) connection_.Reconnect();
 }
 
-void ManagerSession::ShowConnectFailure(AdminFailure failure, const QString& description) {
+void ManagerSession::ShowConnectFailure(AdminFailure failure, const QString& description,
+                                        const std::optional<BridgeFailure>& bridge) {
     lastFailure_ =
-        Describe(failure, description, connection_.CurrentServer() == QLatin1String("."));
+        Describe(failure, description, connection_.CurrentServer() == QLatin1String("."), bridge);
     if (!silent_) {
         if (lastFailure_.text)
             prompts_.ShowMessage(kConnectErrorCaption, lastFailure_.text, lastFailure_.arguments);
@@ -128,8 +129,10 @@ void ManagerSession::ShowConnectFailure(AdminFailure failure, const QString& des
 }
 
 ConnectFailureMessage ManagerSession::Describe(AdminFailure failure, const QString& description,
-                                               bool local) const {
-    return DescribeConnectFailure(failure, description, local, LocalAccountFor(localSocket_));
+                                               bool local,
+                                               const std::optional<BridgeFailure>& bridge) const {
+    return DescribeConnectFailure(failure, description, local, LocalAccountFor(localSocket_),
+                                  bridge);
 }
 
 void ManagerSession::PasswordAnswered() {

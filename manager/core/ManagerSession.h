@@ -50,8 +50,8 @@ class ManagerSession : public QObject {
     // after a silent one; empty once connected.
     QString LastConnectFailure() const { return lastFailure_.description; }
     // What to tell the administrator about a failure at a location (this computer or not).
-    ConnectFailureMessage Describe(AdminFailure failure, const QString& description,
-                                   bool local) const;
+    ConnectFailureMessage Describe(AdminFailure failure, const QString& description, bool local,
+                                   const std::optional<BridgeFailure>& bridge = {}) const;
     // The same as the message the administrator is shown.
     const ConnectFailureMessage& LastConnectFailureMessage() const { return lastFailure_; }
 
@@ -71,7 +71,8 @@ class ManagerSession : public QObject {
   private:
     void SetUpConnection();
     void ConnectionLost();
-    void ShowConnectFailure(AdminFailure failure, const QString& description);
+    void ShowConnectFailure(AdminFailure failure, const QString& description,
+                            const std::optional<BridgeFailure>& bridge);
     void PasswordAnswered();
 
     AdminConnection& connection_;

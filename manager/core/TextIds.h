@@ -125,6 +125,16 @@ constexpr int ListsDamaged = 696;
 constexpr int AcknowledgeDamageButton = 697;
 constexpr int AcknowledgeDamageQuestion = 698;
 constexpr int DamageNotAcknowledged = 699;
+// The way over SSH ended before the server answered, and what the administrator can do about
+// it. The last argument of each is the last line ssh or the remote side wrote, in parentheses,
+// or nothing.
+constexpr int SshHostKeyUnknown = 700;     // arguments: host, destination
+constexpr int SshHostKeyChanged = 701;     // arguments: host, host, destination
+constexpr int SshLoginRefused = 702;       // arguments: host, destination
+constexpr int SshProgramMissing = 703;     // arguments: host, host
+constexpr int SshNotInAdminGroup = 704;    // arguments: user, host, user, user
+constexpr int SshUnreachable = 705;        // arguments: host
+constexpr int SshEndedBeforeAnswer = 706;  // arguments: host
 
 }  // namespace TextId
 
@@ -250,7 +260,8 @@ inline constexpr auto AllLanguageNumbers = std::to_array<int>(
      117, 118, 172, 173, 250, 252, 255, 265, 451, 452, 453, 454, 455, 456, 457, 463, 464, 560, 561,
      562, 600, 601, 605, 606, 607, 608, 609, 610, 611, 612, 615, 617, 626, 630, 631, 632, 633, 634,
      635, 636, 637, 644, 646, 647, 648, 652, 655, 656, 658, 660, 663, 664, 665, 666, 667, 668, 669,
-     670, 671, 672, 673, 674, 675, 676, 690, 691, 692, 693, 694, 695, 696, 697, 698, 699,
+     670, 671, 672, 673, 674, 675, 676, 690, 691, 692, 693, 694, 695, 696, 697, 698, 699, 700, 701,
+     702, 703, 704, 705, 706,
      // tags
      1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59,
      60, 61, 62, 63, 64, 65, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 90, 91, 92, 93,

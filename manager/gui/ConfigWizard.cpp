@@ -219,6 +219,12 @@ void ConfigWizard::ShowPage(int page) {
     cancel_->setEnabled(page != kFinishPage);
     next_->setText(Text(page == kFinishPage ? TextId::WizardFinish : TextId::WizardNext));
     UpdateNext();
+    // The page's field takes the focus; on a page without one the default button does, so that
+    // Enter goes on (Back, first in line there, would take Enter while it had the focus).
+    QWidget* first = page == kServerPage ? static_cast<QWidget*>(server_)
+                     : page == kPortPage ? static_cast<QWidget*>(port_)
+                                         : next_;
+    first->setFocus();
 }
 
 void ConfigWizard::UpdateNext() {

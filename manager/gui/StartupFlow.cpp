@@ -70,9 +70,9 @@ bool StartupFlow::ConnectSilently(const QString& server) {
 }
 
 void StartupFlow::ShowWhatToMend() {
-    // Page 1 tells what this manager knows about (no server, another manager connected, a user
-    // outside the admin group). Anything else (an SSH login refused, a host key not trusted,
-    // vntserver missing there, ...) is shown as the connection told it.
+    // Page 1 tells what this manager has a text for (no server, another manager connected, a
+    // user outside the admin group, why the way over SSH ended). Anything else (a system error)
+    // is shown as the connection told it.
     if (services_.session.LastConnectFailureMessage().text == 0)
         services_.prompts.ShowError(TextId::ConnectionErrorCaption,
                                     services_.session.LastConnectFailure());

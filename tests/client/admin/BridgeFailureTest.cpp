@@ -72,6 +72,9 @@ TEST(BridgeFailureTest, TellsWhatHappenedAndWhatToDo) {
         EXPECT_EQ(failure.kind, c.kind);
         EXPECT_EQ(failure.failure, c.failure);
         EXPECT_NE(failure.message.find(c.advice), std::string::npos) << failure.message;
+        EXPECT_EQ(failure.user, "anna");
+        EXPECT_EQ(failure.host, "srv1");
+        EXPECT_NE(failure.message.find(failure.detail), std::string::npos);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -18,6 +19,7 @@
 #include "manager/gui/StdSpinEdit.h"
 #include "tests/manager/core/FakePrompts.h"
 #include "tests/manager/core/FakeTransport.h"
+#include "tests/manager/gui/TabChain.h"
 #include "tests/manager/gui/WindowTestParts.h"
 
 using namespace vnt;
@@ -167,6 +169,58 @@ class MainWindowTest : public QObject {
             QCOMPARE(window->Pages().currentIndex(), int(MainWindow::kServer));
             QCOMPARE(status.text, Text(TextId::NotConnected));
         }
+    }
+
+    // Tab goes from the tab bar down the page in reading order, then to the window's buttons.
+    // The key passes over what is disabled just after connecting (nothing changed, nothing
+    // selected) and over the radio buttons of a group but the checked one.
+    void tabGoesDownEachPageToTheWindowsButtons_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QStringList>("stops");
+        QTest::addColumn<QStringList>("passedOver");
+        const QStringList buttons = {"UpdateBtn", "ExitBtn", "HelpBtn"};
+        QTest::newRow("Monitor") << 0 << QStringList{"PageControl", "clientsTable"} + buttons
+                                 << QStringList{"UpdateBtn"};
+        QTest::newRow("Server") << 1
+                                << QStringList{"PageControl",   "ServerEdit",    "ReconBtn",
+                                               "AutoSearchBtn", "PortEdit",      "UDPPortEdit",
+                                               "PassBtn",       "IEProxyRadio",  "ManualProxyRadio",
+                                               "ProxyServEdit", "ProxyPortEdit", "UsrEdit",
+                                               "PassEdit"} +
+                                       buttons
+                                << QStringList{"ReconBtn",      "AutoSearchBtn", "ManualProxyRadio",
+                                               "ProxyServEdit", "ProxyPortEdit", "UsrEdit",
+                                               "PassEdit",      "UpdateBtn"};
+        QTest::newRow("Phrases") << 2
+                                 << QStringList{"PageControl",     "LocationEdit",  "BrowseBtn",
+                                                "FileUpdateCheck", "BackCountEdit", "HistoryList",
+                                                "RestoreBtn"} +
+                                        buttons
+                                 << QStringList{"RestoreBtn", "UpdateBtn"};
+        QTest::newRow("Online Updates")
+            << 3 << QStringList{"PageControl", "UpdatesCombo", "CheckBtn"} + buttons
+            << QStringList{"UpdateBtn"};
+        QTest::newRow("Server Log")
+            << 4
+            << QStringList{"PageControl", "LogMemo", "RefreshLogBtn", "LogClbBtn", "SaveLogBtn"} +
+                   buttons
+            << QStringList{"UpdateBtn"};
+        QTest::newRow("Debug") << 5 << QStringList{"PageControl", "DebugMemo"} + buttons
+                               << QStringList{"UpdateBtn"};
+    }
+    void tabGoesDownEachPageToTheWindowsButtons() {
+        QFETCH(int, page);
+        QFETCH(QStringList, stops);
+        QFETCH(QStringList, passedOver);
+        Open({"-debug"});
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        Connect();
+        window->Pages().setCurrentIndex(page);
+        QTabBar& bar = *window->Pages().tabBar();
+        QCOMPARE(FocusChain(bar), stops);
+        QStringList visited = stops;
+        for (const QString& control : passedOver) visited.removeAll(control);
+        QCOMPARE(TabStops(bar), visited);
     }
 
     void lostConnectionShowsTheServerPage() {

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "manager/core/ManagerSession.h"
+#include "manager/core/TextIds.h"
 #include "tests/manager/core/FakePrompts.h"
 #include "tests/manager/integration/SshServer.h"
 #include "tests/support/RunProgram.h"
@@ -150,20 +151,24 @@ class SshRemoteAdminTest : public QObject {
         QTest::addColumn<bool>("asOutsider");  // a throw-away user outside the admin group
         QTest::addColumn<int>("failure");
         QTest::addColumn<QString>("advice");
+        QTest::addColumn<int>("text");  // the manager's text for it
         const int known = int(SshServer::HostKey::Known);
         QTest::newRow("unknown host key")
             << int(SshServer::HostKey::Unknown) << true << true << false
-            << int(AdminFailure::NotAllowed) << "run \"ssh root@127.0.0.1\" once";
-        QTest::newRow("changed host key")
-            << int(SshServer::HostKey::Changed) << true << true << false
-            << int(AdminFailure::NotAllowed) << "ssh-keygen -R 127.0.0.1";
-        QTest::newRow("wrong key") << known << false << true << false
-                                   << int(AdminFailure::NotAllowed) << "ssh-copy-id root@127.0.0.1";
+            << int(AdminFailure::NotAllowed) << "run \"ssh root@127.0.0.1\" once"
+            << TextId::SshHostKeyUnknown;
+        QTest::newRow("changed host key") << int(SshServer::HostKey::Changed) << true << true
+                                          << false << int(AdminFailure::NotAllowed)
+                                          << "ssh-keygen -R 127.0.0.1" << TextId::SshHostKeyChanged;
+        QTest::newRow("wrong key")
+            << known << false << true << false << int(AdminFailure::NotAllowed)
+            << "ssh-copy-id root@127.0.0.1" << TextId::SshLoginRefused;
         QTest::newRow("vntserver missing")
             << known << true << false << false << int(AdminFailure::NotInstalled)
-            << "install vntserver on 127.0.0.1";
+            << "install vntserver on 127.0.0.1" << TextId::SshProgramMissing;
         QTest::newRow("not in the admin group")
-            << known << true << true << true << int(AdminFailure::NotAllowed) << "usermod -aG";
+            << known << true << true << true << int(AdminFailure::NotAllowed) << "usermod -aG"
+            << TextId::SshNotInAdminGroup;
     }
     void failuresAreToldWithWhatToDo() {
         SkipUnlessRunnable();
@@ -201,6 +206,8 @@ class SshRemoteAdminTest : public QObject {
         QCOMPARE(failed[0][0].value<AdminFailure>(), static_cast<AdminFailure>(failure));
         QVERIFY2(failed[0][1].toString().contains(advice), qPrintable(failed[0][1].toString()));
         QCOMPARE(manager.prompts.shown.size(), 1);
+        QTEST(manager.prompts.shown[0].text, "text");
+        QVERIFY(manager.prompts.shown[0].arguments.contains("127.0.0.1"));
         QTest::qWait(300);
         QCOMPARE(failed.count(), 1);
         QVERIFY(!manager.connection.IsReconnecting());
@@ -232,7 +239,8 @@ class SshRemoteAdminTest : public QObject {
         QVERIFY(failed.wait(kLoginTimeout));
         QCOMPARE(failed[0][0].value<AdminFailure>(), AdminFailure::NotAllowed);
         QCOMPARE(manager.prompts.shown.size(), 1);
-        QVERIFY(manager.prompts.shown[0].arguments.join("").contains("ssh-copy-id"));
+        QCOMPARE(manager.prompts.shown[0].text, TextId::SshLoginRefused);
+        QVERIFY(manager.prompts.shown[0].arguments.contains(kRoot));
         QTest::qWait(500);
         QCOMPARE(failed.count(), 1);
         QVERIFY(!manager.connection.IsReconnecting());
