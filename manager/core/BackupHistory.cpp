@@ -5,8 +5,14 @@
 namespace vnt::manager {
 
 void BackupHistory::Add(std::string_view payload) {
-    if (std::optional<BackupRecord> backup = ParseBackupRecord(payload))
-        incoming_.push_back(std::move(*backup));
+    std::optional<BackupRecord> backup = ParseBackupRecord(payload);
+    lastAdded_ = backup.has_value();
+    if (backup) incoming_.push_back(std::move(*backup));
+}
+
+void BackupHistory::AddAuthor(std::string_view payload) {
+    if (lastAdded_) ApplyBackupAuthor(incoming_.back(), payload);
+    lastAdded_ = false;
 }
 
 void BackupHistory::Finish() {
@@ -16,6 +22,7 @@ void BackupHistory::Finish() {
 void BackupHistory::Clear() {
     shown_.clear();
     incoming_.clear();
+    lastAdded_ = false;
     restoring_ = {};
 }
 

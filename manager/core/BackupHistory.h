@@ -14,6 +14,8 @@ class BackupHistory {
   public:
     // One "backup:" payload of the listing being received; one that cannot be read is left out.
     void Add(std::string_view payload);
+    // One "backupby:" payload: who saved the backup added last (when it could be read).
+    void AddAuthor(std::string_view payload);
     // "backupsend": the listing received is the one shown from now on.
     void Finish();
     // The connection ended: no listing, none in progress, no restore asked for.
@@ -26,6 +28,7 @@ class BackupHistory {
   private:
     std::vector<BackupRecord> shown_;
     std::vector<BackupRecord> incoming_;
+    bool lastAdded_ = false;  // the last "backup:" could be read
     BackupRecord restoring_;
 };
 

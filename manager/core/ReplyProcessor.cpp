@@ -200,6 +200,9 @@ bool ReplyProcessor::Handle(ReplyCode code, const QString& payload) {
         case ReplyCode::Backup:
             state_.backups.Add(payload.toStdString());
             break;
+        case ReplyCode::BackupBy:
+            state_.backups.AddAuthor(payload.toStdString());
+            break;
         case ReplyCode::BackupsEnd:
             state_.backups.Finish();
             break;

@@ -31,6 +31,9 @@ constexpr int FileOutdated = 45;
 constexpr int HistoryName = 84;
 constexpr int HistorySize = 85;
 constexpr int HistoryTime = 86;
+constexpr int HistorySavedBy = 87;
+constexpr int HistoryUnknownAuthor = 88;  // a version saved before authors were recorded
+constexpr int HistoryRestoredBy = 89;     // %s: the administrator's user name
 
 // Server page and dialogs.
 constexpr int SetPasswordButton = 117;

@@ -19,6 +19,7 @@
 
 #include "manager/core/LanguageModule.h"
 #include "manager/core/ManagerSession.h"
+#include "manager/core/TextFormat.h"
 #include "manager/core/TextIds.h"
 #include "manager/core/UserPrompts.h"
 #include "manager/gui/CaptionForm.h"
@@ -139,7 +140,8 @@ QGroupBox* PhrasesPage::MakeHistoryGroup() {
     history_->setAllColumnsShowFocus(true);
     history_->setHeaderLabels({language_.GetCaption(TextId::HistoryName, tr("File name")),
                                language_.GetCaption(TextId::HistorySize, tr("Size (bytes)")),
-                               language_.GetCaption(TextId::HistoryTime, tr("Saved"))});
+                               language_.GetCaption(TextId::HistoryTime, tr("Saved")),
+                               language_.GetCaption(TextId::HistorySavedBy, tr("Saved by"))});
     history_->header()->setStretchLastSection(false);
     history_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     history_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
@@ -197,13 +199,23 @@ void PhrasesPage::ShowBackups(const std::vector<BackupRecord>& backups) {
     history_->clear();
     const QLocale locale;
     for (const BackupRecord& backup : backups) {
-        auto* item = new QTreeWidgetItem(history_, {QString::fromStdString(backup.name),
-                                                    locale.toString(qulonglong(backup.size)),
-                                                    QString::fromStdString(backup.time)});
+        auto* item = new QTreeWidgetItem(
+            history_,
+            {QString::fromStdString(backup.name), locale.toString(qulonglong(backup.size)),
+             QString::fromStdString(backup.time), SavedByText(backup)});
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         if (!selectedName.isEmpty() && item->text(0) == selectedName) item->setSelected(true);
     }
     shownBackups_ = backups;
+}
+
+QString PhrasesPage::SavedByText(const BackupRecord& backup) const {
+    if (!backup.savedBy) return language_.GetCaption(TextId::HistoryUnknownAuthor, tr("unknown"));
+    const QString who = QString::fromStdString(backup.savedBy->who);
+    if (backup.savedBy->kind == "admin")
+        return FormatText(language_.GetCaption(TextId::HistoryRestoredBy, tr("%s (restore)")),
+                          {who});
+    return who + " (" + QString::fromStdString(backup.savedBy->ip) + ")";
 }
 
 void PhrasesPage::RestoreSelected() {

@@ -55,6 +55,8 @@ class PhrasesPage : public QWidget {
     QGroupBox* MakeHistoryGroup();
     QLayout* MakeStatusRow(QWidget* group);
     void ShowBackups(const std::vector<BackupRecord>& backups);
+    // Who saved the backup's version: the client ID and address, or the administrator.
+    QString SavedByText(const BackupRecord& backup) const;
     void RestoreSelected();
     void Browse();
     void StartOnlyToggled(bool on);

@@ -8,6 +8,11 @@ bool AdminPeerCheck::Allowed(const PeerIdentity& peer) const {
     return peer.uid == 0 || peer.uid == serverUid_ || InAdminGroup(peer);
 }
 
+std::string AdminPeerCheck::UserName(const PeerIdentity& peer) const {
+    std::optional<UserAccount> account = directory_->Account(peer.uid);
+    return account ? account->name : "uid " + std::to_string(peer.uid);
+}
+
 bool AdminPeerCheck::InAdminGroup(const PeerIdentity& peer) const {
     if (adminGroup_.empty()) return false;
     std::optional<gid_t> admins = directory_->GroupId(adminGroup_);

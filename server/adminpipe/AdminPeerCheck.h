@@ -25,6 +25,8 @@ class AdminPeerCheck {
           directory_(std::move(directory)) {}
 
     bool Allowed(const PeerIdentity& peer) const;
+    // The peer's user name; "uid " + number when the user database does not know it.
+    std::string UserName(const PeerIdentity& peer) const;
 
   private:
     bool InAdminGroup(const PeerIdentity& peer) const;

@@ -1,10 +1,13 @@
 // Recovering the phrase file: its history of backups with the restore of one of them, and the
 // release of an edit lock that a workstation no longer uses.
 #include <array>
+#include <map>
 #include <optional>
 #include <string>
 
+#include "common/IsoTime.h"
 #include "server/adminpipe/AdminCommandGroups.h"
+#include "server/service/AuthorNotes.h"
 #include "server/service/BackupRestore.h"
 #include "server/service/EditLockRelease.h"
 #include "server/service/VantorService.h"
@@ -12,11 +15,24 @@
 namespace vnt {
 namespace {
 
-// One "backup:" message per backup, newest first, then "backupsend".
+// One "backup:" message per backup, newest first, each followed by its "backupby:", then
+// "backupsend".
 void Backups(VantorService& service, const AdminRequest&) {
-    for (const BackupInfo& backup : PhraseFileBackups(service))
+    const auto authors = service.Authors().Authors(service.Phrases().BackupFolder());
+    for (const BackupInfo& backup : PhraseFileBackups(service)) {
         service.NotifyManager(BackupListMessage(backup));
+        const auto author = authors.find(backup.name);
+        service.NotifyManager(BackupAuthorMessage(
+            backup, author == authors.end() ? std::nullopt : std::optional(author->second)));
+    }
     service.NotifyManager("backupsend");
+}
+
+// "geteditsince:" + since when the edit lock is held (ISO 8601 UTC); empty when it is free.
+void EditSince(VantorService& service, const AdminRequest& request) {
+    PhraseFileStore& phrases = service.Phrases();
+    const bool held = !phrases.EditingBy().empty();
+    service.NotifyManager(ReplyTo(request, held ? IsoUtcTime(phrases.EditingSince()) : ""));
 }
 
 void Restore(VantorService& service, const AdminRequest& request) {
@@ -33,10 +49,9 @@ void ReleaseLockOf(VantorService& service, const AdminRequest& request) {
 }
 
 constexpr std::array kCommands{
-    AdminCommand{"getbackups", Backups},
-    AdminCommand{"restorebackup:", Restore},
-    AdminCommand{"releaselock", ReleaseLock},
-    AdminCommand{"releaselock:", ReleaseLockOf},
+    AdminCommand{"getbackups", Backups},      AdminCommand{"restorebackup:", Restore},
+    AdminCommand{"releaselock", ReleaseLock}, AdminCommand{"releaselock:", ReleaseLockOf},
+    AdminCommand{"geteditsince", EditSince},
 };
 
 }  // namespace

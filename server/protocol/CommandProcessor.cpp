@@ -7,6 +7,7 @@
 #include "server/protocol/CommandHandlers.h"
 #include "server/protocol/ProtocolText.h"
 #include "server/protocol/ReplyText.h"
+#include "server/service/AuthorNotes.h"
 #include "server/service/FileFreshness.h"
 #include "server/service/VantorService.h"
 
@@ -167,6 +168,7 @@ std::string CommandProcessor::FinishUpload(const CommandResult& upload,
         std::unique_lock guard(service_.ServerLock());
         NoteCurrentVersion_Locked(service_, stored, service_.Clients().IndexOf(upload.clientID));
     }
+    if (!failure) NoteUploadAuthor(service_, upload.clientID);
     return reply;
 }
 

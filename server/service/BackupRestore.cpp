@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "common/TempFileBeside.h"
+#include "server/service/AuthorNotes.h"
 #include "server/service/DateTimeFormat.h"
 #include "server/service/FileContentCopy.h"
 #include "server/service/FileFreshness.h"
@@ -106,6 +107,7 @@ RestoreOutcome RestoreBackup(VantorService& service, std::string_view name) {
         outcome = {Result::Failed, failure.what()};
     }
     if (outcome.result == Result::Restored) {
+        NoteRestoreAuthor(service);
         service.WriteLog("The administrator restored the phrase file from the backup " +
                          chosen->name);
         service.NotifyManager(phrases.FileStatusMessage());

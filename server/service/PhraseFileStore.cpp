@@ -178,7 +178,13 @@ void PhraseFileStore::SetEditingBy(const std::string& id) {
     std::lock_guard guard(lock_);
     if (id == editingBy_) return;
     editingBy_ = id;
+    editingSince_ = clock_.Now();
     PushFileStatus_Locked();
+}
+
+std::chrono::system_clock::time_point PhraseFileStore::EditingSince() const {
+    std::lock_guard guard(lock_);
+    return editingSince_;
 }
 
 std::string PhraseFileStore::LastEditor() const {
@@ -295,7 +301,9 @@ bool PhraseFileStore::MakeBackup() {
         }
         const auto backup = FreeBackupPath(folder, file.filename().string(), clock_.Now());
         if (!backup) return true;
-        return CopyKeepingTime(file, *backup);
+        if (!CopyKeepingTime(file, *backup)) return false;
+        if (backupObserver_) backupObserver_(file, *backup);
+        return true;
     } catch (const std::exception& e) {
         log_.WriteLog(std::string("Error making backup: ") + e.what());
         return false;

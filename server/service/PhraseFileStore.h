@@ -39,6 +39,8 @@ class PhraseFileStore {
 
     std::string EditingBy() const;
     void SetEditingBy(const std::string& id);  // caller holds ServerLock exclusively
+    // When the holder of the edit lock took it (meaningful while EditingBy is not empty).
+    std::chrono::system_clock::time_point EditingSince() const;
     // Clears the edit lock when `id` holds it and tells the manager; true then. The caller
     // holds ServerLock exclusively.
     bool ReleaseEditLock(const std::string& id);
@@ -58,6 +60,10 @@ class PhraseFileStore {
     void SetBackupCount(int count);
     // False when a backup was due and could not be made (the failure is logged).
     bool MakeBackup();
+    // Called after each backup made, with the phrase file and the backup; set before use.
+    using BackupObserver =
+        std::function<void(const std::filesystem::path& file, const std::filesystem::path& backup)>;
+    void SetBackupObserver(BackupObserver observer) { backupObserver_ = std::move(observer); }
     std::filesystem::path BackupFolder() const;
     // Removes the upload and backup temporary files that a killed server left beside the
     // phrase file and in the backup folder, each with a log line.
@@ -89,11 +95,13 @@ class PhraseFileStore {
     uint64_t checkedGeneration_ = UINT64_MAX;
     bool readOnly_ = false;
     std::string editingBy_;
+    std::chrono::system_clock::time_point editingSince_;
     std::string lastEditor_;
     std::chrono::system_clock::time_point lastFileUpdate_;
     PhraseFileVersion currentVersion_;
     bool backupOn_ = true;
     int backupMax_ = 0;
+    BackupObserver backupObserver_;
 };
 
 }  // namespace vnt

@@ -36,6 +36,8 @@ VantorService::VantorService(asio::io_context& mainLoop, ServiceEnvironment env)
           if (!canBind_) return std::nullopt;
           return "i_am_on: " + Join(LocalAddresses(), ",") + ":" + std::to_string(servPort_);
       }) {
+    phrases_.SetBackupObserver(
+        [this](const auto& file, const auto& backup) { authors_.BackupMade(file, backup); });
     addresses_.Start();
 }
 

@@ -20,6 +20,7 @@
 
 #include "server/registry/ClientRegistry.h"
 #include "server/service/AddressMonitor.h"
+#include "server/service/BackupAuthors.h"
 #include "server/service/Clock.h"
 #include "server/service/ICommandServer.h"
 #include "server/service/ManagerQueue.h"
@@ -105,6 +106,7 @@ class VantorService {
     ManagerQueue& PipeOut() { return pipeOut_; }
     void NotifyManager(std::string_view text) { pipeOut_.Notify(text); }
     PhraseFileStore& Phrases() { return phrases_; }
+    BackupAuthors& Authors() { return authors_; }
     const Clock& GetClock() const { return *clock_; }
     const ServerPaths& Paths() const { return paths_; }
     std::vector<std::string> LocalAddresses() const { return addresses_.Addresses(); }
@@ -177,6 +179,7 @@ class VantorService {
     std::vector<UnreadKey> unreadKeys_;  // of the last load
 
     PhraseFileStore phrases_;
+    BackupAuthors authors_{log_};
     std::shared_mutex serverLock_;
     ClientRegistry clients_;
     std::unique_ptr<ICommandServer> tcpServer_;

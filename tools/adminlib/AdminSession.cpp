@@ -35,9 +35,20 @@ std::vector<std::string> AdminSession::Exchange(const std::vector<std::string>& 
         if (end != messages->end()) {
             backlog_.assign(std::make_move_iterator(end + 1),
                             std::make_move_iterator(messages->end()));
+            if (observer_) observer_(received);
             return received;
         }
     }
+}
+
+std::vector<std::string> AdminSession::Wait(std::chrono::milliseconds wait) {
+    std::vector<std::string> received = std::exchange(backlog_, {});
+    if (received.empty()) {
+        if (std::optional<std::vector<std::string>> messages = client_.Receive(wait))
+            received = std::move(*messages);
+    }
+    if (observer_ && !received.empty()) observer_(received);
+    return received;
 }
 
 }  // namespace vnt

@@ -5,6 +5,7 @@
 // mixed-case spelling (the server echoes that command's text as received), and collects every
 // message up to the marker's reply. Used on one thread; failures throw AdminError.
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,14 @@ class AdminSession {
     // The messages received after sending commands and before the end marker's reply, in
     // arrival order, after any notices that followed the previous exchange's marker.
     std::vector<std::string> Exchange(const std::vector<std::string>& commands);
+    // The notices that arrive within `wait` without a command (or that followed the last
+    // exchange's marker); none when nothing arrived.
+    std::vector<std::string> Wait(std::chrono::milliseconds wait);
+
+    // Sees the messages of every exchange and every wait, as they are returned: a watcher of
+    // the server's state learns from the commands' answers and notices alike.
+    using Observer = std::function<void(const std::vector<std::string>& messages)>;
+    void SetObserver(Observer observer) { observer_ = std::move(observer); }
 
     // The marker for the exchange of commands: one spelling that none of them uses.
     static std::string EndMarker(const std::vector<std::string>& commands);
@@ -29,6 +38,7 @@ class AdminSession {
     AdminClient& client_;
     std::chrono::milliseconds timeout_;
     std::vector<std::string> backlog_;
+    Observer observer_;
 };
 
 }  // namespace vnt

@@ -2,7 +2,20 @@
 
 #include <charconv>
 
+#include "tools/adminlib/ReplyDispatcher.h"
+
 namespace vnt {
+namespace {
+
+// Takes the text before the next ";" and removes it with its ";"; the rest when none is left.
+std::string TakeField(std::string_view& rest) {
+    const size_t end = rest.find(';');
+    std::string field(rest.substr(0, end));
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    return field;
+}
+
+}  // namespace
 
 std::optional<BackupRecord> ParseBackupRecord(std::string_view payload) {
     const size_t timeAt = payload.rfind(';');
@@ -17,6 +30,36 @@ std::optional<BackupRecord> ParseBackupRecord(std::string_view payload) {
     record.name = payload.substr(0, sizeAt);
     record.time = payload.substr(timeAt + 1);
     return record;
+}
+
+void ApplyBackupAuthor(BackupRecord& record, std::string_view payload) {
+    record.modified = TakeField(payload);
+    BackupAuthor author;
+    author.savedAt = TakeField(payload);
+    author.kind = TakeField(payload);
+    author.ip = TakeField(payload);
+    author.who = std::string(payload);  // the last field, ";" and all
+    if (author.kind == "client" || author.kind == "admin")
+        record.savedBy = std::move(author);
+    else
+        record.savedBy.reset();
+}
+
+std::vector<BackupRecord> CollectBackups(const std::vector<std::string>& messages) {
+    std::vector<BackupRecord> backups;
+    bool lastRead = false;  // whether the last "backup:" could be read
+    ReplyDispatcher dispatcher;
+    dispatcher.On("backup", [&](std::string_view payload) {
+        std::optional<BackupRecord> backup = ParseBackupRecord(payload);
+        lastRead = backup.has_value();
+        if (backup) backups.push_back(std::move(*backup));
+    });
+    dispatcher.On("backupby", [&](std::string_view payload) {
+        if (lastRead) ApplyBackupAuthor(backups.back(), payload);
+        lastRead = false;
+    });
+    for (const std::string& message : messages) dispatcher.Dispatch(message);
+    return backups;
 }
 
 }  // namespace vnt

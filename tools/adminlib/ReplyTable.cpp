@@ -8,7 +8,7 @@
 namespace vnt {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, ReplyCode>, 37> kReplies{{
+constexpr std::array<std::pair<std::string_view, ReplyCode>, 38> kReplies{{
     {"getfilestats", ReplyCode::FileStats},
     {"clcount", ReplyCode::ClCount},
     {"cladd", ReplyCode::ClAdd},
@@ -46,6 +46,7 @@ constexpr std::array<std::pair<std::string_view, ReplyCode>, 37> kReplies{{
     {"clfile", ReplyCode::ClFile},
     {"restorebackup", ReplyCode::RestoreBackup},
     {"releaselock", ReplyCode::ReleaseLock},
+    {"backupby", ReplyCode::BackupBy},
 }};
 
 }  // namespace

@@ -47,6 +47,8 @@ enum class ReplyCode {
     ClFile = 46,
     RestoreBackup = 47,
     ReleaseLock = 48,
+    // Who saved a listed backup's version (follows its "backup:").
+    BackupBy = 49,
 };
 
 std::optional<ReplyCode> FindReplyCode(std::string_view keyword);

@@ -9,10 +9,10 @@ namespace vnt {
 namespace {
 
 const char* const kQueriedValues[] = {
-    "getfilemode",  "getfile",       "getbackupcount", "getport",      "getudpport",
-    "getfilestats", "getdolog",      "getlogsize",     "getdefwrite",  "getdefconfig",
-    "getpassmode",  "getfileupdate", "getdostats",     "gettcpok",     "getver",
-    "getip",        "getlogpath",    "getconfigpath",  "getsameusers", "getdobackup"};
+    "getfilemode",  "getfile",     "getbackupcount", "getport",      "getudpport",  "getfilestats",
+    "getdolog",     "getlogsize",  "getdefwrite",    "getdefconfig", "getpassmode", "getfileupdate",
+    "getdostats",   "gettcpok",    "getver",         "getip",        "getlogpath",  "getconfigpath",
+    "getsameusers", "getdobackup", "geteditsince"};
 
 }  // namespace
 
@@ -48,7 +48,7 @@ std::vector<std::string> InitialQueries(std::string_view ownVersion) {
 
 std::vector<std::string> StatusQueries(std::string_view ownVersion) {
     std::vector<std::string> queries = InitialQueries(ownVersion);
-    queries.insert(queries.end(), {"getsameusers", "getdobackup"});
+    queries.insert(queries.end(), {"getsameusers", "getdobackup", "geteditsince"});
     return queries;
 }
 

@@ -24,8 +24,9 @@ struct ServerState {
 // The queries a manager sends at the start of every connection, in this order; the first tells
 // the server the manager's own version.
 std::vector<std::string> InitialQueries(std::string_view ownVersion);
-// The queries of a status report: the initial ones and the two values they leave out (the ID
-// rule and the backup switch).
+// The queries of a status report: the initial ones and the values they leave out (the ID rule,
+// the backup switch and since when the edit lock is held, which an older server does not
+// answer).
 std::vector<std::string> StatusQueries(std::string_view ownVersion);
 ServerState CollectServerState(const std::vector<std::string>& messages);
 // The client records of messages; a later record of the same ID (any case) replaces the earlier.

@@ -11,6 +11,7 @@
 #include "tools/adminlib/SettingTable.h"
 #include "tools/vntadmin/AdminCommandParts.h"
 #include "tools/vntadmin/ClientTable.h"
+#include "tools/vntadmin/JsonDocuments.h"
 #include "tools/vntadmin/LogFollower.h"
 #include "tools/vntadmin/StatusReport.h"
 
@@ -39,6 +40,12 @@ std::string LastRunningState(const std::vector<std::string>& messages) {
     for (auto message = messages.rbegin(); message != messages.rend(); ++message)
         if (*message == "start" || *message == "stop") return *message;
     return "";
+}
+
+std::string LogText(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + '\n';
+    return text;
 }
 
 std::vector<std::string> LogLines(const std::vector<std::string>& messages) {
@@ -83,19 +90,34 @@ int AdminCommands::Run(const std::vector<std::string>& command) {
 }
 
 int AdminCommands::Failed(const std::string& what) {
-    err_ << "vntadmin: " << what << '\n';
+    if (sink_)
+        sink_(ErrorDocument(AdminFailure::CommandFailed, what));
+    else
+        err_ << "vntadmin: " << what << '\n';
     return ExitCodeOf(AdminFailure::CommandFailed);
+}
+
+void AdminCommands::Emit(const std::string& text, const JsonValue& document) {
+    if (sink_)
+        sink_(document);
+    else
+        out_ << text;
 }
 
 int AdminCommands::Status(const Arguments& arguments) {
     ExpectArguments(arguments, 0, "status");
-    out_ << FormatStatus(CollectServerState(session_.Exchange(StatusQueries(ownVersion_))));
+    const ServerState state = CollectServerState(session_.Exchange(StatusQueries(ownVersion_)));
+    Emit(FormatStatus(state), {{"server", ServerJson(state)},
+                               {"settings", SettingsJson(state)},
+                               {"file", FileJson(state)},
+                               {"clients", ClientCountsJson(state.clients)}});
     return 0;
 }
 
 int AdminCommands::Clients(const Arguments& arguments) {
     ExpectArguments(arguments, 0, "clients");
-    out_ << FormatClientTable(CollectClients(session_.Exchange({"cllist"})));
+    const std::vector<ClientRecord> clients = CollectClients(session_.Exchange({"cllist"}));
+    Emit(FormatClientTable(clients), {{"clients", ClientsJson(clients)}});
     return 0;
 }
 
@@ -104,8 +126,9 @@ int AdminCommands::Log(const Arguments& arguments) {
     if (!arguments.empty() && !follow) throw UsageError("usage: vntadmin log [--follow]");
     LogFollower follower;
     for (;;) {
-        for (const std::string& line : follower.NewLines(LogLines(session_.Exchange({"getlog"}))))
-            out_ << line << '\n';
+        const std::vector<std::string> lines =
+            follower.NewLines(LogLines(session_.Exchange({"getlog"})));
+        if (!follow || !lines.empty()) Emit(LogText(lines), {{"lines", TextArray(lines)}});
         out_.flush();
         if (!follow) return 0;
         std::this_thread::sleep_for(followInterval_);
@@ -121,7 +144,7 @@ int AdminCommands::Get(const Arguments& arguments) {
                                            ? std::optional<std::string>(LastRunningState(messages))
                                            : LastReply(messages, setting->replyPrefix);
     if (!value) return Failed("the server did not report " + arguments[0]);
-    out_ << *value << '\n';
+    Emit(*value + '\n', {{"name", arguments[0]}, {"value", SettingValueJson(*setting, *value)}});
     return 0;
 }
 
@@ -141,10 +164,12 @@ int AdminCommands::Set(const Arguments& arguments) {
         return Failed("the folder of " + value + " does not exist on the server");
     std::optional<std::string> now = LastReply(messages, setting->replyPrefix);
     if (!now) return Failed("the server did not report " + arguments[0]);
+    const std::string name(setting->name);
     if (setting->secret)
-        out_ << setting->name << " changed\n";
+        Emit(name + " changed\n", {{"name", name}, {"changed", true}});
     else
-        out_ << setting->name << " = " << *now << '\n';
+        Emit(name + " = " + *now + '\n',
+             {{"name", name}, {"value", SettingValueJson(*setting, *now)}});
     if (std::find(messages.begin(), messages.end(), "configerr") != messages.end())
         return Failed("the server could not save its configuration");
     if (setting->restarts && LastReply(messages, "gettcpok:") == "0")
@@ -172,7 +197,8 @@ int AdminCommands::ChangeRight(const Arguments& arguments, bool granted) {
     if (!client || client->Blocked) return Failed("no client with the ID " + id);
     bool now = right == "write" ? client->CanWrite : client->CanConfig;
     if (now != granted) return Failed("the server did not change the right of " + id);
-    out_ << client->ID << ": " << right << " access " << (granted ? "granted" : "revoked") << '\n';
+    Emit(client->ID + ": " + right + " access " + (granted ? "granted" : "revoked") + '\n',
+         {{"client", ClientJson(*client)}});
     return 0;
 }
 
@@ -182,7 +208,7 @@ int AdminCommands::Block(const Arguments& arguments) {
     std::optional<ClientRecord> client =
         FindClient(session_.Exchange({"block:" + arguments[0], "cllist"}), arguments[0]);
     if (!client || !client->Blocked) return Failed("no client with the ID " + arguments[0]);
-    out_ << client->ID << ": blocked\n";
+    Emit(client->ID + ": blocked\n", {{"client", ClientJson(*client)}});
     return 0;
 }
 
@@ -194,7 +220,9 @@ int AdminCommands::Unblock(const Arguments& arguments) {
     std::optional<ClientRecord> after =
         FindClient(session_.Exchange({"block:" + arguments[0] + ";0", "cllist"}), arguments[0]);
     if (after && after->Blocked) return Failed("the server did not unblock " + arguments[0]);
-    out_ << before->ID << ": unblocked\n";
+    ClientRecord now = after.value_or(*before);
+    now.Blocked = false;
+    Emit(before->ID + ": unblocked\n", {{"client", ClientJson(now)}});
     return 0;
 }
 
@@ -206,7 +234,7 @@ int AdminCommands::Remove(const Arguments& arguments) {
     if (before->Connected) return Failed(before->ID + " is connected and cannot be removed");
     if (FindClient(session_.Exchange({"delid:" + arguments[0], "cllist"}), arguments[0]))
         return Failed("the server did not remove " + arguments[0]);
-    out_ << before->ID << ": removed\n";
+    Emit(before->ID + ": removed\n", {{"removed", before->ID}});
     return 0;
 }
 
@@ -219,7 +247,7 @@ int AdminCommands::Stop(const Arguments& arguments) {
     ExpectArguments(arguments, 0, "stop");
     if (LastRunningState(session_.Exchange({"stop", "getrunning"})) != "stop")
         return Failed("the TCP server is still running");
-    out_ << "TCP server stopped\n";
+    Emit("TCP server stopped\n", {{"running", false}});
     return 0;
 }
 
@@ -233,7 +261,7 @@ int AdminCommands::Restart(const Arguments& arguments) {
 
 int AdminCommands::ReportRunning(const std::vector<std::string>& messages) {
     if (LastRunningState(messages) == "start") {
-        out_ << "TCP server running\n";
+        Emit("TCP server running\n", {{"running", true}});
         return 0;
     }
     if (LastReply(messages, "gettcpok:") == "0")
@@ -243,7 +271,8 @@ int AdminCommands::ReportRunning(const std::vector<std::string>& messages) {
 
 int AdminCommands::Raw(const Arguments& arguments) {
     if (arguments.empty()) throw UsageError("usage: vntadmin raw MESSAGE...");
-    for (const std::string& message : session_.Exchange(arguments)) out_ << message << '\n';
+    const std::vector<std::string> messages = session_.Exchange(arguments);
+    Emit(LogText(messages), {{"messages", TextArray(messages)}});
     return 0;
 }
 

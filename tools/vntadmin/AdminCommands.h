@@ -1,8 +1,10 @@
 #pragma once
 // The commands of vntadmin over a connected session: each sends its admin messages, waits for
 // the replies that tell the outcome, prints the result to out and returns the exit code (0, or
-// the code of AdminFailure::CommandFailed with a line on err). Usage errors and connection
-// failures are thrown as AdminError. The password is printed only by "get pass".
+// the code of AdminFailure::CommandFailed with a line on err). With a document sink, each
+// command hands its result (or the error object) to the sink as one JSON document instead of
+// printing text. Usage errors and connection failures are thrown as AdminError. The password
+// is printed only by "get pass".
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -12,11 +14,14 @@
 
 #include "tools/adminlib/AdminSession.h"
 #include "tools/adminlib/ClientRecord.h"
+#include "tools/vntadmin/JsonValue.h"
 
 namespace vnt {
 
 // Asks the user a yes/no question; nothing when nobody can be asked (input is no terminal).
 using Confirmation = std::function<std::optional<bool>(const std::string& question)>;
+// Takes a command's result as one JSON document.
+using DocumentSink = std::function<void(const JsonValue& document)>;
 
 class AdminCommands {
   public:
@@ -32,6 +37,7 @@ class AdminCommands {
 
     // command: the command word and its arguments.
     int Run(const std::vector<std::string>& command);
+    void SetDocumentSink(DocumentSink sink) { sink_ = std::move(sink); }
 
   private:
     using Arguments = std::vector<std::string>;
@@ -62,6 +68,8 @@ class AdminCommands {
                                            const std::string& id);
     std::optional<ClientRecord> QueryClient(const std::string& id);
     int Failed(const std::string& what);
+    // The result as text on out, or as the document to the sink.
+    void Emit(const std::string& text, const JsonValue& document);
 
     AdminSession& session_;
     std::ostream& out_;
@@ -69,6 +77,7 @@ class AdminCommands {
     std::string ownVersion_;
     Confirmation confirm_;
     std::chrono::milliseconds followInterval_;
+    DocumentSink sink_;
 };
 
 }  // namespace vnt

@@ -32,6 +32,8 @@ AdminOptions ParseAdminOptions(const std::vector<std::string>& arguments) {
             if (!seconds || *seconds <= 0)
                 throw UsageError("--timeout needs a positive number of seconds");
             options.timeout = std::chrono::seconds(*seconds);
+        } else if (argument == "--json") {
+            options.json = true;
         } else if (argument == "--help" || argument == "-h") {
             options.help = true;
         } else if (argument.starts_with("--") && options.command.empty()) {
@@ -48,7 +50,7 @@ AdminOptions ParseAdminOptions(const std::vector<std::string>& arguments) {
 
 const char* AdminUsage() {
     return "Usage: vntadmin [--pipe PATH | --host HOST] [--pipe-key KEY] [--timeout SECONDS]\n"
-           "                COMMAND [ARGUMENTS]\n"
+           "                [--json] COMMAND [ARGUMENTS]\n"
            "\n"
            "Administers a running vntserver through its admin socket (--pipe, else $VANTOR_PIPE,\n"
            "else the default path), or on another computer through \"ssh HOST vntserver\n"
@@ -73,6 +75,14 @@ const char* AdminUsage() {
            "                              on a terminal; elsewhere only with --yes)\n"
            "  release-lock [ID]           free the edit lock (only if ID holds it, when given)\n"
            "  raw MESSAGE...              send admin messages and print every reply\n"
+           "  session [--poll MS]         JSON requests on standard input, answers and events on\n"
+           "                              standard output, over one connection\n"
+           "  check [--lock-warning S] [--lock-critical S]\n"
+           "                              a monitoring check: one status line, exit 0 OK,\n"
+           "                              1 WARNING, 2 CRITICAL, 3 UNKNOWN\n"
+           "\n"
+           "--json: every command prints one JSON document (errors as {\"error\": {...}});\n"
+           "see vntadmin(1) for the keys.\n"
            "\n"
            "Settings: port udpport file filemode fileupdate dobackup backupcount pass passmode\n"
            "          defwrite defconfig sameusers logsize dolog dostats\n"

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of vntadmin:
-//   vntadmin [--pipe PATH | --host HOST] [--pipe-key KEY] [--timeout SECONDS] COMMAND [ARGS...]
+//   vntadmin [--pipe PATH | --host HOST] [--pipe-key KEY] [--timeout SECONDS] [--json]
+//            COMMAND [ARGS...]
 // Throws AdminError(Usage) for anything it cannot read.
 #include <chrono>
 #include <optional>
@@ -15,6 +16,7 @@ struct AdminOptions {
     std::optional<std::string> pipeKey;
     std::chrono::milliseconds timeout = std::chrono::seconds(10);
     bool help = false;
+    bool json = false;  // results and errors as JSON documents on standard output
     // The command word and its arguments.
     std::vector<std::string> command;
 };

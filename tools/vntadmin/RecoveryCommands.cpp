@@ -5,19 +5,26 @@
 #include "tools/adminlib/BackupRecord.h"
 #include "tools/vntadmin/AdminCommandParts.h"
 #include "tools/vntadmin/AdminCommands.h"
+#include "tools/vntadmin/JsonDocuments.h"
 #include "tools/vntadmin/TextTable.h"
 
 namespace vnt {
 namespace {
 
-std::vector<BackupRecord> CollectBackups(const std::vector<std::string>& messages) {
-    std::vector<BackupRecord> backups;
-    for (const std::string& message : messages) {
-        if (!message.starts_with("backup:")) continue;
-        if (auto backup = ParseBackupRecord(std::string_view(message).substr(7)))
-            backups.push_back(std::move(*backup));
-    }
-    return backups;
+// Who saved a backup's version, as the table shows it; "unknown" when the server did not say.
+std::string SavedByText(const BackupRecord& backup) {
+    if (!backup.savedBy) return "unknown";
+    if (backup.savedBy->kind == "admin") return backup.savedBy->who + " (restore)";
+    return backup.savedBy->who + " (" + backup.savedBy->ip + ")";
+}
+
+std::string FormatBackupTable(const std::vector<BackupRecord>& backups) {
+    if (backups.empty()) return "No backups.\n";
+    std::vector<TextRow> rows = {{"NAME", "SIZE", "TIME", "SAVED BY"}};
+    for (const BackupRecord& backup : backups)
+        rows.push_back(
+            {backup.name, std::to_string(backup.size), backup.time, SavedByText(backup)});
+    return FormatTextTable(rows);
 }
 
 // What a refused "restorebackup:" reply means; empty for success.
@@ -40,14 +47,7 @@ int AdminCommands::Backups(const Arguments& arguments) {
     if (std::find(messages.begin(), messages.end(), "backupsend") == messages.end())
         return Failed("the server did not list its backups");
     const std::vector<BackupRecord> backups = CollectBackups(messages);
-    if (backups.empty()) {
-        out_ << "No backups.\n";
-        return 0;
-    }
-    std::vector<TextRow> rows = {{"NAME", "SIZE", "TIME"}};
-    for (const BackupRecord& backup : backups)
-        rows.push_back({backup.name, std::to_string(backup.size), backup.time});
-    out_ << FormatTextTable(rows);
+    Emit(FormatBackupTable(backups), {{"backups", BackupsJson(backups)}});
     return 0;
 }
 
@@ -75,7 +75,7 @@ int AdminCommands::Restore(const Arguments& arguments) {
     if (!reply) return Failed("the server did not answer the restore");
     if (const std::string failure = RestoreFailure(*reply, name); !failure.empty())
         return Failed(failure);
-    out_ << "phrase file restored from " << name << '\n';
+    Emit("phrase file restored from " + name + '\n', {{"restored", name}});
     return 0;
 }
 
@@ -88,13 +88,14 @@ int AdminCommands::ReleaseLock(const Arguments& arguments) {
         LastReply(session_.Exchange({command}), "releaselock:");
     if (!reply) return Failed("the server did not answer the release");
     if (reply->starts_with("OK;")) {
-        out_ << "edit lock of " << reply->substr(3) << " released\n";
+        Emit("edit lock of " + reply->substr(3) + " released\n",
+             {{"released_from", reply->substr(3)}});
         return 0;
     }
     if (reply->starts_with("other;"))
         return Failed("the edit lock is held by " + reply->substr(6) + "; nothing released");
     if (!arguments.empty()) return Failed(arguments[0] + " does not hold the edit lock");
-    out_ << "nobody holds the edit lock\n";
+    Emit("nobody holds the edit lock\n", {{"released_from", nullptr}});
     return 0;
 }
 

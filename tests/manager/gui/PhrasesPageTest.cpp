@@ -196,6 +196,34 @@ class PhrasesPageTest : public QObject {
         QVERIFY(!Restore().isEnabled());
     }
 
+    void theHistoryNamesWhoSavedEachVersion_data() {
+        QTest::addColumn<int>("userLanguage");
+        QTest::addColumn<QStringList>("texts");  // header, restore, workstation, unknown
+        QTest::newRow("English") << 9
+                                 << QStringList{"Saved by", "root (restore)",
+                                                "WG\\PC7\\anna (10.0.0.7)", "unknown"};
+        QTest::newRow("German") << 7
+                                << QStringList{"Gespeichert von", "root (Wiederherstellung)",
+                                               "WG\\PC7\\anna (10.0.0.7)", "unbekannt"};
+    }
+    void theHistoryNamesWhoSavedEachVersion() {
+        QFETCH(int, userLanguage);
+        QFETCH(QStringList, texts);
+        fixture->language.SetSource(VANTOR_LANGUAGE_MODULE);
+        fixture->language.SelectUserLanguage(userLanguage);
+        page = std::make_unique<PhrasesPage>(fixture->session, fixture->prompts, fixture->language);
+        ConnectAndReceive(
+            {"backup:team.vtp.3.bak;3;16.12.2026 08:00:00",
+             "backupby:2026-12-16T08:00:00Z;2026-12-16T08:00:00Z;admin;;root",
+             "backup:team.vtp.2.bak;2;15.12.2026 10:00:00",
+             "backupby:2026-12-15T10:00:00Z;2026-12-15T10:00:00Z;client;10.0.0.7;WG\\PC7\\anna",
+             "backup:team.vtp.1.bak;1;14.12.2026 09:00:00", "backupsend"});
+        QCOMPARE(History().headerItem()->text(3), texts[0]);
+        QCOMPARE(History().topLevelItem(0)->text(3), texts[1]);
+        QCOMPARE(History().topLevelItem(1)->text(3), texts[2]);
+        QCOMPARE(History().topLevelItem(2)->text(3), texts[3]);
+    }
+
     void restoreAsksNamingTheTimeAndSendsOnlyOnYes_data() {
         QTest::addColumn<bool>("answer");
         QTest::addColumn<bool>("renewedWhileAsking");

@@ -55,6 +55,31 @@ TEST(BackupRecordTest, SizeAndTimeAreTakenFromTheRightSoTheNameMayHoldSemicolons
     }
 }
 
+TEST(BackupRecordTest, EachBackupTakesTheAuthorThatFollowsIt) {
+    const std::vector<BackupRecord> backups = CollectBackups({
+        "backup:c.vtp.bak;3;t3",
+        "backupby:2026-12-19T10:00:03Z;2026-12-19T10:00:04Z;admin;;root",
+        "cladd:10.0.0.9;1;1;WG\\x;;8.1;;;1;0;",  // a notice between does not matter
+        "backup:b.vtp.bak;2;t2",
+        "backupby:2026-12-19T10:00:02Z;2026-12-19T10:00:02Z;client;10.0.0.7;WG\\PC;anna",
+        "backup:a.vtp.bak;1;t1",
+        "backupby:2026-12-19T10:00:01Z;;;;",
+        "backup:broken",
+        "backupby:2026-12-19T10:00:00Z;2026-12-19T10:00:00Z;admin;;nobody",
+        "backup:old.vtp.bak;0;t0",
+        "backupsend",
+    });
+    ASSERT_EQ(backups.size(), 4u);
+    EXPECT_EQ(backups[0].modified, "2026-12-19T10:00:03Z");
+    EXPECT_EQ(backups[0].savedBy, (BackupAuthor{"admin", "root", "", "2026-12-19T10:00:04Z"}));
+    EXPECT_EQ(backups[1].savedBy,
+              (BackupAuthor{"client", "WG\\PC;anna", "10.0.0.7", "2026-12-19T10:00:02Z"}));
+    EXPECT_EQ(backups[2].modified, "2026-12-19T10:00:01Z");
+    EXPECT_FALSE(backups[2].savedBy) << "an unknown author";
+    EXPECT_FALSE(backups[3].savedBy) << "the author of an unreadable record is not passed on";
+    EXPECT_EQ(backups[3].modified, "") << "an older server sends no backupby";
+}
+
 TEST(PipeHandshakeTest, KnowsOkAndBusyWithOrWithoutTheLineEnd) {
     EXPECT_EQ(ParsePipeHandshake("VNTPIPE 1 OK"), PipeHandshake::Ok);
     EXPECT_EQ(ParsePipeHandshake("VNTPIPE 1 OK\n"), PipeHandshake::Ok);

@@ -248,9 +248,9 @@ TEST_F(AdminCommandsTest, BackupsAreShownAsATableNewestFirstAsTheServerListsThem
     Answer({{"getbackups", kTwoBackups}});
     EXPECT_EQ(Run({"backups"}), 0);
     EXPECT_EQ(out.str(),
-              "NAME                                 SIZE  TIME\n"
-              "phrases_2026.01.02 10-00-00.vtp.bak  120   2026.01.02 10-00-00\n"
-              "odd;name.vtp.bak                     7     2026.01.01 09-00-00\n");
+              "NAME                                 SIZE  TIME                 SAVED BY\n"
+              "phrases_2026.01.02 10-00-00.vtp.bak  120   2026.01.02 10-00-00  unknown\n"
+              "odd;name.vtp.bak                     7     2026.01.01 09-00-00  unknown\n");
     Answer({{"getbackups", {"backupsend"}}});
     EXPECT_EQ(Run({"backups"}), 0);
     EXPECT_EQ(out.str(), "No backups.\n");
