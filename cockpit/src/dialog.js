@@ -9,14 +9,14 @@ export function confirmAction(title, text, actionLabel) {
             resolve(answer);
         };
         const lines = text.split("\n").map(line => element("p", {}, line));
+        const box = element("div", { className: "pf-c-modal-box pf-m-sm", role: "dialog", "aria-modal": "true", id: "confirm-dialog" },
+            element("header", { className: "pf-c-modal-box__header" },
+                    element("h1", { className: "pf-c-modal-box__title" }, title)),
+            element("div", { className: "pf-c-modal-box__body" }, lines),
+            element("footer", { className: "pf-c-modal-box__footer" },
+                    button(actionLabel, () => close(true), "primary", { id: "confirm-yes" }),
+                    button(_("Cancel"), () => close(false), "link")));
         area.replaceChildren(element("div", { className: "pf-c-backdrop" },
-            element("div", { className: "pf-l-bullseye vantor-bullseye" },
-                element("div", { className: "pf-c-modal-box pf-m-sm", role: "dialog", "aria-modal": "true", id: "confirm-dialog" },
-                    element("header", { className: "pf-c-modal-box__header" },
-                            element("h1", { className: "pf-c-modal-box__title" }, title)),
-                    element("div", { className: "pf-c-modal-box__body" }, lines),
-                    element("footer", { className: "pf-c-modal-box__footer" },
-                            button(actionLabel, () => close(true), "primary", { id: "confirm-yes" }),
-                            button(_("Cancel"), () => close(false), "link")))));
+                                     element("div", { className: "vantor-bullseye" }, box)));
     });
 }
