@@ -23,14 +23,14 @@ function total(clients, key) {
 
 const columns = [
     { key: "status", title: () => _("Status"), value: (c, lock) => statusText(c, lock) },
-    { key: "ip", title: () => _("IP"), value: c => c.ip },
+    { key: "ip", fit: true, title: () => _("IP"), value: c => c.ip },
     { key: "id", title: () => _("Computer name"), value: c => c.id },
-    { key: "version", title: () => _("Version"), value: c => c.version },
-    { key: "write", title: () => _("Write"), value: c => (c.write ? 1 : 0) },
-    { key: "config", title: () => _("Change"), value: c => (c.config ? 1 : 0) },
-    { key: "time_saved", title: () => _("Time Saved"), value: c => Number.parseFloat(c.time_saved) || 0 },
-    { key: "money_saved", title: () => _("Money Saved"), value: c => Number.parseFloat(c.money_saved) || 0 },
-    { key: "file", title: () => _("File"), value: c => fileText(c) },
+    { key: "version", fit: true, title: () => _("Version"), value: c => c.version },
+    { key: "write", fit: true, title: () => _("Write"), value: c => (c.write ? 1 : 0) },
+    { key: "config", fit: true, title: () => _("Change"), value: c => (c.config ? 1 : 0) },
+    { key: "time_saved", fit: true, title: () => _("Time Saved"), value: c => Number.parseFloat(c.time_saved) || 0 },
+    { key: "money_saved", fit: true, title: () => _("Money Saved"), value: c => Number.parseFloat(c.money_saved) || 0 },
+    { key: "file", fit: true, title: () => _("File"), value: c => fileText(c) },
 ];
 
 export class ClientsView {
@@ -96,10 +96,11 @@ export class ClientsView {
                 this.render();
             };
             const arrow = current ? (this.sort.ascending ? " \u25b2" : " \u25bc") : "";
-            return element("th", { className: `pf-c-table__sort${current ? " pf-m-selected" : ""}`, "aria-sort": current ? (this.sort.ascending ? "ascending" : "descending") : "none" },
+            const classes = ["pf-c-table__sort", current && "pf-m-selected", column.fit && "pf-m-fit-content"].filter(Boolean);
+            return element("th", { className: classes.join(" "), "aria-sort": current ? (this.sort.ascending ? "ascending" : "descending") : "none" },
                            element("button", { type: "button", className: "pf-c-table__button", onclick: sortBy, "data-sort": column.key },
                                    element("span", { className: "pf-c-table__text" }, column.title() + arrow)));
-        }).concat(element("th", {}, ""));
+        }).concat(element("th", { className: "pf-m-fit-content" }, ""));
     }
 
     row(client) {
@@ -119,8 +120,8 @@ export class ClientsView {
             client.time_saved, client.money_saved, fileText(client),
         ];
         return element("tr", { "data-client": client.id },
-                       cells.map((cell, index) => element("td", { "data-label": columns[index].title() }, cell)),
-                       element("td", { className: "pf-c-table__action" }, element("div", { className: "vantor-actions" }, actions)));
+                       cells.map((cell, index) => element("td", { "data-label": columns[index].title(), className: columns[index].fit ? "pf-m-fit-content" : undefined }, cell)),
+                       element("td", { className: "pf-m-fit-content" }, element("div", { className: "vantor-actions" }, actions)));
     }
 
     render() {

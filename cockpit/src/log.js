@@ -15,9 +15,16 @@ export class LogView {
             if (!snapshotDone) this.lines = [];
             this.lines.push(...message.lines);
             this.output.textContent = this.lines.join("\n");
-            if (this.follow.checked) this.output.scrollTop = this.output.scrollHeight;
+            this.scrollToEnd();
         });
         this.output.setAttribute("aria-label", _("Server log"));
+        document.addEventListener("vantor-tab-shown", event => {
+            if (event.detail === "log") this.scrollToEnd();
+        });
+    }
+
+    scrollToEnd() {
+        if (this.follow.checked) this.output.scrollTop = this.output.scrollHeight;
     }
 
     download() {

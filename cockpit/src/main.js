@@ -8,11 +8,14 @@ import { LogView } from "./log.js";
 import { hideProblem, showProblem } from "./problem.js";
 import { _, format } from "./dom.js";
 
+// Notices belong to the tab they were given on; the log scrolls once it can be laid out.
 function selectTab(name) {
+    document.getElementById("notice-area").replaceChildren();
     for (const item of document.querySelectorAll("#tabs .pf-c-tabs__item"))
         item.classList.toggle("pf-m-current", item.dataset.tab === name);
     for (const panel of document.querySelectorAll(".vantor-panel"))
         panel.hidden = panel.dataset.panel !== name;
+    document.dispatchEvent(new CustomEvent("vantor-tab-shown", { detail: name }));
 }
 
 function wireTabs() {
@@ -20,10 +23,9 @@ function wireTabs() {
         item.querySelector("button").addEventListener("click", () => selectTab(item.dataset.tab));
 }
 
-function showServer(server) {
-    const running = server.running ? _("Listening on TCP port") : _("Not listening on TCP port");
-    document.getElementById("server-line").textContent =
-        `${format(_("Vantor Server %s"), server.version)} \u2014 ${running}`;
+function serverLine(server, settings) {
+    const running = server.running && server.tcp_ok !== false ? _("Listening on TCP port") : _("Not listening on TCP port");
+    return `${format(_("Vantor Server %s"), server.version)} \u2014 ${running} ${settings?.port ?? ""}`;
 }
 
 function start() {
@@ -35,7 +37,12 @@ function start() {
     new SettingsView(session);
     new PhraseFileView(session);
     new LogView(session);
-    session.on("server", showServer);
+    let server = null, settings = null;
+    const showServer = () => {
+        if (server) document.getElementById("server-line").textContent = serverLine(server, settings);
+    };
+    session.on("server", message => { server = message; showServer(); });
+    session.on("settings", message => { settings = message.settings; showServer(); });
     session.on("snapshot_complete", () => {
         hideProblem();
         document.body.dataset.connected = "true";
