@@ -14,7 +14,7 @@ const fields = [
     { name: "dobackup", kind: "switch", label: () => _("Keep backups of the phrase file") },
     { name: "backupcount", kind: "number", label: () => _("Maximum number of backups to keep:"), min: 1, max: 1000 },
     { name: "dolog", kind: "switch", label: () => _("Write the server log") },
-    { name: "logsize", kind: "number", label: () => _("Maximum size of the log:"), min: 1, max: 1000000 },
+    { name: "logsize", kind: "number", label: () => _("Maximum size of the log (KB):"), min: 1, max: 1000000 },
 ];
 
 export class SettingsView {

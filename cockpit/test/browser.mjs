@@ -11,7 +11,7 @@ export class CockpitBrowser {
         const profile = mkdtempSync("/tmp/vantor-chromium-");
         const context = await chromium.launchPersistentContext(profile, {
             executablePath: "/usr/bin/chromium", headless: true, args: flags,
-            locale, viewport: { width: 1280, height: 860 },
+            locale, viewport: { width: 1280, height: 960 },
         });
         const browser = new CockpitBrowser(context, profile, port);
         try {
