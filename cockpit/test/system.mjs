@@ -2,7 +2,7 @@
 // admin group, a vntserver on loopback whose admin socket that group may use, workstations
 // (vntclient), and cockpit-ws on loopback without TLS. Everything lives in one temporary folder.
 import { execFileSync, spawn } from "node:child_process";
-import { chmodSync, cpSync, mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
+import { chmodSync, copyFileSync, cpSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
@@ -122,14 +122,16 @@ export class TestMachine {
         return this.spawnChild(this.programs.vntclient, [...this.clientArgs(computer), "watch", join(this.root, `${computer}.vtp`), "--interval", "1"]);
     }
 
-    // cockpit-ws runs in a mount namespace of its own, where /usr/local/bin holds only the
-    // vntadmin under test: the page finds it on the PATH Cockpit gives the logged-in user's
-    // bridge, while the machine's own folders stay as they are.
+    // cockpit-ws runs in a mount namespace of its own, where /usr/local/bin holds only a copy
+    // of the vntadmin under test (the build folder may be closed to other users): the page
+    // finds it on the PATH Cockpit gives the logged-in user's bridge, while the machine's own
+    // folders stay as they are.
     async startCockpit() {
         this.cockpitPort = await freePort();
         const bin = join(this.root, "bin");
         mkdirSync(bin);
-        symlinkSync(this.programs.vntadmin, join(bin, "vntadmin"));
+        copyFileSync(this.programs.vntadmin, join(bin, "vntadmin"));
+        chmodSync(join(bin, "vntadmin"), 0o755);
         const ws = `exec runuser -u cockpit-wsinstance -- /usr/lib/cockpit/cockpit-ws --no-tls --port ${this.cockpitPort} --address 127.0.0.1`;
         this.cockpit = this.spawnChild("unshare", ["--mount", "--propagation", "private", "sh", "-c",
             `mount --bind "$0" /usr/local/bin && ${ws}`, bin]);
