@@ -33,4 +33,11 @@ std::string_view TrimBlanks(std::string_view text) {
     return TrimWhere(text, [](char c) { return c == ' ' || c == '\t'; });
 }
 
+bool HasControlCharacter(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto code = static_cast<unsigned char>(c);
+        return code < 32 || code == 127;
+    });
+}
+
 }  // namespace vnt

@@ -12,5 +12,7 @@ bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
 std::string_view TrimControls(std::string_view text);
 // Drops blanks and tabs at both ends.
 std::string_view TrimBlanks(std::string_view text);
+// True when the text holds a character with a code of 0..31 or 127 (tab and line ends too).
+bool HasControlCharacter(std::string_view text);
 
 }  // namespace vnt

@@ -32,12 +32,13 @@ std::string ReadableValue(std::string_view stored) {
 }
 
 // The stored form that reads back as the value. A line break would end the line and could
-// smuggle in keys of its own, so it is stored as a blank; values that reading would alter
-// (outer blanks, an enclosing pair of quotes) are put in double quotes.
+// smuggle in keys of its own, and a NUL would make the file no text file at all, so each is
+// stored as a blank; values that reading would alter (outer blanks, an enclosing pair of
+// quotes) are put in double quotes.
 std::string StoredValue(std::string_view value) {
     std::string stored(value);
     for (char& c : stored) {
-        if (c == '\r' || c == '\n') c = ' ';
+        if (c == '\r' || c == '\n' || c == '\0') c = ' ';
     }
     if (TrimBlanks(stored).size() != stored.size() || IsQuotedPair(stored)) {
         stored = '"' + stored + '"';

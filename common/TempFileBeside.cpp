@@ -85,11 +85,23 @@ TempFileBeside::~TempFileBeside() {
     ::close(fd_);
 }
 
-void TempFileBeside::PutInPlace(const fs::path& target) {
+void TempFileBeside::PutInPlace(const fs::path& target, FileSync sync) {
+    if (sync == FileSync::ToDisk) Flush();
+    Rename(target);
+    if (sync == FileSync::ToDisk) SyncFolderOf(target);
+}
+
+void TempFileBeside::Flush() const {
     if (::fsync(fd_) != 0) ThrowErrno("cannot flush", path_);
+}
+
+void TempFileBeside::Rename(const fs::path& target) {
     if (::rename(path_.c_str(), target.c_str()) != 0) ThrowErrno("cannot replace", target);
     placed_ = true;
-    // Makes the rename itself durable; a failure here leaves a complete file either way.
+}
+
+// Makes the rename itself durable; a failure here leaves a complete file either way.
+void TempFileBeside::SyncFolderOf(const fs::path& target) {
     const fs::path folder = target.parent_path();
     const int folderFd =
         ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -11,11 +11,14 @@
 #include <string_view>
 #include <vector>
 
+#include "common/AtomicFile.h"
+
 namespace vnt {
 
 // The kinds of temporary file the server writes beside a file it replaces.
 inline constexpr std::string_view kUploadTempKind = "upload";
 inline constexpr std::string_view kBackupTempKind = "partial";
+inline constexpr std::string_view kLogTempKind = "rewrite";
 
 class TempFileBeside {
   public:
@@ -30,9 +33,16 @@ class TempFileBeside {
     int Fd() const { return fd_; }
     const std::filesystem::path& Path() const { return path_; }
 
-    // Flushes the content to disk and renames the file over the target, still locked, so that
-    // no cleaner can take it for a left-over on the way. Throws std::system_error.
-    void PutInPlace(const std::filesystem::path& target);
+    // Flushes the content to disk (unless `sync` says not to) and renames the file over the
+    // target, still locked, so that no cleaner can take it for a left-over on the way. Throws
+    // std::system_error.
+    void PutInPlace(const std::filesystem::path& target, FileSync sync = FileSync::ToDisk);
+    // The three steps of PutInPlace, for a caller that does more between them: the content to
+    // disk; the rename; the rename itself made durable (a failure there leaves a complete file
+    // either way and is not reported).
+    void Flush() const;
+    void Rename(const std::filesystem::path& target);
+    static void SyncFolderOf(const std::filesystem::path& target);
 
   private:
     std::filesystem::path path_;

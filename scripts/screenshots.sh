@@ -5,6 +5,8 @@
 # backups and a workstation that left keeps an outdated file) and hold the edit lock, and runs
 # vntmanager against it on the offscreen platform, once in English and once in German. The pictures go to docs/screenshots/<page>-<language>.png.
 # BUILD_DIR names the build to use (default build/release; built when a program is missing).
+# SCREENSHOT_DIR puts the pictures elsewhere, SCREENSHOT_PLATFORM runs on another Qt platform
+# (xcb under xvfb-run, say, to look at QT_SCALE_FACTOR=2 on a screen of a given size).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build/release}
@@ -73,12 +75,14 @@ workstation erika laptop 8.1.0 lock >>"$work/clients.out" 2>&1 &
 pids+=($!)
 sleep 3
 
-mkdir -p docs/screenshots
+shots=${SCREENSHOT_DIR:-$PWD/docs/screenshots}
+mkdir -p "$shots"
 for lang in en_US.UTF-8 de_DE.UTF-8; do
     rm -rf "$work/home/.config"
-    env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG="$lang" QT_QPA_PLATFORM=offscreen \
+    env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG="$lang" \
+        QT_QPA_PLATFORM="${SCREENSHOT_PLATFORM:-offscreen}" \
         XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/home" \
-        VANTOR_SCREENSHOT_DIR="$PWD/docs/screenshots" \
+        VANTOR_SCREENSHOT_DIR="$shots" \
         "$manager" --pipe "$pipe" -debug -block -local
 done
-ls docs/screenshots
+ls "$shots"

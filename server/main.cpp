@@ -61,6 +61,7 @@ vnt::ConnectionLimits LimitsOf(const vnt::ServiceCommandLine& line) {
     vnt::ConnectionLimits limits;
     limits.unregisteredSilence = std::chrono::seconds(line.unregisteredLimitS);
     limits.maxUnregisteredPerAddress = AsInt(line.maxUnregisteredPerAddress);
+    limits.uploadPace.interval = std::chrono::milliseconds(line.uploadStallLimitMs);
     return limits;
 }
 
@@ -114,6 +115,8 @@ int RunService(const vnt::ServiceCommandLine& line) {
         return vnt::MakeTcpCommandServer(*service, port, limits);
     };
     if (line.firewall) environment.admitThroughFirewall = vnt::AdmitThroughFirewall;
+    const vnt::JournalMirror journal{line.journal, vnt::StderrIsJournalStream()};
+    environment.journal = journal;
     service = std::make_unique<vnt::VantorService>(mainLoop, std::move(environment));
     {
         std::unique_lock guard(service->ServerLock());
@@ -154,9 +157,9 @@ int RunService(const vnt::ServiceCommandLine& line) {
     asio::post(mainLoop, [&] {
         if (!service->ServiceStart()) {
             std::fprintf(stderr,
-                         "vntserver: %s cannot be read; the server does not start with default "
+                         "%svntserver: %s cannot be read; the server does not start with default "
                          "settings in its place\n",
-                         service->ConfigPath().c_str());
+                         journal.Priority(vnt::LogKind::Error), service->ConfigPath().c_str());
             service->ServiceStop();
             exitStatus = EX_CONFIG;
             shutDown();

@@ -14,9 +14,11 @@
 #include "manager/core/LanguageModule.h"
 #include "manager/core/ManagerSession.h"
 #include "manager/core/ManagerSettings.h"
+#include "manager/core/TerminationSignal.h"
 #include "manager/core/UserLanguage.h"
 #include "manager/gui/MainWindow.h"
 #include "manager/gui/MessageBoxPrompts.h"
+#include "manager/gui/QtTranslations.h"
 #include "manager/gui/SingleInstance.h"
 
 using namespace vnt::manager;
@@ -49,6 +51,10 @@ int main(int argc, char* argv[]) {
         std::cout << UsageText().toStdString();
         return 0;
     }
+    if (switches.version) {
+        std::cout << "vntmanager " << vnt::FileVersionText(vnt::RunningProgramFile()) << '\n';
+        return 0;
+    }
     if (!switches.error.isEmpty()) {
         std::cerr << "vntmanager: " << switches.error.toStdString()
                   << "\nTry 'vntmanager --help'.\n";
@@ -64,11 +70,13 @@ int main(int argc, char* argv[]) {
     LanguageModule language(ShowLanguageError);
     language.SetSource(LanguageModulePath(QCoreApplication::applicationDirPath()));
     language.SelectUserLanguage(UserPrimaryLanguage());
+    InstallQtTranslations(application, language.CurLanguageID());
     MessageBoxPrompts prompts(language);
     DebugTrace trace;
     const QString version = QString::fromStdString(vnt::FileVersionText(vnt::RunningProgramFile()));
     AdminConnection connection(AdminConnection::DefaultTransports(switches.pipePath));
     ManagerSession session(connection, prompts, version);
+    session.SetLocalSocket(switches.pipePath);
     const ManagerSettingsFile settingsFile(SettingsFolders::ForCurrentUser(),
                                            [&trace](const QString& line) { trace.DoLog(line); });
 
@@ -79,6 +87,10 @@ int main(int argc, char* argv[]) {
     QObject::connect(&instance, &SingleInstance::raiseRequested, &window,
                      [&window] { RaiseWindow(window); });
     window.show();
+    // Told to stop (logout, shutdown, kill): end as if closed, the settings saved on the way.
+    TerminationSignal termination;
+    QObject::connect(&termination, &TerminationSignal::received, &application,
+                     &QCoreApplication::quit);
     // The start runs once the event loop does: the window is up while it connects and while
     // the configuration wizard leads the administrator.
     QTimer::singleShot(0, &window, [&window] { window.ConnectAtStart(); });

@@ -44,7 +44,10 @@ void AdminConnection::ConnectPipe(const QString& server) {
     Disconnect();
     server_ = StripBackslashes(server);
     emit DebugLine(QStringLiteral("Connect"));
-    if (IsServerLocation(server_)) return StartAttempt();
+    if (IsServerLocation(server_)) {
+        connecting_ = true;
+        return StartAttempt();
+    }
     const QString why = tr("not a server location: %1").arg(server_);
     server_.clear();
     emit DebugLine(why);
@@ -58,8 +61,17 @@ void AdminConnection::Reconnect() {
     if (reconnecting_) StartAttempt();
 }
 
+void AdminConnection::CancelConnecting() {
+    if (!connecting_) return;
+    Disconnect();
+    const QString why = tr("connecting was cancelled");
+    emit DebugLine(why);
+    emit ConnectFailed(AdminFailure::NoServer, why);
+}
+
 void AdminConnection::Disconnect() {
     retry_.stop();
+    connecting_ = false;
     reconnecting_ = false;
     connected_ = false;
     DropTransport();
@@ -118,6 +130,7 @@ void AdminConnection::SetUp() {
     handshakeTimer_.stop();
     retry_.stop();
     reconnecting_ = false;
+    connecting_ = false;
     connected_ = true;
     emit DebugLine(QStringLiteral("Connected"));
     emit Connected();
@@ -128,6 +141,7 @@ void AdminConnection::Failed(AdminFailure failure, const QString& description) {
     const bool wasConnected = connected_;
     DropTransport();
     connected_ = false;
+    connecting_ = false;
     if (wasConnected) {
         emit ConnectionLost(description);
         return;

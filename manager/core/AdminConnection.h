@@ -51,8 +51,13 @@ class AdminConnection : public QObject {
     // Sends one command; false when not connected (dropped) or refused as too long.
     bool SendCommand(const QString& command);
 
+    // Ends an attempt started by ConnectPipe, which then fails as if no server were there.
+    void CancelConnecting();
+
     bool IsConnected() const { return connected_; }
     bool IsReconnecting() const { return reconnecting_; }
+    // An attempt started by ConnectPipe runs (not a retry in the background).
+    bool IsConnecting() const { return connecting_; }
     // The location of the open connection (or of the one being retried).
     QString CurrentServer() const { return server_; }
 
@@ -87,6 +92,7 @@ class AdminConnection : public QObject {
     QString server_;
     bool connected_ = false;
     bool reconnecting_ = false;
+    bool connecting_ = false;
     QTimer retry_;
     QTimer handshakeTimer_;
 };

@@ -21,6 +21,11 @@ std::string Folded(const std::string& id) {
     return folded;
 }
 
+// Whether the client counts as connected in the Information group.
+int Counted(const ClientRecord& client) {
+    return client.Connected && !client.Blocked ? 1 : 0;
+}
+
 QString Text(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -122,23 +127,27 @@ int ClientListModel::AddOrUpdateClient(const ClientRecord& record) {
         rowOfFoldedId_.emplace(key, static_cast<int>(rows_.size()));
         rows_.push_back(record);
         if (batchDepth_ == 0) Flush();
-        return record.Blocked ? 0 : 1;
+        connectedCount_ += Counted(record);
+        return Counted(record);
     }
     ClientRecord& client = rows_[static_cast<size_t>(known->second)];
-    const bool wasBlocked = client.Blocked;
+    const int change = Counted(record) - Counted(client);
     std::string id = std::move(client.ID);  // the row keeps the spelling it was first shown with
     const std::optional<bool> latestFile = client.HasLatestFile;
     client = record;
     client.ID = std::move(id);
     if (!client.HasLatestFile) client.HasLatestFile = latestFile;
     MarkChanged(known->second);
-    return (wasBlocked ? 1 : 0) - (record.Blocked ? 1 : 0);
+    connectedCount_ += change;
+    return change;
 }
 
 void ClientListModel::SetClientDisconnected(const QString& id) {
     const int row = RowOfExactId(id);
     if (row < 0) return;
-    rows_[static_cast<size_t>(row)].Connected = false;
+    ClientRecord& client = rows_[static_cast<size_t>(row)];
+    connectedCount_ -= Counted(client);
+    client.Connected = false;
     MarkChanged(row);
 }
 
@@ -184,6 +193,7 @@ void ClientListModel::ClearClients() {
     beginResetModel();
     rows_.clear();
     rowOfFoldedId_.clear();
+    connectedCount_ = 0;
     shownRows_ = 0;
     firstChanged_ = lastChanged_ = -1;
     endResetModel();

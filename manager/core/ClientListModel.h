@@ -57,9 +57,11 @@ class ClientListModel : public QAbstractTableModel {
     void SetTextSource(TextSource texts);
 
     // A client was announced or changed; a record that does not say whether the client holds
-    // the current file keeps what the row knew. Returns the change of the client count: +1 for a
-    // new or unblocked client, -1 for a newly blocked one, else 0.
+    // the current file keeps what the row knew. Returns the change of ConnectedCount: +1 for a
+    // new, reconnected or unblocked client, -1 for one newly blocked or gone, else 0.
     int AddOrUpdateClient(const ClientRecord& record);
+    // The rows of clients that are connected and not blocked.
+    int ConnectedCount() const { return connectedCount_; }
     // Whether the client with this ID (any case) holds the current phrase file; unknown IDs are
     // ignored.
     void SetFileFreshness(const QString& id, bool current);
@@ -100,6 +102,7 @@ class ClientListModel : public QAbstractTableModel {
 
     std::vector<ClientRecord> rows_;
     std::unordered_map<std::string, int> rowOfFoldedId_;
+    int connectedCount_ = 0;
     int shownRows_ = 0;  // rows the views know of; later ones wait for the batch's end
     int batchDepth_ = 0;
     int firstChanged_ = -1, lastChanged_ = -1;

@@ -20,6 +20,8 @@ bool TakeSwitch(const QString& argument, CommandLineSwitches& switches) {
         switches.local = true;
     else if (argument == QLatin1String("--help"))
         switches.help = true;
+    else if (argument == QLatin1String("--version"))
+        switches.version = true;
     else
         return false;
     return true;
@@ -38,7 +40,7 @@ CommandLineSwitches ParseCommandLine(const QStringList& arguments) {
             switches.error = "unknown option " + argument;
         }
     }
-    if (switches.help || !switches.error.isEmpty()) return switches;
+    if (switches.help || switches.version || !switches.error.isEmpty()) return switches;
     try {
         switches.pipePath = ApplyConnectionOptions(arguments);
     } catch (const std::invalid_argument& error) {
@@ -60,6 +62,7 @@ QString UsageText() {
         "  --pipe PATH      the local server's admin socket\n"
         "  --pipe-key KEY   the 18-character key of the admin channel\n"
         "  --help           show this text and exit\n"
+        "  --version        show the program's version and exit\n"
         "\n"
         "Environment:\n"
         "  VANTOR_PIPE          the local admin socket when --pipe is not given\n"

@@ -1,7 +1,8 @@
 #pragma once
 // The manager's command line: the switches "-debug" (debug trace and its page), "-block" (Block
 // and Unblock buttons) and "-local" (the phrase file mode choice), in any letter case; the
-// connection options "--pipe PATH" and "--pipe-key KEY"; and "--help". Other arguments without
+// connection options "--pipe PATH" and "--pipe-key KEY"; "--help" and "--version". Other arguments
+// without
 // "--" are ignored, as the window always did; an unknown "--option" is an error.
 #include <QString>
 #include <QStringList>
@@ -14,7 +15,8 @@ struct CommandLineSwitches {
     bool block = false;
     bool local = false;
     bool help = false;
-    QString error;  // not empty: the command line cannot be used
+    bool version = false;  // "--version"
+    QString error;         // not empty: the command line cannot be used
     std::filesystem::path pipePath;
 };
 

@@ -40,7 +40,7 @@ bool DebugTrace::WriteWholeTrace() {
                                  vnt::FileSync::Lazy);
         return true;
     } catch (const std::system_error& error) {
-        emit writeFailed(QString("Unable to write %1: %2").arg(FilePath(), error.what()));
+        emit writeFailed(FilePath(), QString::fromLocal8Bit(error.what()));
         return false;
     }
 }
@@ -52,6 +52,6 @@ bool DebugTrace::AppendLine(const QString& line) {
         file.flush()) {
         return true;
     }
-    emit writeFailed(QString("Unable to write %1: %2").arg(FilePath(), file.errorString()));
+    emit writeFailed(FilePath(), file.errorString());
     return false;
 }

@@ -34,7 +34,8 @@ class DebugTrace : public QObject {
 
   signals:
     void lineAdded(const QString& line);
-    void writeFailed(const QString& reason);
+    // The file's path and the system's reason; the window says it in the user's language.
+    void writeFailed(const QString& file, const QString& reason);
 
   private:
     bool WriteWholeTrace();

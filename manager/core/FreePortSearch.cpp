@@ -4,6 +4,7 @@ namespace vnt::manager {
 namespace {
 
 constexpr std::chrono::milliseconds kStatusTimeout{5000};
+constexpr int kHighestPort = 65535;
 
 }  // namespace
 
@@ -37,7 +38,8 @@ void FreePortSearch::StatusArrived() {
 void FreePortSearch::TryNext() {
     if (!running_) return;
     ManagerState& state = session_.State();
-    if (state.tcpOk || !session_.IsConnected()) {
+    // Past the highest port there is nothing left to try.
+    if (state.tcpOk || !session_.IsConnected() || tried_ >= kHighestPort) {
         const bool found = state.tcpOk && tried_ != busyPort_;
         End();
         emit Finished(found);

@@ -2,12 +2,12 @@
 
 #include "manager/core/RecoveryCommands.h"
 #include "manager/core/SettingsCommands.h"
+#include "manager/core/TextIds.h"
 
 namespace vnt::manager {
 namespace {
 
 constexpr int kConnectErrorCaption = 601;
-constexpr int kNoServerText = 600;
 
 }  // namespace
 
@@ -27,6 +27,7 @@ ManagerSession::ManagerSession(AdminConnection& connection, UserPrompts& prompts
     connect(&replies_, &ReplyProcessor::CommandReady, this, &ManagerSession::SendCommand);
     connect(&replies_, &ReplyProcessor::DisconnectRequested, this, &ManagerSession::Disconnect);
     connect(&replies_, &ReplyProcessor::RepliesHandled, this, &ManagerSession::StateChanged);
+    connect(&replies_, &ReplyProcessor::PasswordReported, this, &ManagerSession::PasswordAnswered);
     connect(&connection_, &AdminConnection::DebugLine, this, &ManagerSession::DebugLine);
     connect(&replies_, &ReplyProcessor::DebugLine, this, &ManagerSession::DebugLine);
 }
@@ -38,12 +39,18 @@ void ManagerSession::ConnectPipe(const QString& server, bool silent) {
     emit StateChanged();
 }
 
+void ManagerSession::CancelConnecting() {
+    silent_ = true;
+    connection_.CancelConnecting();
+}
+
 void ManagerSession::Disconnect() {
     emit DebugLine(QStringLiteral("DisConnect"));
     connection_.Disconnect();
     replies_.DropPending();
     state_.serverIP.clear();
     state_.backups.Clear();
+    state_.damagedLists.clear();
     ClearClients();
     emit StateChanged();
 }
@@ -57,7 +64,9 @@ void ManagerSession::SendCommands(const QStringList& commands) {
 }
 
 void ManagerSession::SendChangedSettings() {
+    const bool removesPassword = state_.curPass.isEmpty() && !state_.oldSettings.Password.isEmpty();
     SettingsChange change = vnt::manager::SendChangedSettings(state_, ownVersion_);
+    passwordRemovalSent_ = passwordRemovalSent_ || removesPassword;
     emit ServerLogCleared();
     SendCommands(change.commands);
     if (change.restarts) ClearClients();
@@ -65,6 +74,12 @@ void ManagerSession::SendChangedSettings() {
 }
 
 void ManagerSession::RestoreBackup(BackupRecord backup) {
+    // Asking makes sense only when the server can carry it out.
+    if (std::optional<RecoveryMessage> refused =
+            RestoreRefusedBeforehand(clients_.EditingBy(), state_.isReadOnly)) {
+        prompts_.ShowMessage(refused->caption, refused->text, refused->arguments);
+        return;
+    }
     const std::optional<QString> command = ConfirmRestore(backup, prompts_);
     if (!command) return;
     state_.backups.SetRestoreRequest(backup);
@@ -82,7 +97,8 @@ void ManagerSession::ClearClients() {
 }
 
 void ManagerSession::SetUpConnection() {
-    lastFailure_.clear();
+    lastFailure_ = {};
+    passwordRemovalSent_ = false;
     state_.curServer = connection_.CurrentServer();
     state_.isStartFinished = false;
     state_.isCompatible = true;
@@ -100,14 +116,26 @@ void ManagerSession::ConnectionLost() {
 }
 
 void ManagerSession::ShowConnectFailure(AdminFailure failure, const QString& description) {
-    lastFailure_ = description;
+    lastFailure_ =
+        Describe(failure, description, connection_.CurrentServer() == QLatin1String("."));
     if (!silent_) {
-        if (failure == AdminFailure::NoServer)
-            prompts_.ShowMessage(kConnectErrorCaption, kNoServerText);
+        if (lastFailure_.text)
+            prompts_.ShowMessage(kConnectErrorCaption, lastFailure_.text, lastFailure_.arguments);
         else
             prompts_.ShowError(kConnectErrorCaption, description);
     }
     emit StateChanged();
+}
+
+ConnectFailureMessage ManagerSession::Describe(AdminFailure failure, const QString& description,
+                                               bool local) const {
+    return DescribeConnectFailure(failure, description, local, LocalAccountFor(localSocket_));
+}
+
+void ManagerSession::PasswordAnswered() {
+    // The server answers "setpass:" with the password it now has.
+    if (!std::exchange(passwordRemovalSent_, false) || !state_.curPass.isEmpty()) return;
+    prompts_.ShowMessage(TextId::NoticeCaption, TextId::PasswordRemoved);
 }
 
 }  // namespace vnt::manager

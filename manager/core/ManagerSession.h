@@ -7,9 +7,11 @@
 // and passes the administrator's actions in. Main thread only.
 #include <QObject>
 #include <QString>
+#include <filesystem>
 
 #include "manager/core/AdminConnection.h"
 #include "manager/core/ClientListModel.h"
+#include "manager/core/ConnectFailureMessage.h"
 #include "manager/core/ManagerState.h"
 #include "manager/core/ReplyProcessor.h"
 #include "manager/core/UserPrompts.h"
@@ -25,6 +27,11 @@ class ManagerSession : public QObject {
 
     // Connects to the server location; with silent false, a failure is shown to the user.
     void ConnectPipe(const QString& server, bool silent);
+    // Ends the attempt of ConnectPipe, silently.
+    void CancelConnecting();
+    bool IsConnecting() const { return connection_.IsConnecting(); }
+    // The admin socket that "." reaches: its group is the one a refused user must join.
+    void SetLocalSocket(std::filesystem::path socket) { localSocket_ = std::move(socket); }
     void Disconnect();
     bool SendCommand(const QString& command);
     void SendCommands(const QStringList& commands);
@@ -41,7 +48,12 @@ class ManagerSession : public QObject {
     bool IsConnected() const { return connection_.IsConnected(); }
     // Why the last attempt to connect failed (what to do about it, for a remote server), also
     // after a silent one; empty once connected.
-    QString LastConnectFailure() const { return lastFailure_; }
+    QString LastConnectFailure() const { return lastFailure_.description; }
+    // What to tell the administrator about a failure at a location (this computer or not).
+    ConnectFailureMessage Describe(AdminFailure failure, const QString& description,
+                                   bool local) const;
+    // The same as the message the administrator is shown.
+    const ConnectFailureMessage& LastConnectFailureMessage() const { return lastFailure_; }
 
     ManagerState& State() { return state_; }
     ClientListModel& Clients() { return clients_; }
@@ -60,6 +72,7 @@ class ManagerSession : public QObject {
     void SetUpConnection();
     void ConnectionLost();
     void ShowConnectFailure(AdminFailure failure, const QString& description);
+    void PasswordAnswered();
 
     AdminConnection& connection_;
     UserPrompts& prompts_;
@@ -68,7 +81,10 @@ class ManagerSession : public QObject {
     ClientListModel clients_;
     ReplyProcessor replies_;
     bool silent_ = true;
-    QString lastFailure_;
+    ConnectFailureMessage lastFailure_;
+    std::filesystem::path localSocket_;
+    // "setpass:" with an empty password was sent: its answer tells that it has been removed.
+    bool passwordRemovalSent_ = false;
 };
 
 }  // namespace vnt::manager

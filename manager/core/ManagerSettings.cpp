@@ -51,25 +51,34 @@ std::string DateText(QDate date) {
     return vnt::FormatShortDate(ymd, vnt::LayoutFromLocale());
 }
 
+// The window's size kept within the desktop, and its place centred on it.
+QRect Centred(QSize size, const QRect& desktop) {
+    if (!desktop.isValid()) return QRect(QPoint(), size);
+    size = size.boundedTo(desktop.size());
+    return QRect(desktop.left() + (desktop.width() - size.width()) / 2,
+                 desktop.top() + (desktop.height() - size.height()) / 2, size.width(),
+                 size.height());
+}
+
 void ReadPlacement(const IniFile& ini, const SettingsContext& context, ManagerSettings& settings) {
     settings.maximized = ini.ReadBool(UiSection, "Maximized", false);
-    const QRect& current = context.currentGeometry;
     if (settings.maximized) {
-        settings.geometry = current;
+        settings.geometry = context.currentGeometry;
         return;
     }
     const int width = ini.ReadInteger(UiSection, "Width", ManagerSettings::DefaultWidth);
     const int height = ini.ReadInteger(UiSection, "Height", ManagerSettings::DefaultHeight);
-    QRect window(ini.ReadInteger(UiSection, "Left", current.left()),
-                 ini.ReadInteger(UiSection, "Top", current.top()),
-                 std::max(width, ManagerSettings::MinimumWidth),
-                 std::max(height, ManagerSettings::MinimumHeight));
-    // A window left on a monitor that is gone comes back centred on the desktop.
     const QRect& desktop = context.desktop;
-    if (desktop.isValid() && !window.intersects(desktop)) {
-        window.moveTo(desktop.left() + (desktop.width() - window.width()) / 2,
-                      desktop.top() + (desktop.height() - window.height()) / 2);
-    }
+    // A saved size larger than the desktop (a smaller screen now, a larger scale) is cut to it.
+    const QRect centred = Centred(QSize(std::max(width, ManagerSettings::MinimumWidth),
+                                        std::max(height, ManagerSettings::MinimumHeight)),
+                                  desktop);
+    // Without a saved place (the first start) the window opens centred.
+    QRect window(ini.ReadInteger(UiSection, "Left", centred.left()),
+                 ini.ReadInteger(UiSection, "Top", centred.top()), centred.width(),
+                 centred.height());
+    // A window left on a monitor that is gone comes back centred on the desktop.
+    if (desktop.isValid() && !window.intersects(desktop)) window = centred;
     settings.geometry = window;
 }
 
@@ -175,8 +184,10 @@ QString ManagerSettingsFile::FolderToRead() const {
 SettingsLoadResult ManagerSettingsFile::Load(const SettingsContext& context) const {
     SettingsLoadResult result;
     ManagerSettings& settings = result.settings;
-    settings.geometry = QRect(context.currentGeometry.topLeft(),
-                              QSize(ManagerSettings::DefaultWidth, ManagerSettings::DefaultHeight));
+    settings.geometry = Centred(
+        QSize(ManagerSettings::DefaultWidth, ManagerSettings::DefaultHeight), context.desktop);
+    if (!context.desktop.isValid())
+        settings.geometry.moveTopLeft(context.currentGeometry.topLeft());
     settings.lastCheck = context.today;
     const QString folder = FolderToRead();
     if (folder.isEmpty()) return result;

@@ -69,6 +69,7 @@ struct ManagerState {
     QStringList ncList;  // addresses of clients already reported as incompatible
     bool skipDlg = false;
     BackupHistory backups;
+    QStringList damagedLists;  // client lists that lost a line, until acknowledged
 };
 
 // Sets the client count; a negative count is ignored.

@@ -22,6 +22,12 @@ std::optional<QString> After(const QString& reply, const QString& prefix) {
 
 }  // namespace
 
+std::optional<RecoveryMessage> RestoreRefusedBeforehand(const QString& editingBy, bool readOnly) {
+    if (readOnly) return Refused(TextId::RestoreReadOnly);
+    if (!editingBy.isEmpty()) return Refused(TextId::RestoreLocked, {editingBy});
+    return std::nullopt;
+}
+
 std::optional<QString> ConfirmRestore(const BackupRecord& backup, UserPrompts& prompts) {
     const QString time = QString::fromStdString(backup.time);
     if (!prompts.AskYesNoAbout(TextId::QuestionCaption, TextId::RestoreQuestion, {time}))

@@ -20,6 +20,9 @@ struct RecoveryMessage {
     QStringList arguments;
 };
 
+// Why a restore cannot be carried out now (a workstation holds the edit lock, the file is
+// read-only), told instead of asking; nothing when it can.
+std::optional<RecoveryMessage> RestoreRefusedBeforehand(const QString& editingBy, bool readOnly);
 // Asks whether to put the backup (named by its time) in place of the phrase file; the command
 // to send when the answer is Yes.
 std::optional<QString> ConfirmRestore(const BackupRecord& backup, UserPrompts& prompts);

@@ -2,10 +2,10 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
-#include <algorithm>
 
 #include "adminsocket/DecimalText.h"
 #include "common/VersionNumber.h"
+#include "manager/core/ListDamage.h"
 #include "tools/adminlib/ClientRecord.h"
 #include "tools/adminlib/ReplyDispatcher.h"
 
@@ -106,12 +106,12 @@ bool ReplyProcessor::Handle(ReplyCode code, const QString& payload) {
             SetClCount(state_, NumberOr(payload, 0));
             break;
         case ReplyCode::ClAdd:
-            state_.clCount = std::max(
-                0, state_.clCount +
-                       clients_.AddOrUpdateClient(ParseClientRecord(payload.toStdString())));
+            clients_.AddOrUpdateClient(ParseClientRecord(payload.toStdString()));
+            state_.clCount = clients_.ConnectedCount();
             break;
         case ReplyCode::ClDel:
             clients_.SetClientDisconnected(payload);
+            state_.clCount = clients_.ConnectedCount();
             break;
         case ReplyCode::File:
             edited.location = old.phLocation = payload;
@@ -166,6 +166,8 @@ bool ReplyProcessor::Handle(ReplyCode code, const QString& payload) {
         case ReplyCode::Pass:
             state_.curPass = old.Password = payload;
             if (payload.isEmpty()) state_.curPassMode = 0;
+            clients_.Flush();
+            emit PasswordReported();
             break;
         case ReplyCode::PassMode:
             HandlePassMode(payload);
@@ -214,6 +216,13 @@ bool ReplyProcessor::Handle(ReplyCode code, const QString& payload) {
             break;
         case ReplyCode::ReleaseLock:
             HandleReleaseAnswer(payload);
+            break;
+        case ReplyCode::DamagedLists:
+            state_.damagedLists = ParseDamagedLists(payload);
+            break;
+        case ReplyCode::AcknowledgeDamage:
+            if (const std::optional<RecoveryMessage> message = AcknowledgeAnswer(payload))
+                Report(*message);
             break;
     }
     return true;

@@ -55,6 +55,8 @@ class ReplyProcessor : public QObject {
     // Statistics switched; when off, the window hides the time and money columns.
     void DoStatsChanged(bool on);
     void DebugLine(const QString& line);
+    // The server told its password (at the start, and after every change of settings).
+    void PasswordReported();
 
   private:
     struct Pending {

@@ -12,7 +12,8 @@ ServerProbe::ServerProbe(AdminTransport* transport, std::chrono::milliseconds ti
     timer_.setInterval(timeout);
     connect(&timer_, &QTimer::timeout, this, [this] { Finish(false); });
     connect(transport_, &AdminTransport::Received, this, &ServerProbe::Received);
-    connect(transport_, &AdminTransport::Failed, this, [this] { Finish(false); });
+    connect(transport_, &AdminTransport::Failed, this,
+            [this](AdminFailure failure) { Refused(failure); });
 }
 
 ServerProbe::~ServerProbe() {
@@ -35,9 +36,14 @@ void ServerProbe::Stop() {
 void ServerProbe::Received(const QByteArray& bytes) {
     try {
         if (codec_->Feed(std::string_view(bytes.constData(), bytes.size())).admitted) Finish(true);
-    } catch (const AdminError&) {
-        Finish(false);  // busy, or not our server
+    } catch (const AdminError& error) {
+        Refused(error.Failure());  // busy, or not our server
     }
+}
+
+void ServerProbe::Refused(AdminFailure failure) {
+    if (failure == AdminFailure::Busy || failure == AdminFailure::NotAllowed) refusal_ = failure;
+    Finish(false);
 }
 
 void ServerProbe::Finish(bool found) {

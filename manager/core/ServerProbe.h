@@ -1,7 +1,8 @@
 #pragma once
 // One look at a computer during a server search: open a transport to it and wait for the
 // server's handshake. Found when it admits us ("VNTPIPE 1 OK"); not found when it fails, is
-// busy with another manager, sends something else, or stays silent until the time-out. The
+// busy with another manager, sends something else, or stays silent until the time-out (Refusal
+// tells when the server was there but would not let us in). The
 // connection is closed again at once either way. Finished comes once, from the event loop,
 // never after Stop. Main thread.
 #include <QObject>
@@ -9,6 +10,7 @@
 #include <QTimer>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include "manager/core/AdminTransport.h"
 
@@ -25,6 +27,8 @@ class ServerProbe : public QObject {
     void Start();
     // Ends the probe; Finished does not follow.
     void Stop();
+    // Busy (another manager is connected) or NotAllowed (this user may not administer it).
+    std::optional<AdminFailure> Refusal() const { return refusal_; }
 
   signals:
     void Finished(bool found);
@@ -32,11 +36,13 @@ class ServerProbe : public QObject {
   private:
     void Received(const QByteArray& bytes);
     void Finish(bool found);
+    void Refused(AdminFailure failure);
 
     QPointer<AdminTransport> transport_;
     std::unique_ptr<AdminCodec> codec_;
     QTimer timer_;
     bool over_ = false;
+    std::optional<AdminFailure> refusal_;
 };
 
 }  // namespace vnt::manager

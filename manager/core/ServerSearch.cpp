@@ -32,6 +32,7 @@ ServerSearch::~ServerSearch() {
 void ServerSearch::Start() {
     End();
     answered_.clear();
+    localRefusal_.reset();
     running_ = true;
     StartProbe(kThisComputer, &ServerSearch::LocalProbed);
 }
@@ -100,6 +101,7 @@ void ServerSearch::StartProbe(const QString& server, void (ServerSearch::*done)(
     // its transport) in the middle of their own calls. DropProbe lets them go from the loop.
     probe_ = new ServerProbe(transports_(server), probeTimeout_);
     connect(probe_, &ServerProbe::Finished, this, [this, done](bool found) {
+        if (probed_ == kThisComputer) localRefusal_ = probe_->Refusal();
         DropProbe();
         if (running_) (this->*done)(found);
     });

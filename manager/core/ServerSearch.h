@@ -39,6 +39,10 @@ class ServerSearch : public QObject {
     void Start();
     void Cancel();
 
+    // Why this computer's server, which is there, did not let the search in; nothing when it
+    // was not there (or let it in).
+    std::optional<AdminFailure> LocalRefusal() const { return localRefusal_; }
+
   signals:
     // A computer that answered is being probed.
     void Probing(const QString& name, const QString& address);
@@ -63,6 +67,7 @@ class ServerSearch : public QObject {
     QTimer replyWait_;
     QList<QHostAddress> answered_;  // in the order of their replies, each once
     QPointer<ServerProbe> probe_;
+    std::optional<AdminFailure> localRefusal_;
     QString probed_;  // the location being probed
     int lookupId_ = -1;
     bool running_ = false;

@@ -110,6 +110,22 @@ constexpr int LockAlreadyFree = 674;
 constexpr int LockHeldByOther = 675;
 constexpr int NotDoneCaption = 676;  // caption of a refused restore or release
 
+// Why connecting failed, beyond "no server found".
+constexpr int ManagerBusyHeading = 690;
+constexpr int ManagerBusy = 691;
+constexpr int NotAllowedHeading = 692;
+constexpr int NotInAdminGroup = 693;  // arguments: user, group, group, user
+constexpr int NoHandshake = 694;
+// The debug trace's file cannot be written; arguments: the file, the reason.
+constexpr int TraceNotWritten = 695;
+// Damaged client lists: the notice above the pages, its button, the question it asks and the
+// server's refusal. The notice and the question take the damaged files, the refusal the
+// server's reason.
+constexpr int ListsDamaged = 696;
+constexpr int AcknowledgeDamageButton = 697;
+constexpr int AcknowledgeDamageQuestion = 698;
+constexpr int DamageNotAcknowledged = 699;
+
 }  // namespace TextId
 
 // Tag numbers of the controls. A page control's page i takes Tag + i, a radio group's item i
@@ -230,11 +246,11 @@ constexpr int CheckButton = 797;
 // Every number above, with the items of the page control, the radio group and the combo box:
 // the language module must hold each of them in every language.
 inline constexpr auto AllLanguageNumbers = std::to_array<int>(
-    {21, 22, 23, 24, 25, 27, 28, 29, 30, 31, 32, 33, 40, 41, 42, 43, 44, 45, 84, 85, 86, 117, 118,
-     172, 173, 250, 252, 255, 265, 451, 452, 453, 454, 455, 456, 457, 463, 464, 560, 561, 562, 600,
-     601, 605, 606, 607, 608, 609, 610, 611, 612, 615, 617, 626, 630, 631, 632, 633, 634, 635, 636,
-     637, 644, 646, 647, 648, 652, 655, 656, 658, 660, 663, 664, 665, 666, 667, 668, 669, 670, 671,
-     672, 673, 674, 675, 676,
+    {21, 22, 23, 24, 25, 27, 28, 29, 30, 31, 32, 33, 40, 41, 42, 43, 44, 45, 84, 85, 86, 87, 88, 89,
+     117, 118, 172, 173, 250, 252, 255, 265, 451, 452, 453, 454, 455, 456, 457, 463, 464, 560, 561,
+     562, 600, 601, 605, 606, 607, 608, 609, 610, 611, 612, 615, 617, 626, 630, 631, 632, 633, 634,
+     635, 636, 637, 644, 646, 647, 648, 652, 655, 656, 658, 660, 663, 664, 665, 666, 667, 668, 669,
+     670, 671, 672, 673, 674, 675, 676, 690, 691, 692, 693, 694, 695, 696, 697, 698, 699,
      // tags
      1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59,
      60, 61, 62, 63, 64, 65, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 90, 91, 92, 93,

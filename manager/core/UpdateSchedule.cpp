@@ -57,8 +57,11 @@ std::optional<UpdateCheckOptions> UpdateSchedule::AutoUpdateCheck(bool connected
 
 QString LowestVersionText(const QStringList& versions) {
     QString lowest;
-    for (qsizetype i = 0; i < versions.size(); ++i) {
-        if (i == 0 || VersionNumber(versions[i]) < VersionNumber(lowest)) lowest = versions[i];
+    for (const QString& version : versions) {
+        // A client the server knows only from earlier runs has told no version: it says
+        // nothing about what the office runs.
+        if (version.trimmed().isEmpty()) continue;
+        if (lowest.isEmpty() || VersionNumber(version) < VersionNumber(lowest)) lowest = version;
     }
     return lowest;
 }

@@ -44,7 +44,7 @@ class UpdateSchedule {
     Today today_;
 };
 
-// The lowest of the versions by their version numbers; empty for none.
+// The lowest of the versions by their version numbers, empty ones left out; empty for none.
 QString LowestVersionText(const QStringList& versions);
 
 // The update script's address with the query "version=...&langid=...&priority=N".

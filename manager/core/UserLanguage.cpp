@@ -46,6 +46,14 @@ int UserPrimaryLanguage(const EnvironmentLookup& environment) {
     return 0;
 }
 
+QString LanguageCodeOf(int primaryLanguage) {
+    QString code;
+    for (auto entry = PrimaryLanguages().cbegin(); entry != PrimaryLanguages().cend(); ++entry)
+        if (entry.value() == primaryLanguage && (code.isEmpty() || entry.key() < code))
+            code = entry.key();
+    return code;
+}
+
 QString LanguageModulePath(const QString& programFolder) {
     const QDir folder(programFolder);
     const QString beside = folder.filePath(ModuleFileName);

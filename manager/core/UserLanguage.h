@@ -17,6 +17,10 @@ int UserPrimaryLanguage(const EnvironmentLookup& environment = ProcessEnvironmen
 // The primary language number of a locale name such as "de_DE.UTF-8" or "pt:en"; 0 if unknown.
 int PrimaryLanguageOfLocale(const QString& localeName);
 
+// The two-letter code of a primary language number ("de" for 7); empty if unknown. Of codes
+// that share a number, the first in alphabetical order.
+QString LanguageCodeOf(int primaryLanguage);
+
 // cmlang.lng beside the program, else in ../share/vantor/ from there; the path beside the program
 // when neither exists, so that loading reports the missing module.
 QString LanguageModulePath(const QString& programFolder);

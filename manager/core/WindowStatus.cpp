@@ -96,7 +96,7 @@ WindowView ComputeWindowView(ManagerState& state, const WindowReadings& readings
     view.tcp = TcpStatus(state, readings.connected, text);
     view.clientCount = ClientCountStatus(state, readings.connected, text);
     view.fileStatus = FileStatus(state, readings, text);
-    view.connectEnabled = ConnectEnabled(state, readings.serverText);
+    view.connectEnabled = !readings.connecting && ConnectEnabled(state, readings.serverText);
     view.updateEnabled = UpdateEnabled(state, readings.connected);
     if (view.updateEnabled) state.hintStatus = kHintChangesPending;
     view.browseEnabled = BrowseEnabled(state, readings);

@@ -20,6 +20,7 @@ using WindowTexts = std::function<QString(int number)>;
 // What the window reads besides the state.
 struct WindowReadings {
     bool connected = false;
+    bool connecting = false;    // an attempt to connect runs: Connect waits for its end
     QString localComputerName;  // this computer's name (gethostname)
     QString serverText;         // the server location field as typed
     QString editingBy;          // ID of the client holding the phrase file's edit lock

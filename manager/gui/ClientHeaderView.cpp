@@ -91,7 +91,27 @@ void ClientHeaderView::paintSection(QPainter* painter, const QRect& rect, int lo
     if (HasCheckBox(logicalIndex))
         PaintCheckSection(painter, rect, logicalIndex);
     else
-        QHeaderView::paintSection(painter, rect, logicalIndex);
+        PaintTextSection(painter, rect, logicalIndex);
+}
+
+QStyleOptionHeader ClientHeaderView::SectionOption(const QRect& rect, int logicalIndex) const {
+    QStyleOptionHeader header;
+    initStyleOption(&header);
+    initStyleOptionForIndex(&header, logicalIndex);
+    header.rect = rect;
+    return header;
+}
+
+// The style's section with its sort arrow, and a text too long for the room beside the arrow
+// cut with "…" (the style would clip it at both ends, as it centres it).
+void ClientHeaderView::PaintTextSection(QPainter* painter, const QRect& rect,
+                                        int logicalIndex) const {
+    painter->save();
+    QStyleOptionHeader header = SectionOption(rect, logicalIndex);
+    const QRect label = style()->subElementRect(QStyle::SE_HeaderLabel, &header, this);
+    header.text = QFontMetrics(font()).elidedText(header.text, Qt::ElideRight, label.width());
+    style()->drawControl(QStyle::CE_Header, &header, painter, this);
+    painter->restore();
 }
 
 // The section's frame, the check box at its left and the text beside it; the apply button is
@@ -99,10 +119,7 @@ void ClientHeaderView::paintSection(QPainter* painter, const QRect& rect, int lo
 void ClientHeaderView::PaintCheckSection(QPainter* painter, const QRect& rect,
                                          int logicalIndex) const {
     painter->save();
-    QStyleOptionHeader header;
-    initStyleOption(&header);
-    initStyleOptionForIndex(&header, logicalIndex);
-    header.rect = rect;
+    QStyleOptionHeader header = SectionOption(rect, logicalIndex);
     style()->drawControl(QStyle::CE_HeaderSection, &header, painter, this);
 
     QStyleOptionButton box;

@@ -5,6 +5,7 @@
 // columns show their hint while the mouse rests on their header. Sections are movable; the box
 // and the button follow their column wherever it is moved.
 #include <QHeaderView>
+#include <QStyleOptionHeader>
 #include <QToolButton>
 #include <array>
 
@@ -45,6 +46,9 @@ class ClientHeaderView : public QHeaderView {
     // The check column whose box is at the point; -1 when there is none.
     int CheckBoxAt(const QPoint& point) const;
     void PaintCheckSection(QPainter* painter, const QRect& rect, int logicalIndex) const;
+    void PaintTextSection(QPainter* painter, const QRect& rect, int logicalIndex) const;
+    // How the style draws the section as it is now (its sort arrow included).
+    QStyleOptionHeader SectionOption(const QRect& rect, int logicalIndex) const;
     void PlaceButton(QToolButton& button, int logicalIndex);
 
     std::array<QToolButton*, 2> buttons_{};  // by column type: write, configuration

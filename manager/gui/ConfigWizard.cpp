@@ -1,9 +1,11 @@
 #include "manager/gui/ConfigWizard.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -35,6 +37,8 @@ ConfigWizard::ConfigWizard(const LanguageModule& language, UserPrompts& prompts,
     setObjectName(QStringLiteral("CMConfigWiz"));
     setProperty("tag", Tag::Wizard);
     setWindowTitle(tr("Client Manager Configuration Wizard"));
+    // A dialog frame with a title but no close box: the wizard ends by its buttons (or Esc).
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(true);
     pages_ = Named(new QStackedWidget(this), "Pages");
     for (QWidget* frame :
@@ -88,6 +92,9 @@ QWidget* ConfigWizard::MakeServerFrame() {
     auto* layout = new QVBoxLayout(frame);
     serverHeading_ =
         MakeHeading(frame, tr("Vantor Server not found!"), "ConLbl", Tag::WizardServerHeading);
+    serverFailure_ = MakePrompt(frame, {}, "ConDetailLbl", 0);
+    serverFailure_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    serverFailure_->hide();
     QLabel* prompt =
         MakePrompt(frame, tr("Please enter Server location or press Search to look for it"),
                    "Label2", Tag::WizardServerPrompt);
@@ -98,6 +105,7 @@ QWidget* ConfigWizard::MakeServerFrame() {
     row->addWidget(server_, 1);
     row->addWidget(search);
     layout->addWidget(serverHeading_);
+    layout->addWidget(serverFailure_);
     layout->addWidget(prompt);
     layout->addLayout(row);
     layout->addWidget(
@@ -156,10 +164,22 @@ QWidget* ConfigWizard::MakeFinishFrame() {
     return frame;
 }
 
-void ConfigWizard::MakeServerPage(const QString& server) {
+void ConfigWizard::MakeServerPage(const QString& server, const ConnectFailureMessage& why) {
     server_->setText(server);
-    serverHeading_->setText(Text(TextId::WizardServerNotFound));
+    serverHeading_->setText(Text(why.heading ? why.heading : TextId::WizardServerNotFound));
+    // "Not found" says it all; anything else tells what is there and what to do.
+    const bool explained = why.text && why.text != TextId::NoServerFound;
+    serverFailure_->setText(explained ? FormatText(Text(why.text), why.arguments) : QString());
+    serverFailure_->setVisible(explained);
     ShowPage(kServerPage);
+}
+
+void ConfigWizard::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Centred on the screen, not on the main window behind it.
+    const QScreen* screen =
+        parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (screen) move(screen->availableGeometry().center() - frameGeometry().center() + pos());
 }
 
 void ConfigWizard::MakePortPage(int busyPort, int port) {
@@ -207,9 +227,13 @@ void ConfigWizard::UpdateNext() {
 
 void ConfigWizard::SearchServer() {
     QString found;
-    if (searchServer_(found) == QDialog::Accepted) {
+    ConnectFailureMessage refused;
+    if (searchServer_(found, refused) == QDialog::Accepted) {
         serverHeading_->setText(Text(TextId::WizardServerFound));
+        serverFailure_->hide();
         server_->setText(found);
+    } else if (refused.text) {
+        MakeServerPage(server_->text(), refused);  // a server is there, but busy or closed to us
     } else {
         prompts_.ShowMessage(TextId::InformationCaption, TextId::WizardNoServerFound);
     }

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <functional>
 
+#include "manager/core/ConnectFailureMessage.h"
 #include "manager/core/LanguageModule.h"
 #include "manager/core/UserPrompts.h"
 
@@ -26,13 +27,17 @@ class ConfigWizard : public QDialog {
     static constexpr int kBack = 2;
     static constexpr int kRetry = 4;
     enum PageNumber { kServerPage = 1, kPortPage, kPortFoundPage, kFinishPage };
-    // Runs a server search behind its dialog: the dialog's result, found: the server found.
-    using ServerSearchRunner = std::function<int(QString& found)>;
+    // Runs a server search behind its dialog: the dialog's result, found: the server found,
+    // refused: why this computer's server would not let the search in (text 0: it did not
+    // refuse).
+    using ServerSearchRunner = std::function<int(QString& found, ConnectFailureMessage& refused)>;
 
     ConfigWizard(const LanguageModule& language, UserPrompts& prompts,
                  ServerSearchRunner searchServer, QWidget* parent = nullptr);
 
-    void MakeServerPage(const QString& server);
+    // why: what the last attempt found there (nobody, another manager, a user outside the admin
+    // group); the heading and the line under it say so.
+    void MakeServerPage(const QString& server, const ConnectFailureMessage& why = {});
     // busyPort: the port the server could not open; port: the one proposed.
     void MakePortPage(int busyPort, int port);
     void MakePortFoundPage(int port);
@@ -42,6 +47,9 @@ class ConfigWizard : public QDialog {
     // The port of page 2's field, page 3's found port, else the default port.
     int GetPort() const;
     int Page() const { return page_; }
+
+  protected:
+    void showEvent(QShowEvent* event) override;
 
   private:
     QWidget* MakePicture();
@@ -62,6 +70,7 @@ class ConfigWizard : public QDialog {
     ServerSearchRunner searchServer_;
     QStackedWidget* pages_ = nullptr;
     QLabel* serverHeading_ = nullptr;
+    QLabel* serverFailure_ = nullptr;
     QLineEdit* server_ = nullptr;
     QLabel* portHeading_ = nullptr;
     StdSpinEdit* port_ = nullptr;

@@ -4,9 +4,13 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include "manager/core/TextFormat.h"
+#include "manager/core/TextIds.h"
+
 namespace vnt::manager {
 
-DebugPage::DebugPage(DebugTrace& trace, QWidget* parent) : QWidget(parent) {
+DebugPage::DebugPage(DebugTrace& trace, const LanguageModule& language, QWidget* parent)
+    : QWidget(parent) {
     auto* memo = new QPlainTextEdit(this);
     memo->setObjectName("DebugMemo");
     memo->setReadOnly(true);
@@ -20,10 +24,12 @@ DebugPage::DebugPage(DebugTrace& trace, QWidget* parent) : QWidget(parent) {
     fileProblem->setWordWrap(true);
     fileProblem->setTextInteractionFlags(Qt::TextSelectableByMouse);
     fileProblem->hide();
-    connect(&trace, &DebugTrace::writeFailed, fileProblem, [fileProblem](const QString& reason) {
-        fileProblem->setText(reason);
-        fileProblem->show();
-    });
+    connect(&trace, &DebugTrace::writeFailed, fileProblem,
+            [fileProblem, &language](const QString& file, const QString& reason) {
+                fileProblem->setText(
+                    FormatText(language.TranslateStr(TextId::TraceNotWritten), {file, reason}));
+                fileProblem->show();
+            });
     connect(&trace, &DebugTrace::lineAdded, fileProblem, [fileProblem, &trace] {
         if (trace.FileIsWhole()) fileProblem->hide();
     });

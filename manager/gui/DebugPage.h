@@ -5,13 +5,14 @@
 #include <QWidget>
 
 #include "manager/core/DebugTrace.h"
+#include "manager/core/LanguageModule.h"
 
 namespace vnt::manager {
 
 class DebugPage : public QWidget {
     Q_OBJECT
   public:
-    explicit DebugPage(DebugTrace& trace, QWidget* parent = nullptr);
+    DebugPage(DebugTrace& trace, const LanguageModule& language, QWidget* parent = nullptr);
 };
 
 }  // namespace vnt::manager

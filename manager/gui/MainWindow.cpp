@@ -12,10 +12,12 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "manager/core/ServerSearch.h"
 #include "manager/core/TextIds.h"
 #include "manager/core/WebAddresses.h"
 #include "manager/gui/ConfigWizard.h"
 #include "manager/gui/DebugPage.h"
+#include "manager/gui/ListDamageNotice.h"
 #include "manager/gui/MonitorPage.h"
 #include "manager/gui/NamedControl.h"
 #include "manager/gui/PhrasesPage.h"
@@ -26,6 +28,7 @@
 #include "manager/gui/StatusLabel.h"
 #include "manager/gui/UpdateCheckRunner.h"
 #include "manager/gui/UpdatesPage.h"
+#include "manager/gui/WaitDialog.h"
 #include "manager/gui/WidgetTranslator.h"
 
 namespace vnt::manager {
@@ -43,6 +46,9 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     MakePages();
+    damageNotice_ =
+        new ListDamageNotice(services_.session, services_.prompts, services_.language, central);
+    layout->addWidget(damageNotice_);
     layout->addWidget(tabs_, 1);
     layout->addWidget(MakeBottomPanel());
     setCentralWidget(central);
@@ -56,11 +62,26 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     monitor_->RetranslateTexts();
     server_->SetDialogTranslator(
         [this](QWidget& dialog) { Translate(dialog, services_.language); });
+    wait_ = new WaitDialog(this);
+    Translate(*wait_, services_.language);
+    connect(wait_, &WaitDialog::cancelled, &services_.session, &ManagerSession::CancelConnecting);
     ShowEditedSettings();
     UpdateControls();
-    // Never smaller than the design's minimum, nor than the translated pages need: a page
-    // squeezed below its layout's minimum would overlap its own controls.
-    setMinimumSize(QSize(kMinimumWidth, kMinimumHeight).expandedTo(minimumSizeHint()));
+    FitMinimumSize();
+    // The window's settings are kept also when the session ends or the program is told to stop.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &MainWindow::SaveManagerSettings);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::SaveManagerSettings);
+}
+
+void MainWindow::FitMinimumSize() {
+    // A page squeezed below its layout's minimum would overlap its own controls; the pages
+    // scroll instead where the screen is smaller than that.
+    QSize minimum = QSize(kMinimumWidth, kMinimumHeight).expandedTo(minimumSizeHint());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize frame = frameGeometry().size() - geometry().size();
+        minimum = minimum.boundedTo(screen->availableGeometry().size() - frame);
+    }
+    setMinimumSize(minimum);
 }
 
 MainWindow::~MainWindow() = default;
@@ -75,7 +96,7 @@ void MainWindow::MakePages() {
     phrases_ = new PhrasesPage(session, prompts, language, tabs_);
     updates_ = new UpdatesPage(language, tabs_);
     serverLog_ = new ServerLogPage(session, language, tabs_);
-    debug_ = new DebugPage(services_.trace, tabs_);
+    debug_ = new DebugPage(services_.trace, language, tabs_);
     // Tests and the screenshot tour find the pages by name; give those without one theirs.
     for (auto [page, name] : {std::pair<QWidget*, const char*>{updates_, "UpdatesPage"},
                               {serverLog_, "ServerLogPage"},
@@ -189,9 +210,8 @@ void MainWindow::UpdateControls() {
     const WindowView view =
         ComputeWindowView(state_, readings, [this](int number) { return Text(number); });
     monitor_->SetApplyButtonsEnabled(view.applyButtonsEnabled);
-    if (!connected) tabs_->setCurrentIndex(kServer);
     server_->SetConnected(connected);
-    ShowTabs(connected);
+    ShowPageForConnection(connected);
     server_->ShowConnection(view.connection, view.tcp);
     monitor_->ShowInformation(view.connection, view.tcp, view.clientCount, view.fileStatus,
                               connected);
@@ -205,6 +225,25 @@ void MainWindow::UpdateControls() {
     monitor_->SetTotalsVisible(view.totalsVisible);
     server_->SetPasswordButtonText(view.passwordButtonText);
     monitor_->UpdateBlockButtons();
+    damageNotice_->ShowDamage();
+    ShowWaitDialog(readings.connecting);
+}
+
+void MainWindow::ShowPageForConnection(bool connected) {
+    arrangingPages_ = true;
+    if (!connected && tabs_->currentIndex() != kServer) {
+        tabs_->setCurrentIndex(kServer);
+        serverPageForced_ = true;
+    }
+    ShowTabs(connected);
+    if (connected && std::exchange(serverPageForced_, false) && tabs_->isTabVisible(chosenPage_))
+        tabs_->setCurrentIndex(chosenPage_);
+    arrangingPages_ = false;
+}
+
+void MainWindow::ShowWaitDialog(bool connecting) {
+    // Only a window on the screen shows whom it is waiting for.
+    wait_->SetShown(connecting && isVisible());
 }
 
 void MainWindow::ApplySettings() {
@@ -247,6 +286,10 @@ void MainWindow::ShowHintStatus() {
 }
 
 void MainWindow::PageChanged(int index) {
+    if (!arrangingPages_) {
+        chosenPage_ = index;
+        serverPageForced_ = false;
+    }
     if (index == kServerLog && services_.session.IsConnected()) serverLog_->Refresh();
     state_.hintStatus = kHintChangesPending;
     ShowHintStatus();
@@ -257,7 +300,8 @@ void MainWindow::AutoSearch() {
     for (;;) {
         session.Disconnect();
         QString found;
-        const int result = RunServerSearch(found);
+        ConnectFailureMessage refused;
+        const int result = RunServerSearch(found, refused);
         if (result == QDialog::Accepted) {
             server_->SetServerLocationText(found);
             session.ConnectPipe(found, /*silent=*/true);
@@ -265,16 +309,24 @@ void MainWindow::AutoSearch() {
             return;
         }
         if (result != SearchDialog::kAbort || session.IsConnected()) return;
+        if (refused.text) {
+            // The server is here; searching again would find it as it is.
+            services_.prompts.ShowMessage(TextId::ConnectionErrorCaption, refused.text,
+                                          refused.arguments);
+            return;
+        }
         const bool again = services_.prompts.AskYesNoLines(
             TextId::NoticeCaption, {TextId::NoServerFound, TextId::SearchAgainQuestion});
         if (!again || session.IsConnected()) return;
     }
 }
 
-int MainWindow::RunServerSearch(QString& found) {
+int MainWindow::RunServerSearch(QString& found, ConnectFailureMessage& refused) {
     const std::unique_ptr<SearchDialog> dialog = NewSearchDialog();
     const int result = dialog->exec();
     found = dialog->FoundServer();
+    if (const std::optional<AdminFailure> refusal = dialog->Search().LocalRefusal())
+        refused = services_.session.Describe(*refusal, {}, /*local=*/true);
     return result;
 }
 
@@ -289,7 +341,10 @@ std::unique_ptr<SearchDialog> MainWindow::NewSearchDialog() {
 std::unique_ptr<ConfigWizard> MainWindow::NewConfigWizard() {
     auto wizard = std::make_unique<ConfigWizard>(
         services_.language, services_.prompts,
-        [this](QString& found) { return RunServerSearch(found); }, this);
+        [this](QString& found, ConnectFailureMessage& refused) {
+            return RunServerSearch(found, refused);
+        },
+        this);
     Translate(*wizard, services_.language);
     return wizard;
 }
@@ -314,6 +369,7 @@ void MainWindow::StateChanged() {
 WindowReadings MainWindow::Readings() const {
     WindowReadings readings;
     readings.connected = services_.session.IsConnected();
+    readings.connecting = services_.session.IsConnecting();
     readings.localComputerName = services_.localComputerName;
     readings.serverText = server_->ServerLocationText();
     const ClientListModel& clients = services_.session.Clients();

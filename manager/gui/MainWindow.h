@@ -29,6 +29,7 @@ namespace vnt::manager {
 
 class ConfigWizard;
 class DebugPage;
+class ListDamageNotice;
 class SearchDialog;
 class MonitorPage;
 class PhrasesPage;
@@ -36,6 +37,7 @@ class ServerLogPage;
 class ServerPage;
 class UpdateCheckRunner;
 class UpdatesPage;
+class WaitDialog;
 
 // What the window works with; the program owns all of it.
 struct MainWindowServices {
@@ -95,13 +97,21 @@ class MainWindow : public QMainWindow {
     // Fills the pages' controls from the edited settings, asking nothing meanwhile.
     void ShowEditedSettings();
     void ShowTabs(bool connected);
+    // Without a connection only the Server page has work; once connected again, the page the
+    // administrator chose comes back.
+    void ShowPageForConnection(bool connected);
+    void ShowWaitDialog(bool connecting);
+    // Never smaller than the design's minimum, nor than the translated pages need, but never
+    // larger than the screen.
+    void FitMinimumSize();
     void ShowHintStatus();
     void PageChanged(int index);
     // The Server page's Autosearch: searches until a server is found, the administrator
     // cancels or declines to search again.
     void AutoSearch();
-    // One server search behind its dialog; the dialog's result, found: the server found.
-    int RunServerSearch(QString& found);
+    // One server search behind its dialog; the dialog's result, found: the server found,
+    // refused: why the server of this computer would not let the search in.
+    int RunServerSearch(QString& found, ConnectFailureMessage& refused);
     void PageEdited();
     void StateChanged();
     WindowReadings Readings() const;
@@ -112,6 +122,7 @@ class MainWindow : public QMainWindow {
     ManagerState& state_;
     ProxySettings proxy_;
     QTabWidget* tabs_ = nullptr;
+    ListDamageNotice* damageNotice_ = nullptr;
     MonitorPage* monitor_ = nullptr;
     ServerPage* server_ = nullptr;
     PhrasesPage* phrases_ = nullptr;
@@ -121,6 +132,10 @@ class MainWindow : public QMainWindow {
     QLabel* hint_ = nullptr;
     QPushButton* update_ = nullptr;
     UpdateCheckRunner* updateChecks_ = nullptr;
+    WaitDialog* wait_ = nullptr;
+    int chosenPage_ = kMonitor;
+    bool serverPageForced_ = false;  // the Server page is shown because the connection ended
+    bool arrangingPages_ = false;    // page changes now are the window's, not the user's
     EditedSettings shownSettings_;
     bool automaticCheckTried_ = false;
     std::function<void(ConfigWizard&)> wizardWatcher_;

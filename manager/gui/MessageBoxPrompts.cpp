@@ -40,8 +40,8 @@ bool MessageBoxPrompts::AskYesNo(int captionText, int messageText) {
 }
 
 bool MessageBoxPrompts::AskYesNo(const QString& caption, const QString& text) {
-    return QMessageBox::question(owner_, caption, text, QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
+    return QMessageBox::question(owner_, caption, text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
 bool MessageBoxPrompts::AskYesNoAbout(int captionText, int messageText,

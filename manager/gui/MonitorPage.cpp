@@ -75,10 +75,19 @@ QWidget* MonitorPage::MakeTable() {
     header_->setTextElideMode(Qt::ElideRight);
     proxy_ = new ClientSortProxy(session_.Clients(), this);
     table_->setModel(proxy_);
+    // The view switches the arrow off while it does not sort by itself; the proxy sorts here.
+    header_->setSortIndicatorShown(true);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setWordWrap(false);
+    table_->setTextElideMode(Qt::ElideRight);
+    // Tab moves on to the next control; the arrow keys move within the grid.
+    table_->setTabKeyNavigation(false);
+    // The computer name column takes the rest of the width, but never less than the check
+    // columns' width (the header's minimum holds for every column): a table wider than its place
+    // scrolls instead.
+    header_->setMinimumSectionSize(ClientColumns::DefaultWidth[ClientColumns::Write]);
     table_->verticalHeader()->hide();
     menu_ = new ColumnMenu(this);
     header_->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -27,6 +27,7 @@ namespace {
 
 // Ports below this one are reserved for system services.
 constexpr int kLowestFreePort = 1025;
+constexpr int kHighestPort = 65535;
 
 }  // namespace
 
@@ -34,10 +35,11 @@ ServerPage::ServerPage(ManagerSession& session, UserPrompts& prompts,
                        const LanguageModule& /*language*/, ProxySettings& proxy, QWidget* parent)
     : QWidget(parent), session_(session), prompts_(prompts) {
     setObjectName(QStringLiteral("ServerPage"));
-    proxy_ = new ProxyGroup(proxy, this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(MakeServerGroup());
     layout->addWidget(MakeNetworkGroup());
+    // Made last, so that Tab goes from the server location down the page.
+    proxy_ = new ProxyGroup(proxy, this);
     layout->addWidget(proxy_);
     layout->addStretch();
     SetConnected(false);
@@ -100,7 +102,7 @@ QGroupBox* ServerPage::MakeNetworkGroup() {
 StdSpinEdit* ServerPage::MakePortEdit(const char* name, int EditedSettings::*port) {
     auto* edit = Named(new StdSpinEdit(network_), name);
     edit->SetMin(1);
-    edit->SetMax(99999);
+    edit->SetMax(kHighestPort);
     edit->SetPosition(kLowestFreePort);
     connect(edit, &StdSpinEdit::changed, this, [this, edit, port] {
         session_.State().edited.*port = edit->Position();
@@ -191,7 +193,7 @@ void ServerPage::ChangePassword() {
     const PasswordOutcome outcome = ApplyPasswordEntry(state.curPass, dialog.Entry());
     state.curPassMode = outcome.mode;
     state.curPass = outcome.password;
-    if (outcome.removed) prompts_.ShowMessage(TextId::NoticeCaption, TextId::PasswordRemoved);
+    // That the password has been removed is said when the server has done it (after Update).
     emit edited();
 }
 

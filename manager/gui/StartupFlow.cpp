@@ -62,19 +62,17 @@ bool StartupFlow::ConnectSilently(const QString& server) {
         loop.quit();
     };
     connect(&connection, &AdminConnection::Connected, &loop, end);
-    connect(&connection, &AdminConnection::ConnectFailed, &loop, [&](AdminFailure failure) {
-        lastFailure_ = failure;
-        end();
-    });
+    connect(&connection, &AdminConnection::ConnectFailed, &loop, end);
     session.ConnectPipe(server, /*silent=*/true);
     if (!over) loop.exec();
     return session.IsConnected();
 }
 
 void StartupFlow::ShowWhatToMend() {
-    // No server at the location: page 1 says so. Anything else (an SSH login refused, a host
-    // key not trusted, vntserver missing there, ...) needs the administrator's hand first.
-    if (lastFailure_ != AdminFailure::NoServer)
+    // Page 1 tells what this manager knows about (no server, another manager connected, a user
+    // outside the admin group). Anything else (an SSH login refused, a host key not trusted,
+    // vntserver missing there, ...) is shown as the connection told it.
+    if (services_.session.LastConnectFailureMessage().text == 0)
         services_.prompts.ShowError(TextId::ConnectionErrorCaption,
                                     services_.session.LastConnectFailure());
 }
@@ -84,7 +82,8 @@ bool StartupFlow::FindServer() {
     ServerPage& page = services_.serverPage;
     while (!cancelled_ && !services_.session.IsConnected()) {
         wizardShown_ = true;
-        Wizard().MakeServerPage(page.ServerLocationText());
+        Wizard().MakeServerPage(page.ServerLocationText(),
+                                services_.session.LastConnectFailureMessage());
         if (ShowWizard() != QDialog::Accepted) {
             cancelled_ = true;
             return false;

@@ -65,7 +65,6 @@ class StartupFlow : public QObject {
     std::unique_ptr<ConfigWizard> wizard_;
     std::function<void(ConfigWizard&)> watcher_;
     std::chrono::milliseconds statusTimeout_{5000};
-    AdminFailure lastFailure_ = AdminFailure::NoServer;
     bool cancelled_ = false;
     bool wizardShown_ = false;
 };

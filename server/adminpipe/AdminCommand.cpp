@@ -36,11 +36,15 @@ std::span<const AdminCommand> AdminCommands() {
 }
 
 void HandleAdminMessage(VantorService& service, std::string_view message) {
-    const AdminCommand* command = FindAdminCommand(AdminCommands(), message);
-    if (!command) return;
+    if (const AdminCommand* command = FindAdminCommand(AdminCommands(), message))
+        RunAdminCommand(service, *command, message);
+}
+
+void RunAdminCommand(VantorService& service, const AdminCommand& command,
+                     std::string_view message) {
     std::string_view argument;
-    if (command->keyword.ends_with(':')) argument = message.substr(command->keyword.size());
-    command->handler(service, AdminRequest{command->keyword, message, argument});
+    if (command.keyword.ends_with(':')) argument = message.substr(command.keyword.size());
+    command.handler(service, AdminRequest{command.keyword, message, argument});
 }
 
 std::string ReplyTo(const AdminRequest& request, std::string_view value) {

@@ -4,9 +4,11 @@
 // that starts with it, case-sensitively; the table is tried from top to bottom and the first
 // match wins; a message that matches nothing is ignored.
 //
-// Handlers run on the service's main loop, one message at a time. They reply with
-// NotifyManager. A range or format error in an argument throws; the transport then ends the
-// manager's connection.
+// Handlers run on the service's main loop, one message at a time, except those marked to run
+// off it (they wait for the disk): those run on the admin socket's worker thread while the main
+// loop goes on, and the manager's next messages wait for them. They reply with NotifyManager. A
+// range or format error in an argument throws; the transport then ends the manager's
+// connection.
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,6 +28,7 @@ using AdminHandler = void (*)(VantorService& service, const AdminRequest& reques
 struct AdminCommand {
     std::string_view keyword;
     AdminHandler handler;
+    bool offMainLoop = false;
 };
 
 // The first command of the table that matches message, nullptr when none does.
@@ -34,6 +37,8 @@ const AdminCommand* FindAdminCommand(std::span<const AdminCommand> table, std::s
 std::span<const AdminCommand> AdminCommands();
 // Finds and runs the command of one message.
 void HandleAdminMessage(VantorService& service, std::string_view message);
+// Runs the command that matched the message.
+void RunAdminCommand(VantorService& service, const AdminCommand& command, std::string_view message);
 
 // The reply "keyword:" + value to a bare getter keyword (or a keyword with ":").
 std::string ReplyTo(const AdminRequest& request, std::string_view value);

@@ -13,10 +13,15 @@ namespace vnt {
 
 void AdminPipeConnection::Start() {
     Pump();
-    Receive();
+    ReadOn();
+}
+
+void AdminPipeConnection::ReadOn() {
+    if (socket_.is_open() && !receiving_ && !state_->receiver.Held()) Receive();
 }
 
 void AdminPipeConnection::Receive() {
+    receiving_ = true;
     socket_.async_receive(
         asio::buffer(buffer_), receivedFlags_,
         [self = shared_from_this()](const asio::error_code& error, size_t length) {
@@ -25,6 +30,7 @@ void AdminPipeConnection::Receive() {
 }
 
 void AdminPipeConnection::OnReceived(const asio::error_code& error, size_t length) {
+    receiving_ = false;
     if (!socket_.is_open()) return;
     bool truncated = (receivedFlags_ & MSG_TRUNC) != 0 || length > kMaxMessageBytes;
     if (error || length == 0 || truncated) {
@@ -38,7 +44,7 @@ void AdminPipeConnection::OnReceived(const asio::error_code& error, size_t lengt
         Close();
         return;
     }
-    if (socket_.is_open()) Receive();
+    ReadOn();
 }
 
 void AdminPipeConnection::Pump() {

@@ -1,7 +1,8 @@
 #pragma once
 // The connection of the one manager on the admin socket, after its handshake. Reader: receives
 // one socket message at a time (at most 1000 bytes; a longer one ends the connection), takes
-// its UTF-16LE text up to the first U+0000 and runs the receive path on it before reading on.
+// its UTF-16LE text up to the first U+0000 and runs the receive path on it before reading on
+// (after a command that runs off the main loop, once that is done: ReadOn).
 // Writer: when woken, takes the manager queue whole, writes one frame per socket message with
 // one write in flight at a time, and takes the queue again only when everything taken is
 // written, so a manager that does not read holds the server's memory to the queue's bound and
@@ -29,6 +30,8 @@ class AdminPipeConnection : public std::enable_shared_from_this<AdminPipeConnect
     void Start();
     // Writes what the manager queue holds, unless a write is in flight.
     void Pump();
+    // Reads on after the receive path held the messages for a command off the main loop.
+    void ReadOn();
     void Close();
     bool IsOpen() const { return socket_.is_open(); }
 
@@ -41,6 +44,7 @@ class AdminPipeConnection : public std::enable_shared_from_this<AdminPipeConnect
     std::shared_ptr<AdminPipeState> state_;
     std::array<char, kMaxMessageBytes + 24> buffer_{};
     asio::socket_base::message_flags receivedFlags_ = 0;
+    bool receiving_ = false;
     bool writing_ = false;
 };
 

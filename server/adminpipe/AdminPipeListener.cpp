@@ -85,8 +85,8 @@ void AdminPipeListener::Admit(Protocol::socket socket) {
     std::optional<PeerIdentity> peer = PeerOf(socket);
     if (!peer) return;  // the socket closes as it goes out of scope
     if (!peerCheck_.Allowed(*peer)) {
-        state_->service.WriteLog("Admin connection refused for user id " +
-                                 std::to_string(peer->uid));
+        state_->service.WriteLog(
+            "Admin connection refused for user id " + std::to_string(peer->uid), LogKind::Warning);
         return;
     }
     if (ManagerConnected()) {

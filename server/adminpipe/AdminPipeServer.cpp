@@ -30,7 +30,7 @@ bool AdminPipeServer::Start() {
         listener->Listen(socketPath_, directory_->GroupId(adminGroup_));
     } catch (const std::exception& error) {
         listener->Close();
-        service_.WriteLog(std::string("Admin pipe unavailable: ") + error.what());
+        service_.WriteLog(std::string("Admin pipe unavailable: ") + error.what(), LogKind::Error);
         return false;
     }
     listener_ = std::move(listener);

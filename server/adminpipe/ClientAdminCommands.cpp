@@ -1,8 +1,9 @@
 // Clients and access: rights of registered clients, the rights new clients get, the ID rule,
-// removing and blocking clients.
+// removing and blocking clients, and the damage of the client lists.
 #include <array>
 #include <string>
 
+#include "adminsocket/ClientListDamageWords.h"
 #include "server/adminpipe/AdminArguments.h"
 #include "server/adminpipe/AdminCommandGroups.h"
 #include "server/service/VantorService.h"
@@ -59,6 +60,14 @@ void Block(VantorService& service, const AdminRequest& request) {
         service.UnBlockClient(id);
 }
 
+void DamagedLists(VantorService& service, const AdminRequest&) {
+    service.NotifyManager(service.DamagedListsMessage());
+}
+
+void AcknowledgeDamage(VantorService& service, const AdminRequest&) {
+    service.NotifyManager(service.AcknowledgeListDamage());
+}
+
 constexpr std::array kCommands{
     AdminCommand{"setwrite:", ChangeRight<Right::Write, true>},
     AdminCommand{"removewrite:", ChangeRight<Right::Write, false>},
@@ -72,6 +81,8 @@ constexpr std::array kCommands{
     AdminCommand{"sameusers:", SetSameUsers},
     AdminCommand{"delid:", RemoveClient},
     AdminCommand{"block:", Block},
+    AdminCommand{admin::kDamagedLists, DamagedLists},
+    AdminCommand{admin::kAcknowledgeDamage, AcknowledgeDamage},
 };
 
 }  // namespace

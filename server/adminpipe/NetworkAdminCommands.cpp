@@ -4,6 +4,7 @@
 #include <string>
 
 #include "adminsocket/DecimalText.h"
+#include "common/AsciiText.h"
 #include "server/adminpipe/AdminArguments.h"
 #include "server/adminpipe/AdminCommandGroups.h"
 #include "server/service/VantorService.h"
@@ -34,7 +35,12 @@ void Password(VantorService& service, const AdminRequest& request) {
     service.NotifyManager(ReplyTo(request, service.Password()));
 }
 
+// Every text setting keeps to one line of printable characters; the command has no reply.
 void SetPassword(VantorService& service, const AdminRequest& request) {
+    if (HasControlCharacter(request.argument)) {
+        service.WriteLog("Password not changed: the new one holds a control character");
+        return;
+    }
     service.SetPassword(std::string(request.argument));
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "common/AsciiText.h"
 #include "server/adminpipe/AdminArguments.h"
 #include "server/adminpipe/AdminCommandGroups.h"
 #include "server/service/VantorService.h"
@@ -26,6 +27,12 @@ void File(VantorService& service, const AdminRequest& request) {
 
 void SetFile(VantorService& service, const AdminRequest& request) {
     PhraseFileStore& phrases = service.Phrases();
+    // config.ini could not hold it: the next start would find no settings to serve with.
+    if (HasControlCharacter(request.argument)) {
+        service.WriteLog("Phrase file location not changed: the new one holds a control character");
+        service.NotifyManager(ReplyTo(request, "nofile"));
+        return;
+    }
     if (phrases.FileNetMode() == 0 && !FolderExists(request.argument)) {
         service.NotifyManager(ReplyTo(request, "nofile"));
         return;

@@ -49,8 +49,11 @@ void ReleaseLockOf(VantorService& service, const AdminRequest& request) {
 }
 
 constexpr std::array kCommands{
-    AdminCommand{"getbackups", Backups},      AdminCommand{"restorebackup:", Restore},
-    AdminCommand{"releaselock", ReleaseLock}, AdminCommand{"releaselock:", ReleaseLockOf},
+    AdminCommand{"getbackups", Backups},
+    // Copies a whole file: the main loop answers discovery and the watchdog meanwhile.
+    AdminCommand{"restorebackup:", Restore, true},
+    AdminCommand{"releaselock", ReleaseLock},
+    AdminCommand{"releaselock:", ReleaseLockOf},
     AdminCommand{"geteditsince", EditSince},
 };
 

@@ -85,10 +85,10 @@ AsioCommandServer::AsioCommandServer(VantorService& service, int port,
       limits_(limits),
       connections_(limits.maxUnregisteredPerAddress),
       outOfDescriptorsLog_(
-          service.GetClock(), [&service](auto line) { service.WriteLog(line); },
+          service.GetClock(), [&service](auto line) { service.WriteLog(line, LogKind::Error); },
           std::string(tcp::kLogOutOfDescriptors)),
       crowdedAddressLog_(
-          service.GetClock(), [&service](auto line) { service.WriteLog(line); },
+          service.GetClock(), [&service](auto line) { service.WriteLog(line, LogKind::Warning); },
           std::string(tcp::kLogCrowdedAddress)) {
     CheckRange(port, 0, 65535);
     std::vector<asio::io_context*> lanes;
@@ -149,7 +149,7 @@ void AsioCommandServer::RunWorker(asio::io_context& context) {
             context.run();
             return;
         } catch (const std::exception& failure) {
-            service_.WriteLog(std::string(tcp::kLogListenError) + failure.what());
+            service_.WriteLog(std::string(tcp::kLogListenError) + failure.what(), LogKind::Error);
         }
     }
 }
@@ -172,7 +172,7 @@ asio::awaitable<void> AsioCommandServer::AcceptLoop(Tcp::acceptor& acceptor) {
 
 bool AsioCommandServer::Recover(const std::error_code& error, Tcp::acceptor& acceptor) {
     if (!MeansOutOfDescriptors(error)) {
-        service_.WriteLog(std::string(tcp::kLogListenError) + error.message());
+        service_.WriteLog(std::string(tcp::kLogListenError) + error.message(), LogKind::Error);
         return false;
     }
     // The connections already open go on being served; the waiting one is closed rather
@@ -185,7 +185,7 @@ void AsioCommandServer::Serve(Tcp::socket socket) {
     const auto executor = socket.get_executor();
     std::string address = PeerAddress(socket);
     auto connection = std::make_shared<TcpConnection>(std::move(socket), address, processor_,
-                                                      connections_, *lanes_);
+                                                      connections_, *lanes_, limits_.uploadPace);
     switch (connections_.Add(connection, address)) {
         case ConnectionSet::Admission::Served:
             asio::co_spawn(executor, connection->Run(), asio::detached);
@@ -209,7 +209,7 @@ asio::awaitable<void> AsioCommandServer::SweepLoop() {
         connections_.CloseQuietUnregistered(service_.GetClock().TickCount(), limitMs);
         outOfDescriptorsLog_.Flush();
         crowdedAddressLog_.Flush();
-        processor_.RegistryFullLog().Flush();
+        processor_.FlushLogs();
     }
 }
 

@@ -2,6 +2,7 @@
 // What the command server keeps per connection: the peer's address, whether the password was
 // given, and the connection object that the registry's entry points to. Everything else about
 // the client lives in its registry entry.
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -28,6 +29,9 @@ enum class FollowUp {
 // The outcome of one command line: bytes to write, then the follow-up, then the close.
 struct CommandResult {
     std::string output;
+    // The output waits this long first (a password guess from an address that is locked out);
+    // the connection waits on its own timer, nothing else does.
+    std::chrono::milliseconds replyDelay{0};
     FollowUp followUp = FollowUp::None;
     std::filesystem::path file;  // the phrase file for the follow-up
     std::string clientID;        // the uploader, for FinishUpload

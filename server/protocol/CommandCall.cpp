@@ -13,8 +13,8 @@ void CommandCall::SendLine(std::string_view text) {
     result.output += FormatDataLine(text);
 }
 
-void CommandCall::LogWithPeer(std::string_view text) const {
-    service.WriteLog(std::string(text) + session.ip + ")");
+void CommandCall::LogWithPeer(std::string_view text, LogKind kind) const {
+    service.WriteLog(std::string(text) + session.ip + ")", kind);
 }
 
 void CommandCall::Refuse(int refusalCode) {

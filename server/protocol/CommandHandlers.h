@@ -6,6 +6,7 @@
 
 #include "server/protocol/ClientSession.h"
 #include "server/protocol/CommandTable.h"
+#include "server/service/LogKind.h"
 
 namespace vnt {
 
@@ -30,7 +31,7 @@ struct CommandCall {
     // Sets the code, sends it and ends the connection after it.
     void Refuse(int refusalCode);
     // Logs text (which ends in "(") + the peer's IP address + ")".
-    void LogWithPeer(std::string_view text) const;
+    void LogWithPeer(std::string_view text, LogKind kind) const;
 };
 
 using CommandHandler = void (*)(CommandCall& call);

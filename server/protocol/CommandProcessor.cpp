@@ -9,6 +9,7 @@
 #include "server/protocol/ReplyText.h"
 #include "server/service/AuthorNotes.h"
 #include "server/service/FileFreshness.h"
+#include "server/service/PhraseFileReplacement.h"
 #include "server/service/VantorService.h"
 
 namespace vnt {
@@ -60,17 +61,32 @@ std::string Peer(const ClientSession& session) {
     return session.ip + ")";
 }
 
+RateLimitedLog MinuteLog(VantorService& service, std::string_view text) {
+    return RateLimitedLog(
+        service.GetClock(),
+        [&service](std::string_view line) { service.WriteLog(line, LogKind::Warning); },
+        std::string(text));
+}
+
 }  // namespace
 
 CommandProcessor::CommandProcessor(VantorService& service)
     : service_(service),
       versionText_(FileVersionText(service.Paths().programFile)),
-      registryFull_(
-          service.GetClock(), [&service](std::string_view line) { service.WriteLog(line); },
-          std::string(tcp::kLogRegistryFull)) {}
+      registryFull_(MinuteLog(service, tcp::kLogRegistryFull)),
+      unusualName_(MinuteLog(service, tcp::kLogUnusualName)),
+      passwordGuard_(service.GetClock(), [&service](std::string_view line) {
+          service.WriteLog(line, LogKind::Warning);
+      }) {}
+
+void CommandProcessor::FlushLogs() {
+    registryFull_.Flush();
+    unusualName_.Flush();
+    passwordGuard_.Sweep();
+}
 
 std::string CommandProcessor::OnConnect(const ClientSession& session) {
-    service_.WriteLog(std::string(tcp::kLogConnect) + Peer(session));
+    service_.WriteLog(std::string(tcp::kLogConnect) + Peer(session), LogKind::Traffic);
     return FormatReply(tcp::kGreeting);
 }
 
@@ -81,7 +97,7 @@ void CommandProcessor::OnDisconnect(const ClientSession& session) {
 }
 
 void CommandProcessor::LogDisconnect(const ClientSession& session) {
-    service_.WriteLog(std::string(tcp::kLogDisconnect) + Peer(session));
+    service_.WriteLog(std::string(tcp::kLogDisconnect) + Peer(session), LogKind::Traffic);
 }
 
 bool CommandProcessor::ReleaseEntries(const ClientSession& session) {
@@ -101,7 +117,7 @@ bool CommandProcessor::ReleaseEntries(const ClientSession& session) {
         }
         return false;
     } catch (const std::exception& e) {
-        service_.WriteLog(std::string(tcp::kLogDisconnectError) + e.what());
+        service_.WriteLog(std::string(tcp::kLogDisconnectError) + e.what(), LogKind::Error);
         return true;
     }
 }
@@ -114,7 +130,7 @@ void CommandProcessor::BeforeCommand(const ClientSession& session) {
         const int index = clients.IndexOf(session.context, session.registryHint);
         if (index >= 0) StoreLastTick(clients.Entry(index), service_.GetClock().TickCount());
     } catch (const std::exception& e) {
-        service_.WriteLog(std::string(tcp::kLogBeforeCommandError) + e.what());
+        service_.WriteLog(std::string(tcp::kLogBeforeCommandError) + e.what(), LogKind::Error);
     }
 }
 
@@ -138,8 +154,9 @@ CommandResult CommandProcessor::Execute(ClientSession& session, std::string_view
             result.close = false;
             return result;
         }
-        service_.WriteLog(std::string(tcp::kLogCommandError) + std::string(command->spec->word) +
-                          ": " + e.what());
+        service_.WriteLog(
+            std::string(tcp::kLogCommandError) + std::string(command->spec->word) + ": " + e.what(),
+            LogKind::Error);
         result.followUp = FollowUp::None;
     }
     if (!call.replySent) result.output += FormatReply(call.code);
@@ -147,9 +164,28 @@ CommandResult CommandProcessor::Execute(ClientSession& session, std::string_view
 }
 
 std::string CommandProcessor::BeginUpload() {
-    service_.Phrases().MakeBackup();
     service_.WriteLog(tcp::kLogGettingFile);
     return FormatReply(tcp::kOk);
+}
+
+std::optional<std::string> CommandProcessor::StoreUpload(const CommandResult& upload,
+                                                         TempFileBeside& content,
+                                                         PhraseFileVersion& stored) {
+    PhraseFileStore& phrases = service_.Phrases();
+    const ReplacementOutcome outcome = ReplacePhraseFile(
+        service_, {.content = content, .target = upload.file, .allowed_Locked = [&] {
+                       return phrases.EditingBy() == upload.clientID;
+                   }});
+    switch (outcome.result) {
+        case ReplacementOutcome::Result::Replaced:
+            stored = outcome.placed;
+            return std::nullopt;
+        case ReplacementOutcome::Result::Refused:
+            return std::string(tcp::kEditLockLost);
+        case ReplacementOutcome::Result::BackupFailed:
+            break;
+    }
+    return std::string(tcp::kBackupFailed);
 }
 
 std::string CommandProcessor::FinishUpload(const CommandResult& upload,
@@ -158,10 +194,11 @@ std::string CommandProcessor::FinishUpload(const CommandResult& upload,
     PhraseFileStore& phrases = service_.Phrases();
     std::string reply;
     if (failure) {
-        service_.WriteLog(std::string(tcp::kLogReceiveError) + *failure);
+        service_.WriteLog(std::string(tcp::kLogReceiveError) + *failure, LogKind::Error);
         phrases.UpdateReadOnly();
         reply = FormatReply(tcp::kUploadFailed);
     }
+    if (phrases.EditingBy() != upload.clientID) return reply;
     phrases.SetLastEditor(upload.clientID);
     phrases.SetLastFileUpdateNow();
     if (!failure && stored.Known()) {

@@ -10,10 +10,12 @@
 
 #include "server/protocol/ClientSession.h"
 #include "server/protocol/CommandTable.h"
+#include "server/protocol/PasswordGuessGuard.h"
 #include "server/protocol/RateLimitedLog.h"
 
 namespace vnt {
 
+class TempFileBeside;
 class VantorService;
 
 class CommandProcessor {
@@ -33,12 +35,18 @@ class CommandProcessor {
     bool ReleaseEntries(const ClientSession& session);
     // One received line (decoded, without its line end).
     CommandResult Execute(ClientSession& session, std::string_view line);
-    // Before a FollowUp::ReceiveFile's payload: the backup of the file it will replace, then
-    // "Getting file..."; the reply that asks for the payload. Copies a file, so it runs on a
-    // transfer lane.
+    // Before a FollowUp::ReceiveFile's payload: "Getting file..."; the reply that asks for the
+    // payload.
     std::string BeginUpload();
+    // A FollowUp::ReceiveFile's whole payload: puts it in place of the phrase file, after the
+    // backup of the version it replaces, if the uploader still holds the edit lock then. The
+    // failure's text, or nothing when it is stored (as `stored`). Waits for the disk, so it
+    // runs on a transfer lane.
+    std::optional<std::string> StoreUpload(const CommandResult& upload, TempFileBeside& content,
+                                           PhraseFileVersion& stored);
     // After a FollowUp::ReceiveFile: the reply to send (nothing on success, 256 on failure).
-    // A stored upload is the current file, and the uploader holds it.
+    // A stored upload is the current file, and the uploader holds it. An uploader that lost
+    // the edit lock meanwhile changed nothing, so it does not become the last editor.
     std::string FinishUpload(const CommandResult& upload, const std::optional<std::string>& failure,
                              const PhraseFileVersion& stored = {});
     // A download sent a version other than the one its decision recorded (the file changed in
@@ -51,6 +59,12 @@ class CommandProcessor {
     VantorService& Service() { return service_; }
     // Registrations refused because the registry is at its maximum.
     RateLimitedLog& RegistryFullLog() { return registryFull_; }
+    // Registrations refused for a name that no workstation program sends.
+    RateLimitedLog& UnusualNameLog() { return unusualName_; }
+    PasswordGuessGuard& PasswordGuard() { return passwordGuard_; }
+    // Writes what the rate-limited log lines hold back once their interval has passed, and
+    // forgets addresses that stopped guessing passwords. For a timer.
+    void FlushLogs();
     const std::string& VersionText() const { return versionText_; }
 
   private:
@@ -61,6 +75,8 @@ class CommandProcessor {
     VantorService& service_;
     std::string versionText_;
     RateLimitedLog registryFull_;
+    RateLimitedLog unusualName_;
+    PasswordGuessGuard passwordGuard_;
 };
 
 }  // namespace vnt

@@ -27,11 +27,13 @@ std::optional<std::string> RegisteredID(CommandCall& call) {
 void LogDownloadRequest(VantorService& service, const std::string& id,
                         std::chrono::system_clock::time_point lastUpdate,
                         const std::string& lastEditor) {
-    service.WriteLog(std::string(tcp::kLogRequestingFile) + id);
+    service.WriteLog(std::string(tcp::kLogRequestingFile) + id, LogKind::Traffic);
     const bool never = lastUpdate == std::chrono::system_clock::time_point{};
     service.WriteLog(std::string(tcp::kLogLastUpdate) +
-                     (never ? std::string(tcp::kLogNever) : FormatProcessDateTime(lastUpdate)));
-    if (!lastEditor.empty()) service.WriteLog(std::string(tcp::kLogLastEditor) + lastEditor);
+                         (never ? std::string(tcp::kLogNever) : FormatProcessDateTime(lastUpdate)),
+                     LogKind::Traffic);
+    if (!lastEditor.empty())
+        service.WriteLog(std::string(tcp::kLogLastEditor) + lastEditor, LogKind::Traffic);
 }
 
 // Decides under the exclusive lock and records the download; false when the client does not
@@ -112,7 +114,7 @@ void HandleGetFile(CommandCall& call) {
 }
 
 void HandleTryFileMod(CommandCall& call) {
-    call.LogWithPeer(tcp::kLogTryFileMod);
+    call.LogWithPeer(tcp::kLogTryFileMod, LogKind::Traffic);
     VantorService& service = call.service;
     PhraseFileStore& phrases = service.Phrases();
     // Test and take in one step, so two clients asking at once cannot both get the lock.
@@ -124,17 +126,17 @@ void HandleTryFileMod(CommandCall& call) {
     const std::string editingBy = phrases.EditingBy();
     if (!editingBy.empty() && editingBy != id && phrases.FileNetMode() == 0) {
         call.code = tcp::kFileBusy;
-        call.LogWithPeer(tcp::kLogFileBusy);
+        call.LogWithPeer(tcp::kLogFileBusy, LogKind::Traffic);
     } else if (phrases.IsReadOnly()) {
         call.code = tcp::kFileReadOnly;
-        call.LogWithPeer(tcp::kLogFileReadOnly);
+        call.LogWithPeer(tcp::kLogFileReadOnly, LogKind::Traffic);
     } else if (clients.Entry(index).CanWrite) {
         call.code = tcp::kOk;
-        call.LogWithPeer(tcp::kLogLockGranted);
+        call.LogWithPeer(tcp::kLogLockGranted, LogKind::Traffic);
         phrases.SetEditingBy(id);
     } else {
         call.code = tcp::kNoWrite;
-        call.LogWithPeer(tcp::kLogNoWrite);
+        call.LogWithPeer(tcp::kLogNoWrite, LogKind::Traffic);
     }
 }
 
@@ -154,9 +156,10 @@ void HandleUpdateFile(CommandCall& call) {
         }
         id = clients.IDOf(index);
     }
-    call.LogWithPeer(tcp::kLogUpdateFile);
-    // The backup, the 200 and the payload follow on a transfer lane (BeginUpload): copying and
-    // flushing a large file there holds up no other client's command lines.
+    call.LogWithPeer(tcp::kLogUpdateFile, LogKind::Event);
+    // The 200, the payload and, once it is whole, the backup and the replacement follow on a
+    // transfer lane (BeginUpload, StoreUpload): flushing a large file there holds up no other
+    // client's command lines.
     call.result.followUp = FollowUp::ReceiveFile;
     call.result.file = phrases.FileLocation();
     call.result.clientID = id;

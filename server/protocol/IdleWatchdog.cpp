@@ -50,7 +50,8 @@ void IdleWatchdog::Check() {
             try {
                 if (entry.Context) entry.Context->Disconnect();
             } catch (const std::exception& failure) {
-                service_.WriteLog(std::string(tcp::kLogTimeoutError) + failure.what());
+                service_.WriteLog(std::string(tcp::kLogTimeoutError) + failure.what(),
+                                  LogKind::Error);
             }
         }
     } catch (const std::exception&) {

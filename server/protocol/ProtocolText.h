@@ -45,6 +45,8 @@ constexpr std::string_view kReloadParameter = "RELOAD";
 constexpr std::string_view kMaxLineLengthExceeded = "Max line length exceeded.";
 constexpr std::string_view kConnectionClosedGracefully = "Connection Closed Gracefully.";
 constexpr std::string_view kDisconnected = "Disconnected.";
+// A payload that stalls would hold the edit lock for ever.
+constexpr std::string_view kUploadStalled = "Upload stalled.";
 
 // Log texts.
 constexpr std::string_view kLogConnect = "TCP CONNECT (";
@@ -82,6 +84,9 @@ constexpr std::string_view kLogUpdateFile = "TCP IN -> UPDATEFILE (";
 constexpr std::string_view kLogGettingFile = "Getting file...";
 constexpr std::string_view kLogFileReceived = "File received. Saving...";
 constexpr std::string_view kLogReceiveError = "Error recieving file: ";
+// Why a whole upload was not stored (after kLogReceiveError).
+constexpr std::string_view kEditLockLost = "The edit lock was released before the file arrived.";
+constexpr std::string_view kBackupFailed = "The current phrase file could not be backed up.";
 constexpr std::string_view kLogTimeout = "Timeout waiting for ";
 constexpr std::string_view kLogTimeoutDisconnecting = " -> Disconnecting";
 constexpr std::string_view kLogTimeoutError = "(Timeout disconnect) Error disconnecting client: ";
@@ -93,6 +98,12 @@ constexpr std::string_view kLogCrowdedAddress =
     "closed";
 constexpr std::string_view kLogRegistryFull =
     "The list of known clients is full, registration of a new client refused";
+// One line per address, followed by its address, ")" and the number of refusals.
+constexpr std::string_view kLogPasswordLockout =
+    "Too many wrong passwords, PASS refused without a check (";
+constexpr std::string_view kLogUnusualName =
+    "Registration refused: a computer, workgroup or user name that is too long or holds a "
+    "control character, \";\" or \"\\\"";
 
 // Messages for the manager.
 constexpr std::string_view kNotifyClientGone = "cldel:";

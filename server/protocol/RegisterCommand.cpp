@@ -1,14 +1,16 @@
 // REGISTER: a workstation client makes itself known with its version, computer name,
 // workgroup and user name, and is entered in the registry under its ID.
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
+#include <vector>
 
 #include "common/TextParts.h"
 #include "common/VersionNumber.h"
 #include "server/protocol/CommandHandlers.h"
 #include "server/protocol/CommandProcessor.h"
 #include "server/protocol/ProtocolText.h"
-#include "server/registry/ClientText.h"
+#include "server/protocol/WorkstationNames.h"
 #include "server/service/VantorService.h"
 
 namespace vnt {
@@ -18,37 +20,57 @@ namespace {
 constexpr size_t kRegisterParameters = 4;
 constexpr int kVersionGroupDigits = 3;
 
-std::string DecodeName(const std::string& parameter) {
-    return CutToChars(DecodeSpaces(parameter), ClientEntry::kNameLimit);
+struct ReportedNames {
+    std::string computer, workgroup, user;
+};
+
+// Parameters 2 to 4 with their spaces decoded; nothing when one of them is no workstation name,
+// since the client it would make could not be administered.
+std::optional<ReportedNames> DecodeNames(const std::vector<std::string>& params) {
+    ReportedNames names{DecodeSpaces(params[1]), DecodeSpaces(params[2]), DecodeSpaces(params[3])};
+    if (!IsWorkstationName(names.computer, kComputerNameLimit) ||
+        !IsWorkstationName(names.workgroup, kWorkgroupLimit) ||
+        !IsWorkstationName(names.user, kUserNameLimit))
+        return std::nullopt;
+    return names;
 }
 
 }  // namespace
 
 void HandleRegister(CommandCall& call) {
-    call.LogWithPeer(tcp::kLogRegister);
+    call.LogWithPeer(tcp::kLogRegister, LogKind::Traffic);
     VantorService& service = call.service;
     if (service.PassMode() != 0 && !call.session.passwordGiven) {
-        call.LogWithPeer(tcp::kLogWrongPassword);
+        call.LogWithPeer(tcp::kLogWrongPassword, LogKind::Warning);
         call.Refuse(tcp::kFailed);
         return;
     }
     const auto& params = call.command.params;
     if (params.size() < kRegisterParameters) {
-        call.LogWithPeer(tcp::kLogNotEnoughParameters);
+        call.LogWithPeer(tcp::kLogNotEnoughParameters, LogKind::Warning);
         call.Refuse(tcp::kFailed);
         return;
     }
     if (VersionToInt(kVersionGroupDigits, params[0]) <= tcp::kNewestIncompatibleVersion) {
-        call.LogWithPeer(tcp::kLogIncompatible);
+        call.LogWithPeer(tcp::kLogIncompatible, LogKind::Warning);
         service.NotifyManager(std::string(tcp::kNotifyIncompatible) + call.session.ip);
         call.Refuse(tcp::kIncompatible);
         return;
     }
+    const std::optional<ReportedNames> names = DecodeNames(params);
+    if (!names) {
+        call.processor.UnusualNameLog().Count();
+        call.Refuse(tcp::kFailed);
+        return;
+    }
+    // While a client list is damaged, a client that is not in it may be one whose rights were
+    // withdrawn or who was blocked: a new entry gets no rights until the damage is acknowledged.
+    const bool trusted = !service.ClientListsDamaged();
     std::unique_lock guard(service.ServerLock());
     const int index = service.Clients().AddClient(
-        call.session.ip, params[0], DecodeName(params[1]), DecodeName(params[2]),
-        DecodeName(params[3]), call.session.context, service.DefaultConfigAccess(),
-        service.DefaultWriteAccess(), true);
+        call.session.ip, params[0], names->computer, names->workgroup, names->user,
+        call.session.context, trusted && service.DefaultConfigAccess(),
+        trusted && service.DefaultWriteAccess(), true);
     if (index >= 0) {
         // The registration is the client's latest command: without this a new entry (tick 0)
         // would look silent since system start and be closed by the watchdog's next check.
@@ -59,11 +81,13 @@ void HandleRegister(CommandCall& call) {
         service.ClientToCM_Locked(index);
     } else if (index == ClientRegistry::kAlreadyConnected) {
         service.WriteLog(std::string(tcp::kLogClientPrefix) + call.session.ip +
-                         std::string(tcp::kLogAlreadyConnected));
+                             std::string(tcp::kLogAlreadyConnected),
+                         LogKind::Warning);
         call.Refuse(tcp::kAlreadyConnected);
     } else if (index == ClientRegistry::kBlocked) {
-        service.WriteLog(std::string(tcp::kLogClientPrefix) + call.session.ip +
-                         std::string(tcp::kLogIsBlocked));
+        service.WriteLog(
+            std::string(tcp::kLogClientPrefix) + call.session.ip + std::string(tcp::kLogIsBlocked),
+            LogKind::Warning);
         call.Refuse(tcp::kBlocked);
     } else {
         call.processor.RegistryFullLog().Count();

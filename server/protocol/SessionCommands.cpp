@@ -41,13 +41,22 @@ void ReportRight(CommandCall& call, bool ClientEntry::*right, int granted, int w
 }  // namespace
 
 void HandlePassMode(CommandCall& call) {
-    call.LogWithPeer(tcp::kLogPassMode);
+    call.LogWithPeer(tcp::kLogPassMode, LogKind::Traffic);
     call.code = PassModeReply(call.service.PassMode());
     call.SendReplyNow();
 }
 
 void HandlePass(CommandCall& call) {
-    call.LogWithPeer(tcp::kLogPass);
+    call.LogWithPeer(tcp::kLogPass, LogKind::Traffic);
+    PasswordGuessGuard& guard = call.processor.PasswordGuard();
+    guard.NotePasswordVersion(call.service.PasswordVersion());
+    // A locked-out address's password is not checked: refused as a wrong one when the lockout
+    // ends, so that a guesser learns nothing and waits.
+    if (const uint32_t lockedMs = guard.LockedFor(call.session.ip)) {
+        call.result.replyDelay = std::chrono::milliseconds(lockedMs);
+        call.Refuse(tcp::kFailed);
+        return;
+    }
     const auto& params = call.command.params;
     // A parameter that is not a scrambled text throws here: reply 500 with the reason, and the
     // connection stays open without the password. While the stored password cannot be
@@ -56,10 +65,12 @@ void HandlePass(CommandCall& call) {
                          ConstantTimeEquals(UnscrambleText(Base64DecodeText(params[0]), PipeKey()),
                                             call.service.Password());
     if (!matches) {
-        call.LogWithPeer(tcp::kLogWrongPassword);
+        guard.Failed(call.session.ip);
+        call.LogWithPeer(tcp::kLogWrongPassword, LogKind::Warning);
         call.Refuse(tcp::kFailed);
         return;
     }
+    guard.Succeeded(call.session.ip);
     call.session.passwordGiven = true;
     call.code = tcp::kOk;
     call.SendReplyNow();
@@ -67,7 +78,7 @@ void HandlePass(CommandCall& call) {
 
 void HandleVersion(CommandCall& call) {
     if (!call.service.ServiceRunning()) {
-        call.LogWithPeer(tcp::kLogNotStarted);
+        call.LogWithPeer(tcp::kLogNotStarted, LogKind::Warning);
         call.Refuse(tcp::kFailed);
         return;
     }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "server/protocol/ConnectionSet.h"
+#include "server/protocol/UploadPace.h"
 #include "server/service/ICommandServer.h"
 
 namespace vnt {
@@ -14,12 +15,14 @@ namespace vnt {
 class VantorService;
 
 // What the command server allows connections that have not registered yet, so that a flood of
-// them cannot take every descriptor of the process.
+// them cannot take every descriptor of the process, and how slow an upload may be.
 struct ConnectionLimits {
     // Closed after this long without a line.
     std::chrono::milliseconds unregisteredSilence{60000};
     // Further connections from the same peer address are closed at once.
     int maxUnregisteredPerAddress = ConnectionSet::kDefaultMaxUnregisteredPerAddress;
+    // An upload slower than this ends its connection, which frees the edit lock.
+    UploadPaceLimit uploadPace;
 };
 
 // Binds the port and starts serving. Throws RangeCheckError() for a port

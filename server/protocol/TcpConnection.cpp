@@ -88,15 +88,26 @@ class ConnectionEnd : public std::runtime_error {
     explicit ConnectionEnd(std::string_view reason) : std::runtime_error(std::string(reason)) {}
 };
 
+// A stall stops the payload's read; the watch ends with the upload, however that ends.
+struct PaceWatch {
+    explicit PaceWatch(std::shared_ptr<UploadPace> watched) : pace(std::move(watched)) {
+        pace->Start();
+    }
+    ~PaceWatch() { pace->Finish(); }
+    std::shared_ptr<UploadPace> pace;
+};
+
 }  // namespace
 
 TcpConnection::TcpConnection(asio::ip::tcp::socket socket, std::string peerAddress,
                              CommandProcessor& processor, ConnectionSet& owner,
-                             TransferLanes& lanes)
+                             TransferLanes& lanes, const UploadPaceLimit& uploadPace)
     : socket_(std::move(socket)),
+      replyHold_(socket_.get_executor()),
       processor_(processor),
       owner_(owner),
       lanes_(lanes),
+      uploadPace_(uploadPace),
       quietSince_(processor.Service().GetClock().TickCount()),
       lastTransfer_(quietSince_) {
     session_.ip = std::move(peerAddress);
@@ -119,7 +130,8 @@ asio::awaitable<void> TcpConnection::Run() {
         reason = EndReason(failure);
     }
     if (!reason.empty()) {
-        processor_.Service().WriteLog(std::string(tcp::kLogServerMessage) + reason);
+        processor_.Service().WriteLog(std::string(tcp::kLogServerMessage) + reason,
+                                      LogKind::Traffic);
     }
     std::error_code ignored;
     socket_.shutdown(asio::socket_base::shutdown_both, ignored);
@@ -137,6 +149,7 @@ void TcpConnection::Disconnect() {
         // The shutdown also ends a transfer running through the socket's second descriptor.
         self->socket_.shutdown(asio::socket_base::shutdown_both, ignored);
         self->socket_.close(ignored);
+        self->replyHold_.cancel();
     });
 }
 
@@ -161,8 +174,9 @@ void TcpConnection::CloseIfQuiet(uint32_t now, uint32_t limitMs) {
         return;
     }
     if (now - quietSince_ < limitMs || closedByServer_) return;
-    processor_.Service().WriteLog(std::string(tcp::kLogTimeout) + session_.ip +
-                                  std::string(tcp::kLogTimeoutDisconnecting));
+    processor_.Service().WriteLog(
+        std::string(tcp::kLogTimeout) + session_.ip + std::string(tcp::kLogTimeoutDisconnecting),
+        LogKind::Traffic);
     Disconnect();
 }
 
@@ -191,6 +205,7 @@ asio::awaitable<void> TcpConnection::Serve() {
         heardLine_ = true;
         CommandResult result = processor_.Execute(session_, line);
         if (result.registered) owner_.Registered(this);
+        if (result.replyDelay.count() > 0) co_await HoldReply(result.replyDelay);
         if (result.followUp == FollowUp::SendFile) {
             co_await SendPhraseFile(std::move(result.output), result);
         } else if (!result.output.empty()) {
@@ -216,9 +231,16 @@ asio::awaitable<void> TcpConnection::Write(std::string bytes, bool moreFollows) 
     co_await asio::async_write(socket_, asio::buffer(bytes) + sent, asio::use_awaitable);
 }
 
+asio::awaitable<void> TcpConnection::HoldReply(std::chrono::milliseconds delay) {
+    replyHold_.expires_after(delay);
+    std::error_code cancelled;
+    co_await replyHold_.async_wait(asio::redirect_error(asio::use_awaitable, cancelled));
+    if (closedByServer_) throw ConnectionEnd(tcp::kDisconnected);
+}
+
 asio::awaitable<void> TcpConnection::SendPhraseFile(std::string reply,
                                                     const CommandResult& download) {
-    LogWithPeer(tcp::kLogSendingFile);
+    LogWithPeer(tcp::kLogSendingFile, LogKind::Traffic);
     std::optional<FileForSending> file;
     std::string openFailure;
     try {
@@ -240,11 +262,13 @@ asio::awaitable<void> TcpConnection::SendPhraseFile(std::string reply,
             co_await SendContent(*file);
         } else {
             processor_.SendFailed();
-            processor_.Service().WriteLog(std::string(tcp::kLogSendError) + openFailure);
+            processor_.Service().WriteLog(std::string(tcp::kLogSendError) + openFailure,
+                                          LogKind::Error);
         }
-        LogWithPeer(tcp::kLogFileSent);
+        LogWithPeer(tcp::kLogFileSent, LogKind::Traffic);
     } catch (const std::exception& failure) {
-        processor_.Service().WriteLog(std::string(tcp::kLogSendError) + EndReason(failure));
+        processor_.Service().WriteLog(std::string(tcp::kLogSendError) + EndReason(failure),
+                                      LogKind::Error);
         broken = std::current_exception();
     }
     // Part of a payload went out: the stream cannot be continued.
@@ -262,7 +286,7 @@ asio::awaitable<void> TcpConnection::SendContent(const FileForSending& file) {
 }
 
 asio::awaitable<void> TcpConnection::ReceiveUpload(const CommandResult& upload) {
-    // The backup, the payload and the flush run on a lane; this coroutine waits for them and
+    // The payload, the flush and the backup run on a lane; this coroutine waits for them and
     // records the upload here, as a download's end is recorded.
     asio::io_context& lane = lanes_.Next();
     const UploadOutcome outcome = co_await asio::co_spawn(
@@ -302,9 +326,20 @@ asio::awaitable<std::optional<std::string>> TcpConnection::ReceivePayload(
     const auto store = [&file](std::string_view piece) { file.Write(piece); };
     reader_.Consume(framing.Feed(reader_.Buffered(), store));
     const auto buffer = std::make_unique<std::array<char, kUploadChunk>>();
+    const PaceWatch watch(std::make_shared<UploadPace>(channel.get_executor(), uploadPace_, [&] {
+        std::error_code ignored;
+        channel.cancel(ignored);
+    }));
     while (!framing.Complete()) {
-        const std::optional<std::string_view> bytes = co_await ReadSomeFrom(channel, *buffer);
+        std::optional<std::string_view> bytes;
+        try {
+            bytes = co_await ReadSomeFrom(channel, *buffer);
+        } catch (const std::system_error&) {
+            if (watch.pace->Stalled()) throw ConnectionEnd(tcp::kUploadStalled);
+            throw;
+        }
         NoteTransfer();
+        if (bytes) watch.pace->Moved(bytes->size());
         if (!bytes) {
             // Ending the connection shuts the socket down, which this descriptor reads as the
             // end of the stream.
@@ -320,9 +355,9 @@ asio::awaitable<std::optional<std::string>> TcpConnection::ReceivePayload(
         if (used < bytes->size()) reader_.Append(bytes->substr(used));
     }
     processor_.Service().WriteLog(tcp::kLogFileReceived);
-    std::optional<std::string> failure = file.Commit();
-    stored = file.CommittedVersion();
-    co_return failure;
+    co_return file.Commit([this, &upload, &stored](TempFileBeside& content) {
+        return processor_.StoreUpload(upload, content, stored);
+    });
 }
 
 std::string TcpConnection::EndReason(const std::exception& failure) const {
@@ -337,8 +372,8 @@ std::string TcpConnection::EndReason(const std::exception& failure) const {
     return failure.what();
 }
 
-void TcpConnection::LogWithPeer(std::string_view text) const {
-    processor_.Service().WriteLog(std::string(text) + session_.ip + ")");
+void TcpConnection::LogWithPeer(std::string_view text, LogKind kind) const {
+    processor_.Service().WriteLog(std::string(text) + session_.ip + ")", kind);
 }
 
 }  // namespace vnt

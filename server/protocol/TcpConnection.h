@@ -1,9 +1,10 @@
 #pragma once
 // One workstation client's TCP connection: a coroutine on the connection's executor reads lines,
 // hands each to the command processor, writes what it returns and carries out the file
-// transfers on a transfer lane (downloads with sendfile(2) straight from the file, uploads with
-// their backup streamed into a temporary file and flushed there), so that the command loop never
-// waits for a disk. Nothing is held locked while it waits for the network or the disk.
+// transfers on a transfer lane (downloads with sendfile(2) straight from the file, uploads
+// streamed into a temporary file, flushed and put in place with their backup there), so that the
+// command loop never waits for a disk. Nothing is held locked while it waits for the network or
+// the disk.
 // Command lines are read through a small buffer of the connection's own, so an idle connection
 // stays cheap; an upload reads through a large one for as long as it lasts. Failures end the
 // connection; they never reach the server.
@@ -11,6 +12,7 @@
 #include <asio/awaitable.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/posix/stream_descriptor.hpp>
+#include <asio/steady_timer.hpp>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -23,6 +25,8 @@
 #include "server/protocol/ClientSession.h"
 #include "server/protocol/CommandSocket.h"
 #include "server/protocol/LineReader.h"
+#include "server/protocol/UploadPace.h"
+#include "server/service/LogKind.h"
 
 namespace vnt {
 
@@ -35,9 +39,11 @@ class TcpConnection final : public ClientContext,
                             public std::enable_shared_from_this<TcpConnection> {
   public:
     // The socket's executor must run on one thread at a time (a strand or a one-thread context).
-    // `peerAddress` is the client's IP address as the log and the registry show it.
+    // `peerAddress` is the client's IP address as the log and the registry show it; an upload
+    // slower than `uploadPace` ends the connection.
     TcpConnection(asio::ip::tcp::socket socket, std::string peerAddress,
-                  CommandProcessor& processor, ConnectionSet& owner, TransferLanes& lanes);
+                  CommandProcessor& processor, ConnectionSet& owner, TransferLanes& lanes,
+                  const UploadPaceLimit& uploadPace = {});
 
     // Serves the connection until it ends, then runs the disconnect handling and leaves the
     // set. Never throws.
@@ -58,6 +64,8 @@ class TcpConnection final : public ClientContext,
     // `moreFollows`: the bytes are sent with MSG_MORE, so that they leave together with what is
     // sent next instead of in a small segment of their own.
     asio::awaitable<void> Write(std::string bytes, bool moreFollows = false);
+    // Waits before a reply that is held back; ends the connection when it is closed meanwhile.
+    asio::awaitable<void> HoldReply(std::chrono::milliseconds delay);
     // Sends `reply` (the command's answer), the payload length and the file's bytes.
     asio::awaitable<void> SendPhraseFile(std::string reply, const CommandResult& download);
     asio::awaitable<void> SendContent(const FileForSending& file);
@@ -68,8 +76,8 @@ class TcpConnection final : public ClientContext,
         PhraseFileVersion stored;            // the version put in place
     };
     asio::awaitable<void> ReceiveUpload(const CommandResult& upload);
-    // On a transfer lane, through `channel` (a second descriptor of the socket): the backup,
-    // the reply that asks for the payload, then the payload into the phrase file.
+    // On a transfer lane, through `channel` (a second descriptor of the socket): the reply that
+    // asks for the payload, then the payload into the phrase file with its backup.
     asio::awaitable<UploadOutcome> ReceiveOnLane(asio::posix::stream_descriptor channel,
                                                  const CommandResult& upload);
     // Reads one payload into the upload. The failure's text, or nothing when the upload is in
@@ -81,12 +89,14 @@ class TcpConnection final : public ClientContext,
     void NoteTransfer();
     std::string EndReason(const std::exception& failure) const;
     asio::awaitable<void> RunDisconnectHook();
-    void LogWithPeer(std::string_view text) const;
+    void LogWithPeer(std::string_view text, LogKind kind) const;
 
     CommandSocket socket_;
+    asio::steady_timer replyHold_;  // on the executor
     CommandProcessor& processor_;
     ConnectionSet& owner_;
     TransferLanes& lanes_;
+    const UploadPaceLimit uploadPace_;
     ClientSession session_;
     // On the executor, or on a lane while the executor's coroutine waits for its transfer.
     LineReader reader_;

@@ -7,7 +7,6 @@
 #include <system_error>
 
 #include "server/service/FileContentCopy.h"
-#include "server/service/FileFreshness.h"
 
 namespace vnt {
 
@@ -51,13 +50,11 @@ void UploadFile::Write(std::string_view bytes) {
     }
 }
 
-std::optional<std::string> UploadFile::Commit() {
+std::optional<std::string> UploadFile::Commit(const Placement& place) {
     if (!failure_ && TargetIsReadOnly(target_)) Fail(EACCES);
     if (failure_) return failure_;
     try {
-        temp_->PutInPlace(target_);
-        struct stat info {};
-        if (::fstat(temp_->Fd(), &info) == 0) committed_ = VersionOf(info);
+        failure_ = place(*temp_);
     } catch (const std::system_error& error) {
         failure_ = ReasonOf(error);
     }

@@ -7,12 +7,12 @@
 // behind by a server that was killed is named ".<phrase file name>.upload-<pid>-<n>" and is
 // removed at the next start (RemoveStaleTempFiles with kUploadTempKind).
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/TempFileBeside.h"
-#include "server/registry/ClientEntry.h"
 
 namespace vnt {
 
@@ -24,10 +24,10 @@ class UploadFile {
     UploadFile& operator=(const UploadFile&) = delete;
 
     void Write(std::string_view bytes);
-    // Puts the content in place; the failure's text when that (or an earlier step) failed.
-    std::optional<std::string> Commit();
-    // The version put in place by a successful Commit.
-    const PhraseFileVersion& CommittedVersion() const { return committed_; }
+    // Puts the whole content in place through a caller that may still refuse it; the failure
+    // text of that caller or of an earlier step, nothing once the content is in place.
+    using Placement = std::function<std::optional<std::string>(TempFileBeside& content)>;
+    std::optional<std::string> Commit(const Placement& place);
 
     // Empty once the upload failed.
     std::filesystem::path TempPath() const;
@@ -38,7 +38,6 @@ class UploadFile {
     std::filesystem::path target_;
     std::optional<TempFileBeside> temp_;
     std::optional<std::string> failure_;
-    PhraseFileVersion committed_;
 };
 
 }  // namespace vnt

@@ -15,6 +15,7 @@
 #include "server/service/DateTimeFormat.h"
 #include "server/service/FileContentCopy.h"
 #include "server/service/FileFreshness.h"
+#include "server/service/PhraseFileReplacement.h"
 #include "server/service/VantorService.h"
 
 namespace vnt {
@@ -38,17 +39,16 @@ std::optional<FileIdentity> IdentityOf(const std::filesystem::path& file) {
                         info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec, info.st_size};
 }
 
-// The backup's content in a flushed temporary file beside the phrase file, with the phrase
-// file's permissions and owner.
+// The backup's content in a temporary file beside the phrase file, with the phrase file's
+// permissions and owner.
 void FillReplacement(const TempFileBeside& replacement, const std::filesystem::path& backup,
                      const std::filesystem::path& phraseFile) {
-    const FileHandle source(::open(backup.c_str(), O_RDONLY | O_CLOEXEC));
+    // Listed as a regular file; one swapped for a link since is not followed.
+    const FileHandle source(::open(backup.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (source.Get() < 0)
         throw std::system_error(errno, std::generic_category(), "cannot open " + backup.string());
     KeepModeAndOwner(phraseFile, replacement.Fd());
     CopyFileContent(source.Get(), replacement.Fd(), replacement.Path());
-    if (::fsync(replacement.Fd()) != 0)
-        throw std::system_error(errno, std::generic_category(), "cannot flush");
 }
 
 // Why the phrase file may not be replaced now; nothing when it may. Caller holds ServerLock.
@@ -70,16 +70,20 @@ RestoreOutcome Replace(VantorService& service, const std::filesystem::path& back
     const std::optional<FileIdentity> before = IdentityOf(file);
     TempFileBeside replacement(file, kUploadTempKind, 0666);
     FillReplacement(replacement, backup, file);
-    // A missing phrase file has nothing to keep.
-    if (before && !phrases.MakeBackup())
+    std::optional<RestoreOutcome> refusal;
+    const ReplacementOutcome outcome = ReplacePhraseFile(
+        service,
+        {.content = replacement, .target = file, .backupEvenWhenOff = true, .allowed_Locked = [&] {
+             refusal = Refusal_Locked(phrases);
+             if (!refusal && IdentityOf(file) != before)
+                 refusal = RestoreOutcome{Result::Changed, ""};
+             return !refusal;
+         }});
+    if (outcome.result == ReplacementOutcome::Result::BackupFailed)
         return {Result::Failed, "the current phrase file could not be backed up"};
+    if (refusal) return *refusal;
     std::unique_lock guard(service.ServerLock());
-    if (auto refusal = Refusal_Locked(phrases)) return *refusal;
-    if (IdentityOf(file) != before) return {Result::Changed, ""};
-    replacement.PutInPlace(file);
-    struct stat placed {};
-    if (::fstat(replacement.Fd(), &placed) == 0)
-        NoteCurrentVersion_Locked(service, VersionOf(placed));
+    if (outcome.placed.Known()) NoteCurrentVersion_Locked(service, outcome.placed);
     phrases.SetLastEditor("");
     phrases.SetLastFileUpdateNow();
     return {Result::Restored, ""};
@@ -112,7 +116,8 @@ RestoreOutcome RestoreBackup(VantorService& service, std::string_view name) {
                          chosen->name);
         service.NotifyManager(phrases.FileStatusMessage());
     } else if (outcome.result == Result::Failed) {
-        service.WriteLog("Error restoring backup " + chosen->name + ": " + outcome.detail);
+        service.WriteLog("Error restoring backup " + chosen->name + ": " + outcome.detail,
+                         LogKind::Error);
     }
     return outcome;
 }

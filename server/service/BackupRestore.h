@@ -3,11 +3,11 @@
 // one of them. A restore takes only a name that the backup listing itself produced, and only
 // while no workstation holds the edit lock and the file is writable and transferred by the
 // service (mode 0). The chosen backup is copied to a temporary file beside the phrase file and
-// flushed, the current file is backed up as before an upload, and the copy is renamed over the
-// phrase file, so a download running meanwhile sends the old or the new content whole. The copy
-// is made before the backup because the backup's rotation may delete the oldest backup, which
-// may be the one chosen. Right before the rename, under ServerLock held exclusively, the lock
-// and the file are checked again: a file replaced meanwhile (an upload) is not overwritten.
+// put in place by ReplacePhraseFile, which backs up the current file first (even with backups
+// off) and renames the copy over it, so a download running meanwhile sends the old or the new
+// content whole. The copy is made before the backup because the backup's rotation may delete the
+// oldest backup, which may be the one chosen. Right before the rename, under ServerLock, the
+// lock and the file are checked again: a file replaced meanwhile (an upload) is not overwritten.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,8 +27,9 @@ struct RestoreOutcome {
 // The backups of the current phrase file, newest first. Main loop.
 std::vector<BackupInfo> PhraseFileBackups(VantorService& service);
 
-// Main loop. Logs a restore; on success the manager gets the file status, every workstation's
-// next download sends the restored content (the last editor is cleared too).
+// Copies a whole file, so it runs off the main loop (any thread). Logs a restore; on success the
+// manager gets the file status, every workstation's next download sends the restored content
+// (the last editor is cleared too).
 RestoreOutcome RestoreBackup(VantorService& service, std::string_view name);
 
 // "backup:" + name + ";" + size in bytes + ";" + last-write time in the server's date-time text.

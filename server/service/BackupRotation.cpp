@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <ctime>
+#include <set>
 #include <tuple>
 
 namespace vnt {
@@ -16,8 +18,10 @@ std::optional<std::chrono::system_clock::time_point> LastWriteTime(
 }
 
 std::optional<BackupInfo> BackupInfoOf(const std::filesystem::directory_entry& entry) {
+    // A symbolic link could lead anywhere, so only the entry itself counts.
     std::error_code error;
-    if (!entry.is_regular_file(error) || error) return std::nullopt;
+    if (!std::filesystem::is_regular_file(entry.symlink_status(error)) || error)
+        return std::nullopt;
     const std::uintmax_t size = entry.file_size(error);
     if (error) return std::nullopt;
     const auto time = LastWriteTime(entry);
@@ -27,6 +31,38 @@ std::optional<BackupInfo> BackupInfoOf(const std::filesystem::directory_entry& e
 
 bool NewerFirst(const BackupInfo& a, const BackupInfo& b) {
     return std::tie(a.lastWrite, a.name) > std::tie(b.lastWrite, b.name);
+}
+
+// Days since 1970-01-01 of the local calendar date.
+int64_t LocalDay(std::chrono::system_clock::time_point when) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const std::chrono::year_month_day date{std::chrono::year(local.tm_year + 1900),
+                                           std::chrono::month(local.tm_mon + 1),
+                                           std::chrono::day(local.tm_mday)};
+    return std::chrono::sys_days(date).time_since_epoch().count();
+}
+
+// The backups of the list that the rule keeps, by index.
+std::set<size_t> KeptBackups(const std::vector<ScannedBackup>& backups, const RotationRule& rule,
+                             std::chrono::system_clock::time_point now) {
+    std::vector<size_t> newestFirst(backups.size());
+    for (size_t i = 0; i < newestFirst.size(); ++i) newestFirst[i] = i;
+    // Of equal times the first listed counts as the older one, as the scan chooses the oldest.
+    std::sort(newestFirst.begin(), newestFirst.end(), [&backups](size_t a, size_t b) {
+        return std::tie(backups[a].lastWrite, a) > std::tie(backups[b].lastWrite, b);
+    });
+    std::set<size_t> kept;
+    std::set<int64_t> daysSeen;
+    const int64_t today = LocalDay(now);
+    for (size_t rank = 0; rank < newestFirst.size(); ++rank) {
+        const size_t index = newestFirst[rank];
+        if (rank < static_cast<size_t>(std::max(rule.maxCount, 0))) kept.insert(index);
+        const int64_t day = LocalDay(backups[index].lastWrite);
+        if (today - day < rule.keepDays && daysSeen.insert(day).second) kept.insert(index);
+    }
+    return kept;
 }
 
 }  // namespace
@@ -51,12 +87,37 @@ BackupScan ScanBackups(const std::filesystem::path& folder,
         auto time = LastWriteTime(entry);
         if (!time) continue;
         ++scan.count;
+        scan.backups.push_back({entry.path(), *time});
         if (*time < earliest) {
             earliest = *time;
             scan.oldest = entry.path();
         }
     }
     return scan;
+}
+
+std::optional<std::filesystem::path> NextExpiredBackup(const BackupScan& scan,
+                                                       const RotationRule& rule,
+                                                       std::chrono::system_clock::time_point now,
+                                                       const std::filesystem::path& spared) {
+    // The spared backup takes one of the places the count keeps.
+    std::vector<ScannedBackup> others;
+    RotationRule rest = rule;
+    for (const ScannedBackup& backup : scan.backups) {
+        if (!spared.empty() && backup.path == spared)
+            --rest.maxCount;
+        else
+            others.push_back(backup);
+    }
+    const std::set<size_t> kept = KeptBackups(others, rest, now);
+    std::optional<std::filesystem::path> oldest;
+    auto earliest = now;
+    for (size_t i = 0; i < others.size(); ++i) {
+        if (kept.count(i) || others[i].lastWrite >= earliest) continue;
+        earliest = others[i].lastWrite;
+        oldest = others[i].path;
+    }
+    return oldest;
 }
 
 std::optional<std::string> BackupFileName(std::string_view fileName, std::string_view stamp) {

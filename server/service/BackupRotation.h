@@ -12,9 +12,23 @@
 
 namespace vnt {
 
+struct ScannedBackup {
+    std::filesystem::path path;
+    std::chrono::system_clock::time_point lastWrite;
+};
+
 struct BackupScan {
     int count = 0;
     std::optional<std::filesystem::path> oldest;
+    std::vector<ScannedBackup> backups;  // every counted entry, in the order listed
+};
+
+// What the rotation keeps: the newest maxCount backups and, beyond them, the newest backup of
+// each of the last keepDays local calendar days (today included), so that a burst of saves
+// today cannot rotate out yesterday's version.
+struct RotationRule {
+    int maxCount = 0;
+    int keepDays = 0;
 };
 
 // True for a name the scan counts: it ends with ".vtp.bak" (letter case ignored).
@@ -25,6 +39,14 @@ bool MatchesBackupPattern(std::string_view name);
 // listed stays. Throws std::filesystem::filesystem_error when the folder cannot be read.
 BackupScan ScanBackups(const std::filesystem::path& folder,
                        std::chrono::system_clock::time_point now);
+
+// The backup the rotation deletes next: the oldest one (first listed of equal times) that the
+// rule does not keep, never one dated `now` or later, and never `spared` (the backup just
+// made); nothing when every backup is kept. Counts only what `scan` holds.
+std::optional<std::filesystem::path> NextExpiredBackup(const BackupScan& scan,
+                                                       const RotationRule& rule,
+                                                       std::chrono::system_clock::time_point now,
+                                                       const std::filesystem::path& spared = {});
 
 // The file name with "_" + stamp inserted before the first ".vtp" and ".bak" appended; nothing
 // when the name holds no ".vtp" (compared case-sensitively).
@@ -42,8 +64,9 @@ struct BackupInfo {
 // holding no character that a one-line admin message cannot carry.
 bool IsBackupOf(std::string_view backupName, std::string_view phraseFileName);
 
-// The regular files of the folder that are backups of the phrase file, newest first (of equal
-// times the greater name first). A missing or unreadable folder lists nothing.
+// The regular files of the folder (never symbolic links) that are backups of the phrase file,
+// newest first (of equal times the greater name first). A missing or unreadable folder lists
+// nothing.
 std::vector<BackupInfo> ListBackups(const std::filesystem::path& folder,
                                     std::string_view phraseFileName);
 

@@ -14,10 +14,23 @@ namespace vnt {
 std::string FormatDateTime(std::chrono::system_clock::time_point when,
                            const DateTimeLayout& layout);
 
-// The process-wide layout.
+// Short date + " " + long time of one whole second of local time, with where the date ends and
+// whether the second is midnight, so that a caller can leave the time out at exactly midnight.
+struct SecondText {
+    std::string text;
+    size_t dateLength = 0;
+    bool midnight = false;
+};
+SecondText FormatSecond(std::chrono::sys_seconds second, const DateTimeLayout& layout);
+// True when `when`, in a midnight second, is exactly midnight (the time is then left out).
+bool ExactlyMidnight(std::chrono::system_clock::time_point when, const SecondText& second);
+
+// The process-wide layout. Its version changes with every change of the layout.
 DateTimeLayout ProcessDateTimeLayout();
+unsigned ProcessDateTimeLayoutVersion();
 void SetProcessDateTimeLayout(const DateTimeLayout& layout);
 void UseBackupSeparators();
+// FormatDateTime with the process-wide layout; formatted once per second on each thread.
 std::string FormatProcessDateTime(std::chrono::system_clock::time_point when);
 
 }  // namespace vnt

@@ -2,10 +2,12 @@
 
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -69,6 +71,17 @@ void AdmitThroughFirewall(int tcpPort, int udpPort) {
         StartDetached({"ufw", "allow", tcp + "/tcp"});
         StartDetached({"ufw", "allow", udp + "/udp"});
     }
+}
+
+// systemd names the journal's stream "<device>:<inode>"; a child that inherited the variable
+// but writes its standard error elsewhere must not take that for the journal.
+bool StderrIsJournalStream() {
+    const char* stream = std::getenv("JOURNAL_STREAM");
+    unsigned long long device = 0, inode = 0;
+    char end = 0;
+    if (!stream || std::sscanf(stream, "%llu:%llu%c", &device, &inode, &end) != 2) return false;
+    struct stat info {};
+    return fstat(STDERR_FILENO, &info) == 0 && info.st_dev == device && info.st_ino == inode;
 }
 
 }  // namespace vnt

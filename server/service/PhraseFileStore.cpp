@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <system_error>
 
@@ -256,73 +258,126 @@ void PhraseFileStore::SetBackupCount(int count) {
         log_.WriteLog("Checking backups");
         PruneBackups();
     } catch (const std::exception& e) {
-        log_.WriteLog(std::string("Error occured while removing old backup files: ") + e.what());
+        log_.WriteLog(std::string("Error occured while removing old backup files: ") + e.what(),
+                      LogKind::Error);
     }
+}
+
+int PhraseFileStore::KeepDaily() const {
+    std::lock_guard guard(lock_);
+    return keepDaily_;
+}
+
+void PhraseFileStore::SetKeepDaily(int days) {
+    std::lock_guard guard(lock_);
+    keepDaily_ = std::max(days, 0);
+}
+
+RotationRule PhraseFileStore::Rotation() const {
+    std::lock_guard guard(lock_);
+    return {backupMax_, keepDaily_};
 }
 
 void PhraseFileStore::PruneBackups() {
     const auto folder = BackupFolder();
-    const int max = BackupMaxCount();
+    const RotationRule rule = Rotation();
     bool deleted = true;
     while (deleted) {
-        BackupScan scan = ScanBackups(folder, clock_.Now());
-        std::string oldest = scan.oldest ? scan.oldest->filename().string() : "";
+        const auto now = clock_.Now();
+        BackupScan scan = ScanBackups(folder, now);
+        const auto expired = NextExpiredBackup(scan, rule, now);
+        const auto named = scan.count > rule.maxCount && expired ? expired : scan.oldest;
+        std::string oldest = named ? named->filename().string() : "";
         log_.WriteLog("Oldest backup file: " + oldest + " (" + std::to_string(scan.count) + " of " +
-                      std::to_string(max) + ")");
+                      std::to_string(rule.maxCount) + ")");
         deleted = false;
-        if (scan.count <= max || !scan.oldest) return;
+        if (scan.count <= rule.maxCount || !expired) return;
         std::error_code error;
-        if (!std::filesystem::remove(*scan.oldest, error) || error) {
-            log_.WriteLog("Failed to delete backup file: " + oldest);
+        if (!std::filesystem::remove(*expired, error) || error) {
+            log_.WriteLog("Failed to delete backup file: " + oldest, LogKind::Error);
             return;
         }
         log_.WriteLog("Backup file deleted: " + oldest);
-        deleted = scan.count - 1 > max;
+        deleted = scan.count - 1 > rule.maxCount;
     }
 }
 
-bool PhraseFileStore::MakeBackup() {
+BackupOutcome PhraseFileStore::MakeBackup(const BackupRequest& request) {
+    using Result = BackupOutcome::Result;
     std::filesystem::path file, folder;
-    int max;
+    RotationRule rule;
     {
         std::lock_guard guard(lock_);
-        if (!backupOn_ || netMode_ != 0) return true;
+        if ((!backupOn_ && !request.evenWhenOff) || netMode_ != 0) return {};
         file = location_;
         folder = file.parent_path() / "Vantor Backup";
-        max = backupMax_;
+        rule = {backupMax_, keepDaily_};
     }
     try {
         log_.WriteLog("Creating backup file...");
         UseBackupSeparators();
-        BackupScan scan = ScanBackups(folder, clock_.Now());
-        if (scan.count >= max && scan.oldest) {
-            std::error_code ignored;
-            std::filesystem::remove(*scan.oldest, ignored);
-        }
+        ScanBackups(folder, clock_.Now());  // creates a missing folder
         const auto backup = FreeBackupPath(folder, file.filename().string(), clock_.Now());
-        if (!backup) return true;
-        if (!CopyKeepingTime(file, *backup)) return false;
+        if (!backup) return {};
+        const Result kept = KeepVersion(file, *backup, request.replacedRightAfter);
+        if (kept != Result::Made) return {kept, {}};
         if (backupObserver_) backupObserver_(file, *backup);
-        return true;
+        // Rotated only once the new backup is whole, so that a failure or a kill on the way
+        // never leaves fewer versions than before. No log lines here.
+        const BackupScan scan = ScanBackups(folder, clock_.Now());
+        if (scan.count > rule.maxCount) {
+            if (const auto expired = NextExpiredBackup(scan, rule, clock_.Now(), *backup)) {
+                std::error_code ignored;
+                std::filesystem::remove(*expired, ignored);
+            }
+        }
+        return {Result::Made, *backup};
     } catch (const std::exception& e) {
-        log_.WriteLog(std::string("Error making backup: ") + e.what());
-        return false;
+        log_.WriteLog(std::string("Error making backup: ") + e.what(), LogKind::Error);
+        return {Result::Failed, {}};
     }
 }
 
-bool PhraseFileStore::CopyKeepingTime(const std::filesystem::path& from,
-                                      const std::filesystem::path& to) {
+void PhraseFileStore::DiscardBackup(const BackupOutcome& outcome) {
+    if (outcome.result != BackupOutcome::Result::Made) return;
+    std::error_code ignored;
+    std::filesystem::remove(outcome.backup, ignored);
+}
+
+BackupOutcome::Result PhraseFileStore::KeepVersion(const std::filesystem::path& file,
+                                                   const std::filesystem::path& backup,
+                                                   bool mayLink) {
+    using Result = BackupOutcome::Result;
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0) {
+        const int error = errno;
+        log_.WriteLog(std::generic_category().message(error));
+        return error == ENOENT ? Result::NothingToKeep : Result::Failed;
+    }
+    // A file with another name too could still be written through that name, and a symbolic
+    // link's target through the link: those are copied.
+    if (mayLink && S_ISREG(info.st_mode) && info.st_nlink == 1) {
+        if (::link(file.c_str(), backup.c_str()) == 0) return Result::Made;
+        // EXDEV, EPERM, EMLINK, ENOTSUP ...: no such link here; a copy does.
+    }
+    return CopyKeepingTime(file, backup);
+}
+
+BackupOutcome::Result PhraseFileStore::CopyKeepingTime(const std::filesystem::path& from,
+                                                       const std::filesystem::path& to) {
     const FileHandle source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     if (source.Get() < 0) {
-        log_.WriteLog(std::generic_category().message(errno));
-        return false;
+        const int error = errno;
+        log_.WriteLog(std::generic_category().message(error), LogKind::Error);
+        return error == ENOENT ? BackupOutcome::Result::NothingToKeep
+                               : BackupOutcome::Result::Failed;
     }
     // A partial copy (a full disk, a kill) never carries a backup's name, so it can never
     // outlive whole backups in the rotation; the temporary file's destructor removes it.
     TempFileBeside copy(to, kBackupTempKind);
     CopyInto(source.Get(), copy);
     copy.PutInPlace(to);
-    return true;
+    return BackupOutcome::Result::Made;
 }
 
 void PhraseFileStore::RemoveStaleTempFiles() {

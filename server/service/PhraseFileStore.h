@@ -1,8 +1,9 @@
 #pragma once
 // The state of the shared phrase file: where it is, how it is shared (FileNetMode), whether it
 // is read-only, who holds the edit lock (EditingBy), who uploaded last, when it last changed,
-// and the rotating backups made before uploads. Thread-safe; EditingBy changes only with the
-// service's ServerLock held exclusively, so a lock decision made under it is atomic.
+// and the rotating backups of the versions that uploads and restores replace. Thread-safe;
+// EditingBy changes only with the service's ServerLock held exclusively, so a lock decision made
+// under it is atomic.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -11,12 +12,32 @@
 #include <string>
 
 #include "server/registry/ClientEntry.h"
+#include "server/service/BackupRotation.h"
 #include "server/service/Clock.h"
 
 namespace vnt {
 
 class ServerLog;
 class ManagerQueue;
+
+// What MakeBackup was asked for.
+struct BackupRequest {
+    // A restore keeps the version it replaces even with backups switched off.
+    bool evenWhenOff = false;
+    // The caller renames a new file over the phrase file right after (or hands the backup to
+    // DiscardBackup), and flushes the backup folder before: the backup may then be a second
+    // name of the current file instead of a copy, since nothing writes into that file any more
+    // once it is replaced.
+    bool replacedRightAfter = false;
+};
+
+struct BackupOutcome {
+    enum class Result { Made, NotDue, NothingToKeep, Failed };
+    Result result = Result::NotDue;
+    std::filesystem::path backup;  // Made: the new backup
+    // False only when a backup was due and could not be made.
+    explicit operator bool() const { return result != Result::Failed; }
+};
 
 class PhraseFileStore {
   public:
@@ -58,13 +79,22 @@ class PhraseFileStore {
     void SetBackupOn(bool on);
     int BackupMaxCount() const;
     void SetBackupCount(int count);
-    // False when a backup was due and could not be made (the failure is logged).
-    bool MakeBackup();
+    // Days whose newest backup the rotation keeps beyond the maximum ([File] KeepDaily; 0: none).
+    int KeepDaily() const;
+    void SetKeepDaily(int days);
+    // Keeps the phrase file as it is now in the backup folder and rotates the backups. The one
+    // place where a backup is made. Failures are logged.
+    BackupOutcome MakeBackup(const BackupRequest& request = {});
+    // Removes a backup that MakeBackup made for a replacement that did not take place.
+    void DiscardBackup(const BackupOutcome& outcome);
     // Called after each backup made, with the phrase file and the backup; set before use.
     using BackupObserver =
         std::function<void(const std::filesystem::path& file, const std::filesystem::path& backup)>;
     void SetBackupObserver(BackupObserver observer) { backupObserver_ = std::move(observer); }
     std::filesystem::path BackupFolder() const;
+    // Held by whoever replaces the phrase file, so that replacements come one at a time and
+    // each one's backup holds the version that the previous one left. Taken before ServerLock.
+    std::mutex& ReplacementLock() { return replacementLock_; }
     // Removes the upload and backup temporary files that a killed server left beside the
     // phrase file and in the backup folder, each with a log line.
     void RemoveStaleTempFiles();
@@ -76,9 +106,15 @@ class PhraseFileStore {
     void UpdateReadOnly_Locked();
     void PushFileStatus_Locked();
     void PruneBackups();
+    RotationRule Rotation() const;
+    // Puts the phrase file's current version under the backup's name: a hard link where
+    // allowed, else a copy.
+    BackupOutcome::Result KeepVersion(const std::filesystem::path& file,
+                                      const std::filesystem::path& backup, bool mayLink);
     // Copies through a temporary file that is renamed into place once whole and flushed.
-    // False when the source cannot be opened (logged).
-    bool CopyKeepingTime(const std::filesystem::path& from, const std::filesystem::path& to);
+    // NothingToKeep or Failed when the source cannot be opened (logged).
+    BackupOutcome::Result CopyKeepingTime(const std::filesystem::path& from,
+                                          const std::filesystem::path& to);
 
     const Clock& clock_;
     ServerLog& log_;
@@ -102,6 +138,8 @@ class PhraseFileStore {
     bool backupOn_ = true;
     int backupMax_ = 0;
     BackupObserver backupObserver_;
+    int keepDaily_ = 7;
+    std::mutex replacementLock_;
 };
 
 }  // namespace vnt

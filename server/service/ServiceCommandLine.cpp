@@ -35,6 +35,11 @@ uint32_t Milliseconds(const std::string& option, const std::string& text) {
     return Positive(option, text, "milliseconds");
 }
 
+JournalMirror::Scope JournalScope(const std::string& option, const std::string& text) {
+    if (const auto scope = JournalScopeNamed(text)) return *scope;
+    throw std::invalid_argument(option + " needs events, all or none, not \"" + text + "\"");
+}
+
 }  // namespace
 
 ServiceCommandLine ParseServiceCommandLine(const std::vector<std::string>& arguments) {
@@ -74,12 +79,16 @@ ServiceCommandLine ParseServiceCommandLine(const std::vector<std::string>& argum
             line.silenceLimitMs = Milliseconds(argument, value(i));
         else if (argument == "--unregistered-limit")
             line.unregisteredLimitS = Positive(argument, value(i), "seconds");
+        else if (argument == "--upload-stall-limit")
+            line.uploadStallLimitMs = Milliseconds(argument, value(i));
         else if (argument == "--max-unregistered-per-address")
             line.maxUnregisteredPerAddress = Positive(argument, value(i), "connections");
         else if (argument == "--max-known-clients")
             line.maxKnownClients = Positive(argument, value(i), "clients");
         else if (argument == "--no-firewall")
             line.firewall = false;
+        else if (argument == "--journal")
+            line.journal = JournalScope(argument, value(i));
         else if (argument == "--version")
             line.action = ServiceCommandLine::Action::Version;
         else if (argument == "--help" || argument == "-h")
@@ -125,12 +134,17 @@ const char* ServiceUsage() {
            "  --silence-limit MS        silence after which a client is dropped (default 900000)\n"
            "  --unregistered-limit S    silence after which a connection that has not registered\n"
            "                            is closed (default 60)\n"
+           "  --upload-stall-limit MS   an upload that moves less than 1 KiB in this time ends\n"
+           "                            its connection, freeing the edit lock (default 60000)\n"
            "  --max-unregistered-per-address N\n"
            "                            connections from one address that have not registered;\n"
            "                            further ones are closed at once (default 64)\n"
            "  --max-known-clients N     known clients kept; registering a new one beyond is\n"
            "                            refused (default 100000)\n"
            "  --no-firewall             do not ask the host firewall to admit the ports\n"
+           "  --journal WHAT            log lines also written to standard error (the journal\n"
+           "                            under systemd): events (default: everything but the\n"
+           "                            clients' requests and answers), all, or none\n"
            "  --version                 print the version and exit\n"
            "  --help                    print this text and exit\n"
            "\n"

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "server/service/JournalMirror.h"
+
 namespace vnt {
 
 struct ServiceCommandLine {
@@ -19,9 +21,11 @@ struct ServiceCommandLine {
     uint32_t watchdogIntervalMs = 60000;
     uint32_t silenceLimitMs = 900000;
     uint32_t unregisteredLimitS = 60;
+    uint32_t uploadStallLimitMs = 60000;
     uint32_t maxUnregisteredPerAddress = 64;
     uint32_t maxKnownClients = 100000;
     bool firewall = true;
+    JournalMirror::Scope journal = JournalMirror::Scope::Events;
     // Every argument after the program name, as the log shows it (a pipe key and its file
     // masked).
     std::vector<std::string> loggedArguments;

@@ -11,48 +11,58 @@ const char* Flag(bool value) {
 }
 
 // Loads one of the client lists. A damaged line costs only itself (every one is logged), and
-// a file that was not read whole is kept beside it before the next save can replace it.
+// a file that was not read whole is kept beside it before the next save can replace it. False
+// when it was not read whole.
 template <class Load>
-void LoadRegistryFile(ServerLog& log, const Clock& clock, const std::filesystem::path& file,
+bool LoadRegistryFile(ServerLog& log, const Clock& clock, const std::filesystem::path& file,
                       Load load) {
     bool readWhole = true;
     try {
         for (const int line : load(file)) {
-            log.WriteLog("Skipped damaged line " + std::to_string(line) + " of " + file.string());
+            log.WriteLog("Skipped damaged line " + std::to_string(line) + " of " + file.string(),
+                         LogKind::Warning);
             readWhole = false;
         }
     } catch (const std::exception& e) {
-        log.WriteLog(std::string("Error reading the client lists: ") + e.what());
+        log.WriteLog(std::string("Error reading the client lists: ") + e.what(), LogKind::Error);
         readWhole = false;
     }
-    if (readWhole) return;
+    if (readWhole) return true;
     try {
-        log.WriteLog("Damaged file kept as " + KeepDamagedCopy(file, clock.Now()).string());
+        log.WriteLog("Damaged file kept as " + KeepDamagedCopy(file, clock.Now()).string(),
+                     LogKind::Warning);
     } catch (const std::exception& e) {
-        log.WriteLog(std::string("Could not keep the damaged file: ") + e.what());
+        log.WriteLog(std::string("Could not keep the damaged file: ") + e.what(), LogKind::Error);
     }
+    return false;
 }
 
 }  // namespace
 
 void VantorService::LoadRegistry() {
     const auto folder = paths_.DataFolder();
-    std::unique_lock guard(serverLock_);
-    clients_.SetSameUsers(sameUsers_);
-    LoadRegistryFile(log_, *clock_, folder / "clients.txt",
-                     [this](const auto& file) { return clients_.LoadKnownClients(file); });
-    LoadRegistryFile(log_, *clock_, folder / "block.txt",
-                     [this](const auto& file) { return clients_.LoadBlockList(file); });
+    std::vector<std::string> damaged;
+    {
+        std::unique_lock guard(serverLock_);
+        clients_.SetSameUsers(sameUsers_);
+        if (!LoadRegistryFile(log_, *clock_, folder / kKnownClientsFile,
+                              [this](const auto& file) { return clients_.LoadKnownClients(file); }))
+            damaged.push_back(kKnownClientsFile);
+        if (!LoadRegistryFile(log_, *clock_, folder / kBlockListFile,
+                              [this](const auto& file) { return clients_.LoadBlockList(file); }))
+            damaged.push_back(kBlockListFile);
+    }
+    for (const std::string& file : damaged) NoteListDamage(file);
 }
 
 void VantorService::SaveRegistry() {
     const auto folder = paths_.DataFolder();
     std::shared_lock guard(serverLock_);
     try {
-        clients_.SaveKnownClients(folder / "clients.txt");
-        clients_.SaveBlockList(folder / "block.txt");
+        clients_.SaveKnownClients(folder / kKnownClientsFile);
+        clients_.SaveBlockList(folder / kBlockListFile);
     } catch (const std::exception& e) {
-        WriteLog(std::string("Failed to save the client lists: ") + e.what());
+        WriteLog(std::string("Failed to save the client lists: ") + e.what(), LogKind::Error);
     }
 }
 
@@ -77,12 +87,12 @@ void VantorService::BlockClient(const std::string& id) {
         std::unique_lock guard(serverLock_);
         const int index = clients_.IndexOf(id);
         if (index < 0) {
-            WriteLog("Client not found: " + id);
+            WriteLog("Client not found: " + id, LogKind::Warning);
             return;
         }
         const std::string blockedId = clients_.IDOf(index);
         if (!clients_.Block(index, true)) {
-            WriteLog("Could not block client: " + id);
+            WriteLog("Could not block client: " + id, LogKind::Error);
         } else {
             if (phrases_.EditingBy() == blockedId) phrases_.SetEditingBy("");
             clients_.Remove(index, true);

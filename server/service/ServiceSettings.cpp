@@ -55,6 +55,10 @@ const std::vector<VantorService::SettingKey>& VantorService::SettingsTable() {
         {"File", "DoBackup", SettingKind::Boolean, 1, false,
          [](S& s, const V& v) { s.phrases_.SetBackupOn(v.number != 0); },
          [](const S& s) { return Number(s.phrases_.BackupOn()); }},
+        // Before BackupCount, whose setter rotates the backups by both.
+        {"File", "KeepDaily", SettingKind::Integer, 7, false,
+         [](S& s, const V& v) { s.phrases_.SetKeepDaily(v.number); },
+         [](const S& s) { return Number(s.phrases_.KeepDaily()); }},
         {"File", "BackupCount", SettingKind::Integer, 10, false,
          [](S& s, const V& v) { s.phrases_.SetBackupCount(v.number); },
          [](const S& s) { return Number(s.phrases_.BackupMaxCount()); }},
@@ -149,7 +153,7 @@ bool VantorService::LoadSettings() {
     try {
         ini = ReadConfigFile(path);
     } catch (const std::exception& e) {
-        WriteLog(std::string(kReadError) + e.what());
+        WriteLog(std::string(kReadError) + e.what(), LogKind::Error);
         return false;
     }
     settingsInForce_ = true;
@@ -159,12 +163,12 @@ bool VantorService::LoadSettings() {
             const ReadResult read = ReadValue(ini, key);
             key.apply(*this, read.value);
             if (!read.problem) continue;
-            WriteLog(std::string(kReadError) + key.key + ": " + *read.problem);
+            WriteLog(std::string(kReadError) + key.key + ": " + *read.problem, LogKind::Error);
             unreadKeys_.push_back({&key, key.current(*this)});
         }
         WriteLog("Settings loaded.");
     } catch (const std::exception& e) {
-        WriteLog(std::string(kReadError) + e.what());
+        WriteLog(std::string(kReadError) + e.what(), LogKind::Error);
     }
     return true;
 }
@@ -178,10 +182,11 @@ void VantorService::ApplyStoredPassword(const std::string& stored) {
         passwordUnreadable_ = !password;
     }
     if (password) return;
-    WriteLog(std::string(kReadError) + "the password cannot be decrypted");
+    WriteLog(std::string(kReadError) + "the password cannot be decrypted", LogKind::Error);
     WriteLog(
         "Workstations cannot log in until a new password is set with the Client Manager "
-        "or with \"vntadmin set pass\"");
+        "or with \"vntadmin set pass\"",
+        LogKind::Error);
 }
 
 // A protected password that nobody changed is written back as it was read (whether or not it
@@ -221,7 +226,7 @@ void VantorService::SaveSettings() {
         });
         WriteLog("Settings saved");
     } catch (const std::exception& e) {
-        WriteLog(std::string("Failed to save settings: ") + e.what());
+        WriteLog(std::string("Failed to save settings: ") + e.what(), LogKind::Error);
         NotifyManager("configerr");
     }
     SaveRegistry();

@@ -63,7 +63,7 @@ void UdpResponder::Receive() {
 void UdpResponder::Handle(std::size_t length) {
     const std::string text = AsciiText(buffer_.data(), length);
     const std::string ip = sender_.address().to_string();
-    log_.WriteLog("UDP IN -> " + text + " (" + ip + ")");
+    log_.WriteLog("UDP IN -> " + text + " (" + ip + ")", LogKind::Traffic);
     if (text.find("where_are_you") == std::string::npos) return;
     auto reply = replyText_();
     if (!reply) return;
@@ -73,7 +73,7 @@ void UdpResponder::Handle(std::size_t length) {
     auto bytes = CodePage::Active().EncodeUtf8(*reply);
     socket_.send_to(asio::buffer(bytes), {sender_.address(), static_cast<unsigned short>(*port)}, 0,
                     error);
-    if (!error) log_.WriteLog("UDP OUT -> " + *reply + " (" + ip + ")");
+    if (!error) log_.WriteLog("UDP OUT -> " + *reply + " (" + ip + ")", LogKind::Traffic);
 }
 
 std::optional<int> UdpResponder::ReplyPort(std::string_view request) {

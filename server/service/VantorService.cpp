@@ -28,7 +28,8 @@ VantorService::VantorService(asio::io_context& mainLoop, ServiceEnvironment env)
       commandServerFactory_(std::move(env.commandServerFactory)),
       startArguments_(std::move(env.startArguments)),
       admitThroughFirewall_(std::move(env.admitThroughFirewall)),
-      log_(*clock_, [this] { return paths_.DataFolder(); }),
+      log_(
+          *clock_, [this] { return paths_.DataFolder(); }, env.journal),
       secrets_(std::make_unique<SecretBox>(paths_.dataDir / "secret.key")),
       phrases_(*clock_, log_, pipeOut_, [this] { return paths_.DefaultPhraseFile(); }),
       addresses_(mainLoop),
@@ -57,6 +58,7 @@ bool VantorService::ServiceStart() {
     WriteLog("Service started");
     for (const auto& argument : startArguments_) WriteLog(argument);
     log_.SetLogToFile(true);
+    LoadListDamage();
     if (!StartServers()) {
         log_.Flush();
         return false;
@@ -87,7 +89,7 @@ bool VantorService::StartServers() {
         tcpServer_ = commandServerFactory_(servPort_);
         SetCouldBind(true);
     } catch (const std::exception& e) {
-        WriteLog(std::string("Unable to start server: ") + e.what());
+        WriteLog(std::string("Unable to start server: ") + e.what(), LogKind::Error);
         SetCouldBind(false);
         tcpServer_.reset();
     }
@@ -105,7 +107,7 @@ void VantorService::ActivateUdp() {
     try {
         udp_.Activate(udpPort_);
     } catch (const std::exception& e) {
-        WriteLog(std::string("UDP Server: ") + e.what());
+        WriteLog(std::string("UDP Server: ") + e.what(), LogKind::Error);
     }
 }
 
@@ -118,7 +120,7 @@ void VantorService::StopServers() {
         tcpServer_.reset();
         SaveSettings();
     } catch (const std::exception& e) {
-        WriteLog(std::string("ERROR STOPPING TCP SERVER: ") + e.what());
+        WriteLog(std::string("ERROR STOPPING TCP SERVER: ") + e.what(), LogKind::Error);
         tcpServer_.reset();
     }
     NotifyManager("stop");
@@ -164,6 +166,7 @@ void VantorService::SetPassword(std::string password) {
     bool wasUnreadable = false;
     {
         std::lock_guard guard(passwordLock_);
+        if (password != password_) ++passwordVersion_;
         password_ = std::move(password);
         storedPassword_.clear();
         wasUnreadable = std::exchange(passwordUnreadable_, false);
@@ -174,7 +177,7 @@ void VantorService::SetPassword(std::string password) {
     try {
         secrets_->RenewKey();
     } catch (const std::exception& e) {
-        WriteLog(std::string("Failed to renew the key file: ") + e.what());
+        WriteLog(std::string("Failed to renew the key file: ") + e.what(), LogKind::Error);
     }
 }
 

@@ -7,7 +7,8 @@
 // the admin commands run on the main loop (mainLoop), one at a time. TCP connection threads
 // read the settings (atomics or guarded copies), use the registry under ServerLock, change the
 // edit lock under ServerLock held exclusively, and write the log and the manager queue, which
-// are thread-safe. Lock order: ServerLock -> phrase file state -> settings -> log -> queue.
+// are thread-safe. Lock order: phrase file replacement -> ServerLock -> phrase file state ->
+// settings -> log -> queue.
 // Failures never escape: every operation logs and goes on.
 #include <asio/io_context.hpp>
 #include <atomic>
@@ -21,6 +22,7 @@
 #include "server/registry/ClientRegistry.h"
 #include "server/service/AddressMonitor.h"
 #include "server/service/BackupAuthors.h"
+#include "server/service/ClientListDamage.h"
 #include "server/service/Clock.h"
 #include "server/service/ICommandServer.h"
 #include "server/service/ManagerQueue.h"
@@ -41,6 +43,8 @@ struct ServiceEnvironment {
     std::vector<std::string> startArguments;
     // Asks the host firewall to admit the ports; not waited for. May be empty.
     std::function<void(int tcpPort, int udpPort)> admitThroughFirewall;
+    // Which log lines standard error shows, and how.
+    JournalMirror journal;
 };
 
 class VantorService {
@@ -79,6 +83,8 @@ class VantorService {
     std::string Password() const;
     // The administrator's new password; it also ends a password that cannot be decrypted.
     void SetPassword(std::string password);
+    // Counts the changes of the password by the administrator (any thread).
+    uint64_t PasswordVersion() const { return passwordVersion_; }
     // The stored password could not be decrypted (key file missing, damaged or replaced): no
     // password given by a workstation is right until the administrator sets a new one.
     bool PasswordUnreadable() const;
@@ -102,7 +108,9 @@ class VantorService {
 
     // Shared parts.
     ServerLog& Log() { return log_; }
-    void WriteLog(std::string_view message) { log_.WriteLog(message); }
+    void WriteLog(std::string_view message, LogKind kind = LogKind::Event) {
+        log_.WriteLog(message, kind);
+    }
     ManagerQueue& PipeOut() { return pipeOut_; }
     void NotifyManager(std::string_view text) { pipeOut_.Notify(text); }
     PhraseFileStore& Phrases() { return phrases_; }
@@ -124,6 +132,13 @@ class VantorService {
     // False when the ID is unknown; on success the settings are saved.
     bool SetClientRight(const std::string& id, Right right, bool granted);
     void RemoveClient(const std::string& id);
+    // A client list lost a line and no administrator has acknowledged it yet: new clients get
+    // no write and no configuration access (any thread).
+    bool ClientListsDamaged() const { return listDamage_.Active(); }
+    // The "getdamagedlists:" message: the damaged lists' file names, or none.
+    std::string DamagedListsMessage() const;
+    // The administrator's acknowledgement; the reply for the admin channel.
+    std::string AcknowledgeListDamage();
 
     struct SettingKey;  // one config.ini key: where it lives, how it loads and saves
     struct SettingValue {
@@ -146,6 +161,10 @@ class VantorService {
     void SetSameUsersRule(int rule);
     void LoadRegistry();
     void SaveRegistry();
+    // At the service start: the damage that earlier runs found and nobody acknowledged.
+    void LoadListDamage();
+    void NoteListDamage(const std::string& fileName);
+    void LogListDamage();
     void ActivateUdp();
 
     asio::io_context& mainLoop_;
@@ -169,6 +188,7 @@ class VantorService {
     // unchanged since; a save writes it back as it was.
     std::string storedPassword_;
     bool passwordUnreadable_ = false;  // storedPassword_ could not be decrypted
+    std::atomic<uint64_t> passwordVersion_{0};
     std::atomic<int> passMode_{0};
     std::atomic<bool> doStats_{true};
     std::atomic<bool> defaultWrite_{true};
@@ -182,6 +202,7 @@ class VantorService {
     BackupAuthors authors_{log_};
     std::shared_mutex serverLock_;
     ClientRegistry clients_;
+    ClientListDamage listDamage_;
     std::unique_ptr<ICommandServer> tcpServer_;
     AddressMonitor addresses_;
     UdpResponder udp_;

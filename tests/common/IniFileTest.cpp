@@ -146,6 +146,14 @@ TEST(IniFile, LineBreaksInAValueCannotAddKeys) {
     EXPECT_EQ(reread.ReadString("File", "Location"), "x  [Network] Password=evil");
 }
 
+TEST(IniFile, ANulInAValueIsStoredAsABlankSoTheFileStaysText) {
+    IniFile ini;
+    ini.WriteString("File", "Location", std::string("/srv/a\0b.vtp", 12));
+    const std::string text = ini.Serialize();
+    EXPECT_EQ(text.find('\0'), std::string::npos);
+    EXPECT_EQ(IniFile::Parse(text).ReadString("File", "Location"), "/srv/a b.vtp");
+}
+
 TEST(IniFile, Utf16FilesAreReadAndSavedAsUtf16) {
     for (const TextEncoding encoding : {TextEncoding::Utf16Le, TextEncoding::Utf16Be}) {
         SCOPED_TRACE(static_cast<int>(encoding));

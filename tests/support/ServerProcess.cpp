@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +38,16 @@ int FreePort(int type) {
     }
     close(fd);
     return ntohs(address.sin_port);
+}
+
+// "<device>:<inode>" of the file, created empty if need be.
+std::string FileIdentity(const std::string& path) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    struct stat info {};
+    const bool known = fd >= 0 && fstat(fd, &info) == 0;
+    if (fd >= 0) close(fd);
+    if (!known) throw std::runtime_error("cannot create " + path);
+    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
 }
 
 }  // namespace
@@ -81,7 +92,7 @@ ServerProcess::~ServerProcess() {
     if (pid_ > 0 && !exited_) {
         Stop();
         if (!exited_) {
-            kill(pid_, SIGKILL);
+            Signal(SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
     }
@@ -110,34 +121,50 @@ void ServerProcess::WriteConfig(const ServerOptions& options) const {
 }
 
 void ServerProcess::Start(const ServerOptions& options) {
-    std::vector<std::string> arguments = {
-        Binary().string(),      "--data-dir", dataDir_.string(),  "--documents-dir",
-        documentsDir_.string(), "--pipe",     pipePath_.string(), "--no-firewall"};
+    std::vector<std::string> arguments = options.wrapper;
+    for (std::string argument :
+         {Binary().string(), std::string("--data-dir"), dataDir_.string(),
+          std::string("--documents-dir"), documentsDir_.string(), std::string("--pipe"),
+          pipePath_.string(), std::string("--no-firewall")})
+        arguments.push_back(std::move(argument));
     arguments.insert(arguments.end(), options.extraArguments.begin(), options.extraArguments.end());
     if (geteuid() == 0) {
         arguments.insert(arguments.end(), {"--user", options.user.empty() ? "root" : options.user});
         if (!options.user.empty()) GiveFoldersTo(options.user);
     }
+    wrapped_ = !options.wrapper.empty();
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
 
+    const std::string errorFile = (temp_.Path() / "stderr.txt").string();
     std::vector<std::string> environment;
     for (char** it = environ; *it; ++it) {
-        if (std::strncmp(*it, "NOTIFY_SOCKET=", 14) != 0) environment.emplace_back(*it);
+        if (std::strncmp(*it, "NOTIFY_SOCKET=", 14) != 0 &&
+            std::strncmp(*it, "JOURNAL_STREAM=", 15) != 0) {
+            environment.emplace_back(*it);
+        }
     }
     environment.push_back("NOTIFY_SOCKET=" + notifyPath_.string());
+    if (options.stderrAsJournal) environment.push_back("JOURNAL_STREAM=" + FileIdentity(errorFile));
+    environment.insert(environment.end(), options.environment.begin(), options.environment.end());
     std::vector<char*> envp;
     for (auto& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    const std::string errorFile = (temp_.Path() / "stderr.txt").string();
     posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    int result = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (wrapped_) {
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+    }
+    int result = posix_spawnp(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (result != 0) throw std::runtime_error("cannot start " + Binary().string());
 }
@@ -193,7 +220,7 @@ bool ServerProcess::WaitForNotify(std::string_view state, std::chrono::milliseco
 }
 
 void ServerProcess::Signal(int signal) const {
-    kill(pid_, signal);
+    kill(wrapped_ ? -pid_ : pid_, signal);
 }
 
 int ServerProcess::WaitExit(std::chrono::milliseconds timeout) {

@@ -25,6 +25,10 @@ struct ServerOptions {
     std::string rawConfig;
     bool writeConfig = true;
     std::vector<std::string> extraArguments;
+    // A program the server runs under (its arguments before the server's own), e.g. strace
+    // to stop the server at a chosen system call. The two then run in a process group of their
+    // own, which every signal goes to.
+    std::vector<std::string> wrapper;
     // Wait until the service reports READY=1.
     bool waitUntilReady = true;
     // Folders to run on instead of fresh ones, e.g. those of an earlier run that was killed.
@@ -32,6 +36,11 @@ struct ServerOptions {
     // For a test run as root: the user the server serves as (--user), who is given the test's
     // folders first. Empty: the server keeps the test's own user (--user root under root).
     std::string user;
+    // Variables added to the server's environment ("NAME=value").
+    std::vector<std::string> environment;
+    // Standard error is handed over as systemd hands over the journal's stream: with
+    // JOURNAL_STREAM naming its device and inode.
+    bool stderrAsJournal = false;
 };
 
 // A free port number on loopback (bound and released; good enough for a test).
@@ -82,6 +91,7 @@ class ServerProcess {
     int notifyFd_ = -1;
     std::string notified_;
     pid_t pid_ = -1;
+    bool wrapped_ = false;
     bool exited_ = false;
     int exitStatus_ = -1;
 };

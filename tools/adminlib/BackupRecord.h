@@ -26,8 +26,9 @@ struct BackupRecord {
     std::string name;
     uint64_t size = 0;
     std::string time;
-    std::string modified;                 // ISO 8601; empty from an older server
-    std::optional<BackupAuthor> savedBy;  // nothing: unknown
+    // Initialised, so that a record written as {name, size, time} stays complete.
+    std::string modified = {};                 // ISO 8601; empty from an older server
+    std::optional<BackupAuthor> savedBy = {};  // nothing: unknown
 
     bool operator==(const BackupRecord&) const = default;
 };

@@ -3,12 +3,13 @@
 #include <array>
 #include <utility>
 
+#include "adminsocket/ClientListDamageWords.h"
 #include "common/AsciiText.h"
 
 namespace vnt {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, ReplyCode>, 38> kReplies{{
+constexpr std::array<std::pair<std::string_view, ReplyCode>, 40> kReplies{{
     {"getfilestats", ReplyCode::FileStats},
     {"clcount", ReplyCode::ClCount},
     {"cladd", ReplyCode::ClAdd},
@@ -46,6 +47,8 @@ constexpr std::array<std::pair<std::string_view, ReplyCode>, 38> kReplies{{
     {"clfile", ReplyCode::ClFile},
     {"restorebackup", ReplyCode::RestoreBackup},
     {"releaselock", ReplyCode::ReleaseLock},
+    {admin::kDamagedLists, ReplyCode::DamagedLists},
+    {admin::kAcknowledgeDamage, ReplyCode::AcknowledgeDamage},
     {"backupby", ReplyCode::BackupBy},
 }};
 

@@ -47,8 +47,11 @@ enum class ReplyCode {
     ClFile = 46,
     RestoreBackup = 47,
     ReleaseLock = 48,
+    // Damaged client lists and their acknowledgement.
+    DamagedLists = 49,
+    AcknowledgeDamage = 50,
     // Who saved a listed backup's version (follows its "backup:").
-    BackupBy = 49,
+    BackupBy = 51,
 };
 
 std::optional<ReplyCode> FindReplyCode(std::string_view keyword);

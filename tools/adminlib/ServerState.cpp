@@ -2,17 +2,21 @@
 
 #include <algorithm>
 
+#include "adminsocket/ClientListDamageWords.h"
 #include "common/AsciiText.h"
 #include "tools/adminlib/ReplyDispatcher.h"
 
 namespace vnt {
 namespace {
 
-const char* const kQueriedValues[] = {
-    "getfilemode",  "getfile",     "getbackupcount", "getport",      "getudpport",  "getfilestats",
-    "getdolog",     "getlogsize",  "getdefwrite",    "getdefconfig", "getpassmode", "getfileupdate",
-    "getdostats",   "gettcpok",    "getver",         "getip",        "getlogpath",  "getconfigpath",
-    "getsameusers", "getdobackup", "geteditsince"};
+const char* const kQueriedValues[] = {"getfilemode",  "getfile",     "getbackupcount",
+                                      "getport",      "getudpport",  "getfilestats",
+                                      "getdolog",     "getlogsize",  "getdefwrite",
+                                      "getdefconfig", "getpassmode", "getfileupdate",
+                                      "getdostats",   "gettcpok",    "getver",
+                                      "getip",        "getlogpath",  "getconfigpath",
+                                      "getsameusers", "getdobackup", admin::kDamagedLists.data(),
+                                      "geteditsince"};
 
 }  // namespace
 
@@ -43,7 +47,8 @@ std::vector<std::string> InitialQueries(std::string_view ownVersion) {
             "getver",
             "getip",
             "getlogpath",
-            "getconfigpath"};
+            "getconfigpath",
+            std::string(admin::kDamagedLists)};
 }
 
 std::vector<std::string> StatusQueries(std::string_view ownVersion) {

@@ -34,10 +34,12 @@ const std::vector<Setting> kSettings = {
     {"filestatus", "getfilestats", "getfilestats:", "", SettingKind::ReadOnly},
 };
 
+// A secret's value is not shown.
 AdminError BadValue(const Setting& setting, std::string_view value, const char* expected) {
-    return AdminError(AdminFailure::Usage, "invalid value '" + std::string(value) + "' for " +
-                                               std::string(setting.name) + ": expected " +
-                                               expected);
+    const std::string shown = setting.secret ? "" : " '" + std::string(value) + "'";
+    return AdminError(
+        AdminFailure::Usage,
+        "invalid value" + shown + " for " + std::string(setting.name) + ": expected " + expected);
 }
 
 std::string FlagValue(const Setting& setting, std::string_view value) {
@@ -73,8 +75,9 @@ std::string NormalizedSettingValue(const Setting& setting, std::string_view valu
         case SettingKind::Flag:
             return FlagValue(setting, value);
         case SettingKind::Text:
-            if (value.find_first_of("\r\n") != std::string_view::npos)
-                throw BadValue(setting, value, "text on one line");
+            // The server refuses them: config.ini could not hold them.
+            if (HasControlCharacter(value))
+                throw BadValue(setting, value, "text without control characters");
             return std::string(value);
         case SettingKind::ReadOnly:
             break;

@@ -14,7 +14,7 @@ enum class SettingKind {
     Number,    // a decimal integer
     Flag,      // 1/0 (also true/false, yes/no, on/off)
     Mode,      // 0, 1 or 2
-    Text,      // any text on one line
+    Text,      // any text without control characters
     ReadOnly,  // a state value; there is no setter
 };
 

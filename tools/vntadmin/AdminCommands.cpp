@@ -82,6 +82,7 @@ int AdminCommands::Run(const std::vector<std::string>& command) {
         {"backups", &AdminCommands::Backups},
         {"restore", &AdminCommands::Restore},
         {"release-lock", &AdminCommands::ReleaseLock},
+        {"acknowledge-damage", &AdminCommands::AcknowledgeDamage},
     };
     if (command.empty()) throw UsageError("no command given");
     auto found = kCommands.find(command.front());

@@ -60,6 +60,9 @@ class AdminCommands {
     int Backups(const Arguments& arguments);
     int Restore(const Arguments& arguments);
     int ReleaseLock(const Arguments& arguments);
+    // New clients get the default rights again after a client list was damaged
+    // (DamageCommands.cpp).
+    int AcknowledgeDamage(const Arguments& arguments);
 
     int ChangeRight(const Arguments& arguments, bool granted);
     // Reports whether the TCP server runs after a start or restart.

@@ -74,6 +74,8 @@ const char* AdminUsage() {
            "  restore NAME [--yes]        put a backup in place of the phrase file (asks first\n"
            "                              on a terminal; elsewhere only with --yes)\n"
            "  release-lock [ID]           free the edit lock (only if ID holds it, when given)\n"
+           "  acknowledge-damage          after a damaged clients.txt or block.txt: let new\n"
+           "                              clients have the default rights again\n"
            "  raw MESSAGE...              send admin messages and print every reply\n"
            "  session [--poll MS]         JSON requests on standard input, answers and events on\n"
            "                              standard output, over one connection\n"

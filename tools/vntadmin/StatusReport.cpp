@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "adminsocket/ClientListDamageWords.h"
+
 namespace vnt {
 namespace {
 
@@ -78,6 +80,9 @@ std::string FormatStatus(const ServerState& state) {
     line("Statistics:", OnOff(state.Value("getdostats")));
     line("Log file:", state.Value("getlogpath"));
     line("Config file:", state.Value("getconfigpath"));
+    if (const std::string damaged = state.Value(std::string(admin::kDamagedLists));
+        !damaged.empty())
+        line("Damaged lists:", damaged + " (new clients get no rights until acknowledge-damage)");
     if (state.compatibility == "notcompatible")
         line("Note:", "the server does not accept managers of this version");
     return out.str();

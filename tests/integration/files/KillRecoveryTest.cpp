@@ -97,7 +97,8 @@ TEST(KillRecoveryTest, AKillHalfwayThroughAnUploadKeepsTheFileAndTheNextStartCle
         KillHard(server);
     }
     EXPECT_EQ(ReadFile(site.phraseFile), "old phrases");
-    EXPECT_EQ(BackupContents(site.backups), std::vector<std::string>{"old phrases"});
+    EXPECT_EQ(BackupContents(site.backups), std::vector<std::string>{})
+        << "the backup comes with the replacement, which never happened";
     const auto stale = Named(site.phraseFolder, ".upload-");
     ASSERT_EQ(stale.size(), 1u);
 
@@ -117,8 +118,9 @@ TEST(KillRecoveryTest, AKillHalfwayThroughAnUploadKeepsTheFileAndTheNextStartCle
     EXPECT_EQ(ReadFile(site.phraseFile), "new phrases");
 }
 
-// The phrase file is a FIFO here: the backup copies what the test writes into it and waits
-// for more, which holds the server at a known point in the middle of the backup.
+// The phrase file is a FIFO here: the backup, made once the upload has arrived, copies what the
+// test writes into it and waits for more, which holds the server at a known point in the middle
+// of the backup.
 TEST(KillRecoveryTest, AKillHalfwayThroughABackupLeavesOnlyWholeBackups) {
     Site site;
     ASSERT_EQ(::mkfifo(site.phraseFile.c_str(), 0644), 0);
@@ -131,7 +133,8 @@ TEST(KillRecoveryTest, AKillHalfwayThroughABackupLeavesOnlyWholeBackups) {
         ServerProcess server(site.Options());
         auto anna = Registered(server, "anna");
         ASSERT_EQ(anna->TryFileMod().code, 200);
-        anna->Connection().SendLine("UPDATEFILE");
+        ASSERT_EQ(anna->Connection().Command("UPDATEFILE").code, 200);
+        anna->Connection().WritePayload("new phrases");
         int fifo = -1;
         ASSERT_TRUE(WaitUntil(
             [&] {
@@ -154,6 +157,84 @@ TEST(KillRecoveryTest, AKillHalfwayThroughABackupLeavesOnlyWholeBackups) {
     EXPECT_TRUE(restarted.WaitForLog("Left-over temporary file removed: " + partial.string()));
     EXPECT_EQ(Named(site.backups, ".partial-"), std::vector<fs::path>{});
     EXPECT_EQ(BackupContents(site.backups), whole);
+}
+
+// Runs the server under strace, which kills it (SIGKILL) as it enters the first of the system
+// calls named that touches `path`.
+std::vector<std::string> KilledAtFirst(const std::string& calls, const fs::path& path) {
+    return {"strace",
+            "-f",
+            "-qq",
+            "-o",
+            "/dev/null",
+            "-P",
+            path.string(),
+            "-e",
+            "trace=" + calls,
+            "-e",
+            "inject=" + calls + ":signal=KILL"};
+}
+
+ino_t InodeOf(const fs::path& file) {
+    struct stat info {};
+    return ::stat(file.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// The backup of an upload is a second name of the file it replaces, made right before the new
+// file is renamed over it: killed before the link, between the link and the rename, or after the
+// rename, the server leaves the old version whole, as the phrase file or as that backup. (The
+// rename itself cannot be told apart for strace: its first name is a temporary one.)
+TEST(KillRecoveryTest, ABackupMadeWithoutCopyingKeepsTheOldVersionThroughAKillAtEachStep) {
+    const struct Case {
+        const char* step;
+        std::string calls;
+        fs::path Site::*touched;  // what the calls touch
+        std::string phraseFileAfter;
+        bool backupMade;
+    } cases[] = {
+        {"before the link", "link,linkat", &Site::phraseFile, "old phrases", false},
+        {"after the link, as the backup folder is flushed", "fsync", &Site::backups, "old phrases",
+         true},
+        {"after the rename, as the phrase file's folder is flushed", "fsync", &Site::phraseFolder,
+         "new phrases", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        Site site;
+        WriteFile(site.phraseFile, "old phrases");
+        const ino_t oldVersion = InodeOf(site.phraseFile);
+        {
+            ServerOptions options = site.Options();
+            options.wrapper = KilledAtFirst(c.calls, site.*c.touched);
+            ServerProcess server(options);
+            auto anna = Registered(server, "anna");
+            ASSERT_EQ(anna->TryFileMod().code, 200);
+            ASSERT_EQ(anna->Connection().Command("UPDATEFILE").code, 200);
+            anna->Connection().WritePayload("new phrases");
+            ASSERT_EQ(server.WaitExit(), 128 + SIGKILL);
+        }
+        EXPECT_EQ(ReadFile(site.phraseFile), c.phraseFileAfter);
+        const auto backups = Named(site.backups, ".vtp.bak");
+        ASSERT_EQ(backups.size(), c.backupMade ? 1u : 0u);
+        if (c.backupMade) {
+            EXPECT_EQ(ReadFile(backups[0]), "old phrases");
+            EXPECT_EQ(InodeOf(backups[0]), oldVersion) << "the old file itself, not a copy";
+        }
+
+        ServerProcess restarted(site.Options());
+        EXPECT_EQ(ReadFile(site.phraseFile), c.phraseFileAfter);
+        EXPECT_EQ(LeftoverFiles(site.phraseFile), std::vector<std::string>{});
+        auto bob = Registered(restarted, "bob");
+        ASSERT_EQ(bob->TryFileMod().code, 200);
+        ASSERT_EQ(bob->Connection().Command("UPDATEFILE").code, 200);
+        bob->Connection().WritePayload("bob's phrases");
+        bool failed = true;
+        EXPECT_EQ(bob->EndFileMod(&failed).code, 200);
+        EXPECT_FALSE(failed);
+        std::vector<std::string> versions = BackupContents(site.backups);
+        EXPECT_NE(std::find(versions.begin(), versions.end(), c.phraseFileAfter), versions.end());
+        EXPECT_NE(std::find(versions.begin(), versions.end(), "old phrases"), versions.end());
+    }
 }
 
 }  // namespace

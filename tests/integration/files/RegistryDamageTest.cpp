@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "tests/support/RunProgram.h"
 #include "tests/support/ServerTraffic.h"
 #include "tests/support/TempFolder.h"
 #include "tools/adminlib/ClientRecord.h"
@@ -20,6 +21,35 @@ ServerOptions OnDataFolder(const TempFolder& data) {
     options.dataDir = data.Path();
     options.config = {{"Clients", "DefaultWriteAccess", "1"}};
     return options;
+}
+
+// The rights a registered workstation is told it has: CANWRITE and CANCONFIG.
+std::pair<int, int> RightsOf(client::WorkstationClient& workstation) {
+    return {workstation.Connection().Command("CANWRITE").code,
+            workstation.Connection().Command("CANCONFIG").code};
+}
+const std::pair<int, int> kNoRights{221, 231};
+const std::pair<int, int> kAllRights{220, 230};
+
+ProgramResult Vntadmin(const ServerProcess& server, const std::vector<std::string>& command) {
+    std::vector<std::string> arguments = {VNTADMIN_PATH, "--pipe", server.PipePath().string()};
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    return RunProgram(arguments);
+}
+
+// What the server reports to a manager that asks for the damaged lists.
+std::string DamagedLists(const ServerProcess& server) {
+    const std::string out = Vntadmin(server, {"raw", "getdamagedlists"}).out;
+    const size_t reply = out.find("getdamagedlists:");
+    if (reply == std::string::npos) return "(no reply)";
+    return out.substr(reply + 16, out.find('\n', reply) - reply - 16);
+}
+
+size_t CountIn(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
 }
 
 // The kept copies of a client list: "<name>.damaged-<stamp>".
@@ -121,6 +151,64 @@ TEST(RegistryDamageTest, ClientListsAreWrittenForOwnerAndGroupUnderAPermissiveUm
         EXPECT_EQ(Permissions(data / name), kOwnerAndGroupRead);
     }
     EXPECT_EQ(ReadFile(data / "block.txt"), IDOf("anna") + "\r\n");
+}
+
+// anna's own line lost one byte: her withdrawn rights must not come back as the defaults, not
+// even after the save has rewritten the list without her line, until an administrator says so.
+TEST(RegistryDamageTest, AClientWhoseLineWasDamagedGetsNoRightsUntilTheDamageIsAcknowledged) {
+    TempFolder data;
+    const std::string clients =
+        "VantorKnownClients 1\n"
+        "0\t\xFF\tPC\tWG\tanna\n"
+        "1\t1\tPC\tWG\tbob\n";
+    WriteFile(data / "clients.txt", clients);
+    ServerOptions options = OnDataFolder(data);
+    options.config.push_back({"Clients", "DefaultConfigAccess", "1"});
+    {
+        ServerProcess first(options);
+        EXPECT_EQ(DamagedLists(first), "clients.txt");
+        auto bob = Registered(first, "bob");
+        EXPECT_EQ(RightsOf(*bob), kAllRights);
+        bob.reset();
+        EXPECT_EQ(first.Stop(), 0);
+    }
+    ASSERT_EQ(ReadFile(data / "clients.txt").find("anna"), std::string::npos)
+        << "the save rewrote the list from its good lines";
+
+    ServerProcess second(options);
+    EXPECT_EQ(DamagedLists(second), "clients.txt");
+    auto anna = Registered(second, "anna");
+    EXPECT_EQ(RightsOf(*anna), kNoRights);
+    EXPECT_EQ(anna->TryFileMod().code, 221);
+    EXPECT_EQ(CountIn(second.ReadLog(), "Client lists damaged (clients.txt)"), 1u);
+
+    const ProgramResult acknowledged = Vntadmin(second, {"acknowledge-damage"});
+    EXPECT_EQ(acknowledged.exitCode, 0) << acknowledged.err;
+    EXPECT_EQ(acknowledged.out,
+              "damage of clients.txt acknowledged: new clients get the default rights again\n");
+    EXPECT_EQ(DamagedLists(second), "");
+    auto carl = Registered(second, "carl");
+    EXPECT_EQ(RightsOf(*carl), kAllRights);
+    EXPECT_EQ(RightsOf(*anna), kNoRights) << "rights are granted by the administrator";
+    EXPECT_EQ(Vntadmin(second, {"acknowledge-damage"}).out,
+              "no damaged client list to acknowledge\n");
+    ASSERT_EQ(DamagedCopies(data.Path(), "clients.txt").size(), 1u);
+    EXPECT_EQ(ReadFile(DamagedCopies(data.Path(), "clients.txt")[0]), clients);
+}
+
+// One changed byte of carl's line in the block list: carl is no longer known to be blocked,
+// so he may register, but with no rights at all.
+TEST(RegistryDamageTest, AClientWhoseBlockWasDamagedRegistersWithoutRights) {
+    TempFolder data;
+    WriteFile(data / "block.txt", "WG\\PC\\c\x80rl\r\n" + IDOf("dave") + "\r\n");
+    ServerOptions options = OnDataFolder(data);
+    options.config.push_back({"Clients", "DefaultConfigAccess", "1"});
+    ServerProcess server(options);
+    auto carl = Registered(server, "carl");
+    EXPECT_EQ(RightsOf(*carl), kNoRights);
+    EXPECT_EQ(DamagedLists(server), "block.txt");
+    const ProgramResult status = Vntadmin(server, {"status"});
+    EXPECT_NE(status.out.find("Damaged lists:    block.txt"), std::string::npos) << status.out;
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ TEST(DamagedSettingsTest, StopAfterAPartialReadLeavesConfigByteForByte) {
     // In the form and order the server writes, so that any rewritten key would show.
     const std::string config =
         "[File]\r\nFileMode=7\r\nLocation=" + (documents / "phrases.vtp").string() +
-        "\r\nDoBackup=1\r\nBackupCount=10\r\n\r\n[Network]\r\nPort=" +
+        "\r\nDoBackup=1\r\nKeepDaily=7\r\nBackupCount=10\r\n\r\n[Network]\r\nPort=" +
         std::to_string(FreeTcpPort()) + "\r\nUDPPort=" + std::to_string(FreeUdpPort()) +
         "\r\nPassword=" + protectedPassword +
         "\r\nPassMode=1\r\n\r\n[Logging]\r\nMaxLogSize=12a34\r\nDoLog=1\r\n\r\n[Clients]\r\n"

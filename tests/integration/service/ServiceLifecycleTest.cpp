@@ -67,6 +67,7 @@ std::vector<std::string> ConfigNamesInOrder() {
             "FileMode",
             "Location",
             "DoBackup",
+            "KeepDaily",
             "BackupCount",
             "[Network]",
             "Port",
@@ -84,7 +85,7 @@ std::vector<std::string> ConfigNamesInOrder() {
             "DoStats"};
 }
 
-TEST(ServiceLifecycleTest, FirstStartUsesDefaultsAndTheStopSavesAllFifteenKeys) {
+TEST(ServiceLifecycleTest, FirstStartUsesDefaultsAndTheStopSavesAllSixteenKeys) {
     ServerProcess server;
     ASSERT_TRUE(server.WaitForLog("Settings loaded."));
     const std::string log = server.ReadLog();

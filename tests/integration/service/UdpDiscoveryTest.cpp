@@ -6,9 +6,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
+#include "adminsocket/SocketChannel.h"
 #include "tests/support/ServerProcess.h"
+#include "tests/support/ServerTraffic.h"
 
 namespace vnt::test {
 namespace {
@@ -114,6 +118,59 @@ TEST(UdpDiscoveryTest, NoAnswerWhileTheTcpPortCouldNotBeBound) {
     EXPECT_TRUE(server.WaitForLog("UDP IN -> where_are_you:"));
     EXPECT_EQ(server.ReadLog().find("UDP OUT"), std::string::npos);
     close(holder);
+}
+
+// A restore copies a whole file, which may take seconds; strace holds its first read of the
+// backup here for 1.5 s. Discovery is answered meanwhile, and the manager's next command still
+// waits for the restore.
+TEST(UdpDiscoveryTest, ARestoreWaitingForTheDiskHoldsUpNoDiscoveryAnswer) {
+    TempFolder documents;
+    const std::filesystem::path backup =
+        documents / "Vantor/Vantor Backup/phrases_2026.01.01 10-00-00.vtp.bak";
+    WriteFile(documents / "Vantor/phrases.vtp", "current");
+    WriteFile(backup, "restored");
+    ServerOptions options;
+    options.documentsDir = documents.Path();
+    options.wrapper = {"strace",
+                       "-f",
+                       "-qq",
+                       "-o",
+                       "/dev/null",
+                       "-P",
+                       backup.string(),
+                       "-e",
+                       "trace=read",
+                       "-e",
+                       "inject=read:delay_enter=1500000:when=1"};
+    ServerProcess server(options);
+    AdminClient admin(std::make_unique<SocketChannel>(server.PipePath()));
+    admin.Connect(kReplyTimeout);
+    AdminSession session(admin, kReplyTimeout);
+
+    std::vector<std::string> replies;
+    const auto started = std::chrono::steady_clock::now();
+    std::thread restoring([&] {
+        replies = session.Exchange({"restorebackup:" + backup.filename().string(), "getport"});
+    });
+    UdpSocket sender, receiver;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the restore is reading
+    const auto asked = std::chrono::steady_clock::now();
+    sender.SendTo(server.UdpPort(), "where_are_you:" + std::to_string(receiver.Port()));
+    EXPECT_TRUE(receiver.Receive(3000).has_value());
+    const auto answered = std::chrono::steady_clock::now();
+    restoring.join();
+    const auto restored = std::chrono::steady_clock::now();
+
+    EXPECT_LT(answered - asked, std::chrono::milliseconds(500));
+    EXPECT_GT(restored - started, std::chrono::milliseconds(1400)) << "strace held the read";
+    EXPECT_GT(restored - answered, std::chrono::milliseconds(300));
+    std::vector<std::string> ordered;
+    for (const std::string& reply : replies)
+        if (reply.starts_with("restorebackup:") || reply.starts_with("getport:"))
+            ordered.push_back(reply);
+    EXPECT_EQ(ordered, (std::vector<std::string>{"restorebackup:OK",
+                                                 "getport:" + std::to_string(server.TcpPort())}));
+    EXPECT_EQ(ReadFile(documents / "Vantor/phrases.vtp"), "restored");
 }
 
 }  // namespace

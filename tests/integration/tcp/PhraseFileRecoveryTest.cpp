@@ -73,10 +73,14 @@ TEST_F(PhraseFileRecoveryTest, BackupsAreListedNewestFirstWithSizeAndTime) {
     WriteBackup("team_2026.01.01 10-00-00.vtp.bak", "another file's backup", 1);
     fs::create_directory(BackupFolder() / "phrases_folder.vtp.bak");
     const Messages messages = Only(Exchange({"getbackups"}), "backup");
-    ASSERT_EQ(messages.size(), 3u);
+    ASSERT_EQ(messages.size(), 5u);
     EXPECT_TRUE(messages[0].starts_with("backup:" + kOldBackup + ";4;")) << messages[0];
-    EXPECT_TRUE(messages[1].starts_with("backup:" + kOlderBackup + ";5;")) << messages[1];
-    EXPECT_EQ(messages[2], "backupsend");
+    // Each is followed by who saved it: nobody known for files the server did not write.
+    EXPECT_TRUE(messages[1].starts_with("backupby:")) << messages[1];
+    EXPECT_TRUE(messages[1].ends_with("Z;;;;")) << messages[1];
+    EXPECT_TRUE(messages[2].starts_with("backup:" + kOlderBackup + ";5;")) << messages[2];
+    EXPECT_TRUE(messages[3].starts_with("backupby:")) << messages[3];
+    EXPECT_EQ(messages[4], "backupsend");
 }
 
 TEST_F(PhraseFileRecoveryTest, ARestoreReachesEveryWorkstationAndKeepsTheReplacedContent) {
@@ -161,6 +165,27 @@ TEST_F(PhraseFileRecoveryTest, RefusedRestoresLeaveThePhraseFileAsItWas) {
     }
     EXPECT_EQ(ReadFile(server.DataDir() / "phrases_secret.vtp.bak"), "not a backup");
     EXPECT_EQ(LeftoverFiles(server.DefaultPhraseFile()), std::vector<std::string>{});
+}
+
+// A symbolic link named like a backup could lead to any file the server may read: it is neither
+// listed nor restored, whether it leads to a file or nowhere.
+TEST_F(PhraseFileRecoveryTest, ASymbolicLinkInTheBackupFolderIsNeitherListedNorRestored) {
+    WriteFile(server.DefaultPhraseFile(), "current content");
+    WriteBackup(kOldBackup, "backup content", 1);
+    WriteFile(server.DataDir() / "secret.txt", "a file of the server's own");
+    const std::string toFile = "phrases_2026.02.01 10-00-00.vtp.bak";
+    const std::string toNowhere = "phrases_2026.02.02 10-00-00.vtp.bak";
+    fs::create_symlink(server.DataDir() / "secret.txt", BackupFolder() / toFile);
+    fs::create_symlink(server.DataDir() / "missing.txt", BackupFolder() / toNowhere);
+
+    EXPECT_EQ(BackupNames(), Messages{kOldBackup});
+    for (const std::string& link : {toFile, toNowhere}) {
+        SCOPED_TRACE(link);
+        EXPECT_EQ(Restore(link), "restorebackup:unknown");
+        EXPECT_EQ(ReadFile(server.DefaultPhraseFile()), "current content");
+    }
+    EXPECT_EQ(Restore(kOldBackup), "restorebackup:OK");
+    EXPECT_EQ(ReadFile(server.DefaultPhraseFile()), "backup content");
 }
 
 // 12 MB each, so that the copy takes a while under the sanitizers too and downloads overlap it.

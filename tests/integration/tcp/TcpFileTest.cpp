@@ -14,16 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Takes the lock, uploads and releases it; false when the server reported 256.
-bool Upload(client::WorkstationClient& workstation, const std::string& content) {
-    EXPECT_EQ(workstation.TryFileMod().code, 200);
-    EXPECT_EQ(workstation.Connection().Command("UPDATEFILE").code, 200);
-    workstation.Connection().WritePayload(content);
-    bool failed = false;
-    EXPECT_EQ(workstation.EndFileMod(&failed).code, 200);
-    return !failed;
-}
-
 TEST(TcpFileTest, DownloadsOnlyWhenChangedOrAskedToReload) {
     ServerProcess server;
     WriteFile(server.DefaultPhraseFile(), "phrases v1");
@@ -217,8 +207,8 @@ TEST(TcpFileTest, LargeFilesTravelWholeAndTheServerMemoryStaysFlat) {
     EXPECT_LT(peakKilobytes() - before, 32 * 1024) << "the download went through memory";
 }
 
-// An upload in progress, whether its backup waits for the disk (the phrase file is a named pipe
-// the test opens later) or its payload for the network, holds up no other client; the others
+// An upload in progress, whether its payload waits for the network or its backup for the disk
+// (the phrase file is a named pipe the test opens later), holds up no other client; the others
 // then get the new file whole.
 TEST(TcpFileTest, AnUploadInProgressHoldsUpNoOtherClient) {
     ServerProcess server;
@@ -231,15 +221,15 @@ TEST(TcpFileTest, AnUploadInProgressHoldsUpNoOtherClient) {
     FifoGate disk(server.DefaultPhraseFile());
     ASSERT_EQ(anna->TryFileMod().code, 200);
 
-    anna->Connection().SendLine("UPDATEFILE");
-    ASSERT_TRUE(server.WaitForLog("Creating backup file..."));
-    EXPECT_EQ(bob->FileStat().code, 214);
-    ASSERT_TRUE(disk.Open("old"));
-    ASSERT_EQ(anna->Connection().ReadLine(), "200 Ok");
+    ASSERT_EQ(anna->Connection().Command("UPDATEFILE").code, 200);
     anna->Connection().SendRaw(length + content.substr(0, content.size() / 2));
     EXPECT_EQ(bob->FileStat().code, 214);
     EXPECT_EQ(GetFile(*bob).first, 234);
     anna->Connection().SendRaw(content.substr(content.size() / 2));
+    ASSERT_TRUE(server.WaitForLog("Creating backup file..."));
+    EXPECT_EQ(bob->FileStat().code, 214);
+    EXPECT_EQ(GetFile(*bob).first, 234);
+    ASSERT_TRUE(disk.Open("old"));
     bool failed = true;
     EXPECT_EQ(anna->EndFileMod(&failed).code, 200);
     EXPECT_FALSE(failed);

@@ -1,17 +1,13 @@
 // What the real vntserver allows connections that have not registered, clients with many IDs
 // and the process's descriptors, with low limits from its command line.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <thread>
 
+#include "tests/support/LoopbackSocket.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/ServerTraffic.h"
 
@@ -20,48 +16,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A plain socket from a chosen loopback address, closed with the object.
-class Socket {
-  public:
-    Socket(const char* from, int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        ::inet_pton(AF_INET, from, &address.sin_addr);
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) Fail("bind");
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-        if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            Fail("connect");
-        }
-    }
-    ~Socket() { ::close(fd_); }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-
-    void Send(std::string_view line) {
-        const std::string bytes = std::string(line) + "\r\n";
-        if (::write(fd_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-            Fail("write");
-        }
-    }
-
-    // The server's next line, or "" when it closed the connection instead.
-    std::string ReadLine() {
-        std::string line;
-        char c = 0;
-        while (line.find("\r\n") == std::string::npos) {
-            pollfd ready{fd_, POLLIN, 0};
-            if (::poll(&ready, 1, 10000) != 1) Fail("no answer in time");
-            if (::read(fd_, &c, 1) != 1) return "";
-            line += c;
-        }
-        return line.substr(0, line.size() - 2);
-    }
-
-  private:
-    [[noreturn]] static void Fail(const char* what) { throw std::runtime_error(what); }
-    int fd_;
-};
+using Socket = LoopbackSocket;
 
 size_t Occurrences(const std::string& text, const std::string& part) {
     size_t count = 0;

@@ -1,6 +1,8 @@
 #pragma once
 // What the phrase file tests send and check: random file contents, a download's result and the
 // backups an upload left.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <random>
 #include <string>
@@ -29,11 +31,23 @@ inline std::pair<int, std::string> GetFile(client::WorkstationClient& workstatio
     return {reply.code, content};
 }
 
-// The content of every file in the backup folder.
+// Takes the lock, uploads and releases it; false when the server reported 256.
+inline bool Upload(client::WorkstationClient& workstation, const std::string& content) {
+    EXPECT_EQ(workstation.TryFileMod().code, 200);
+    EXPECT_EQ(workstation.Connection().Command("UPDATEFILE").code, 200);
+    workstation.Connection().WritePayload(content);
+    bool failed = false;
+    EXPECT_EQ(workstation.EndFileMod(&failed).code, 200);
+    return !failed;
+}
+
+// The content of every backup in the backup folder (a name ending in ".vtp.bak"; the folder
+// also holds the index of who saved them).
 inline std::vector<std::string> BackupContents(const std::filesystem::path& backupFolder) {
     std::vector<std::string> contents;
     for (const auto& entry : std::filesystem::directory_iterator(backupFolder)) {
-        contents.push_back(ReadFile(entry.path()));
+        if (entry.path().filename().string().ends_with(".vtp.bak"))
+            contents.push_back(ReadFile(entry.path()));
     }
     return contents;
 }

@@ -123,6 +123,35 @@ class ClientListModelTest : public QObject {
         QCOMPARE(model->rowCount(), 1);
     }
 
+    // Each step: the client, "+" announced connected, "-" reported gone, "b" announced blocked,
+    // "o" announced as not connected; the count after it.
+    void connectedCountCountsOnlyConnectedRows_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QList<int>>("counts");
+        QTest::newRow("two come, one goes") << QStringList{"a+", "b+", "a-"} << QList<int>{1, 2, 1};
+        QTest::newRow("gone twice counts once")
+            << QStringList{"a+", "a-", "a-"} << QList<int>{1, 0, 0};
+        QTest::newRow("known but not connected") << QStringList{"a o", "b+"} << QList<int>{0, 1};
+        QTest::newRow("reconnects") << QStringList{"a+", "a-", "a+"} << QList<int>{1, 0, 1};
+        QTest::newRow("blocked while connected") << QStringList{"a+", "ab"} << QList<int>{1, 0};
+        QTest::newRow("announced gone") << QStringList{"a+", "a o"} << QList<int>{1, 0};
+    }
+    void connectedCountCountsOnlyConnectedRows() {
+        QFETCH(QStringList, steps);
+        QFETCH(QList<int>, counts);
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            const std::string id = "WG\\" + steps[i].left(1).toStdString();
+            const QChar what = steps[i].back();
+            if (what == u'-')
+                model->SetClientDisconnected(QString::fromStdString(id));
+            else
+                model->AddOrUpdateClient(Client(id, what == u'+' || what == u'b', what == u'b'));
+            QCOMPARE(model->ConnectedCount(), counts[i]);
+        }
+        model->ClearClients();
+        QCOMPARE(model->ConnectedCount(), 0);
+    }
+
     void lookupsAreExactOnlyForDisconnects_data() {
         QTest::addColumn<QString>("reported");
         QTest::addColumn<bool>("disconnects");

@@ -78,9 +78,17 @@ class CommandLineSwitchesTest : public QObject {
         QVERIFY(switches.error.isEmpty());
         const QString usage = UsageText();
         for (const char* word : {"-debug", "-block", "-local", "--pipe PATH", "--pipe-key KEY",
-                                 "--help", "VANTOR_PIPE ", "VANTOR_PIPE_KEY", "VANTOR_UPDATE_URL",
-                                 "VANTOR_DOWNLOAD_URL", "VANTOR_HELP_URL"})
+                                 "--help", "--version", "VANTOR_PIPE ", "VANTOR_PIPE_KEY",
+                                 "VANTOR_UPDATE_URL", "VANTOR_DOWNLOAD_URL", "VANTOR_HELP_URL"})
             QVERIFY2(usage.contains(word), word);
+    }
+
+    void versionIsAskedForWithoutTouchingTheConnection() {
+        const CommandLineSwitches switches = ParseCommandLine({"--version", "--pipe-key", "x"});
+        QVERIFY(switches.version);
+        QVERIFY(switches.error.isEmpty());
+        QVERIFY(switches.pipePath.empty());  // the bad key was not applied
+        QVERIFY(!ParseCommandLine({"-debug"}).version);
     }
 };
 

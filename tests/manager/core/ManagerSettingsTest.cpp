@@ -81,7 +81,7 @@ class ManagerSettingsTest : public QObject {
         QCOMPARE(s.serverLocation, QString("."));
         QCOMPARE(s.logPath, QString());
         QCOMPARE(s.maximized, false);
-        QCOMPARE(s.geometry, QRect(100, 50, 718, 490));
+        QCOMPARE(s.geometry, QRect(601, 295, 718, 490));  // the first start: centred
         QCOMPARE(s.columns.typeAt, ClientColumns::DefaultOrder);
         QCOMPARE(s.columns.visible, ClientColumns::DefaultVisible);
         QCOMPARE(s.columns.width, ClientColumns::DefaultWidth);
@@ -117,6 +117,11 @@ class ManagerSettingsTest : public QObject {
         QTest::newRow("partly visible stays")
             << QByteArray("Left=-700\nTop=10\nWidth=800\nHeight=600\n") << false
             << QRect(-700, 10, 800, 600);
+        QTest::newRow("only a size: centred")
+            << QByteArray("Width=800\nHeight=600\n") << false << QRect(560, 240, 800, 600);
+        QTest::newRow("larger than the desktop")
+            << QByteArray("Left=0\nTop=0\nWidth=2500\nHeight=1400\n") << false
+            << QRect(0, 0, 1920, 1080);
         QTest::newRow("only a position")
             << QByteArray("Left=5\nTop=6\n") << false << QRect(5, 6, 718, 490);
         QTest::newRow("maximized keeps the current window")

@@ -34,10 +34,10 @@ class SettingsCommandsTest : public QObject {
     void theStateRequestIsTheInitialBatch() {
         ManagerState state;
         const QStringList commands = RequestServerState(state, kVersion);
-        QCOMPARE(commands.size(), 22);
+        QCOMPARE(commands.size(), 23);
         QCOMPARE(commands.first(), QString("getcompatible:8.1.0"));
         QCOMPARE(commands.mid(1, 3), (QStringList{"cllist", "getfilemode", "getfile"}));
-        QCOMPARE(commands.last(), QString("getconfigpath"));
+        QCOMPARE(commands.mid(21), (QStringList{"getconfigpath", "getdamagedlists"}));
         QCOMPARE(state.hintStatus, int(kHintChangesPending));
     }
 

@@ -518,6 +518,9 @@ class UpdateCheckTest : public QObject {
         QTest::newRow("numbers, not text") << QStringList{"8.0.9", "8.0.10", "8.0.100"} << "8.0.9";
         QTest::newRow("later is lower") << QStringList{"8.1.0", "8.0.21"} << "8.0.21";
         QTest::newRow("no clients") << QStringList{} << "";
+        QTest::newRow("clients without a version left out")
+            << QStringList{"", "8.0.120", "", "8.1.0"} << "8.0.120";
+        QTest::newRow("only clients without a version") << QStringList{"", " "} << "";
     }
     void lowestClientVersionComparesVersionNumbers() {
         QFETCH(QStringList, versions);

@@ -179,7 +179,7 @@ class LogPagesTest : public QObject {
         DebugTrace trace(desktop.path());
         trace.SetEnabled(true);
         trace.LogTitle("8.1.0");
-        DebugPage page(trace);
+        DebugPage page(trace, *english);
         auto& memo = ChildOf<QPlainTextEdit>(page, "DebugMemo");
         QVERIFY(memo.isReadOnly());
         QCOMPARE(memo.toPlainText(), trace.Lines().join('\n'));
@@ -189,11 +189,20 @@ class LogPagesTest : public QObject {
         QCOMPARE(memo.toPlainText(), trace.Lines().join('\n'));
     }
 
+    void theDebugPageSaysWhileTheTraceFileCannotBeWritten_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("English") << 9 << "Unable to write ";
+        QTest::newRow("German") << 7 << "";
+    }
     void theDebugPageSaysWhileTheTraceFileCannotBeWritten() {
+        QFETCH(int, language);
+        QFETCH(QString, start);
         QTemporaryDir desktop;
         DebugTrace trace(desktop.path());
         trace.SetEnabled(true);
-        DebugPage page(trace);
+        const std::unique_ptr<LanguageModule> texts = LanguageIn(language);
+        DebugPage page(trace, *texts);
         page.show();
         auto& problem = ChildOf<QLabel>(page, "DebugFileProblem");
         trace.DoLog("written");
@@ -204,6 +213,10 @@ class LogPagesTest : public QObject {
         trace.DoLog("not written");
         QVERIFY(problem.isVisible());
         QVERIFY(problem.text().contains(desktop.filePath("cmlog.txt")));
+        QVERIFY2(problem.text().startsWith(start.isEmpty() ? desktop.filePath("cmlog.txt") +
+                                                                 " kann nicht geschrieben werden: "
+                                                           : start),
+                 qPrintable(problem.text()));
         QVERIFY(QDir(desktop.filePath("cmlog.txt")).removeRecursively());
         trace.DoLog("written again");
         QVERIFY(!problem.isVisible());

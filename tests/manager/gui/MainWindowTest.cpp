@@ -2,9 +2,11 @@
 // show, the Update button against the settings the server reported, the hint line, the
 // minimum size, the saved settings and the help address.
 #include <QDesktopServices>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -218,6 +220,55 @@ class MainWindowTest : public QObject {
         transports->Last()->written.clear();
         window->Pages().setCurrentIndex(MainWindow::kServerLog);
         QCOMPARE(transports->Last()->written, QStringList{"getlog"});
+    }
+
+    void whileConnectingTheWaitDialogShowsAndCanBeCancelled() {
+        Open();
+        session->ConnectPipe(".", false);  // the server does not answer yet
+        auto& wait = Find<QDialog>("WaitDlg");
+        QVERIFY(wait.isVisible());
+        QCOMPARE(Find<QLabel>("WaitLbl").text(), Text(TextId::WaitingToConnect));
+        QVERIFY(!Find<QPushButton>("ReconBtn").isEnabled());
+        QTest::keyClick(&wait, Qt::Key_Escape);
+        QVERIFY(!wait.isVisible());
+        QVERIFY(!session->IsConnecting());
+        QVERIFY(!session->IsConnected());
+        QVERIFY(transports->Last()->closed);
+        QVERIFY(prompts->shown.isEmpty());  // cancelled: nothing to report
+        QVERIFY(Find<QPushButton>("ReconBtn").isEnabled());
+
+        session->ConnectPipe(".", false);
+        QVERIFY(wait.isVisible());
+        transports->Last()->Deliver("VNTPIPE 1 OK");
+        QVERIFY(!wait.isVisible());
+        QVERIFY(session->IsConnected());
+    }
+
+    void afterAReconnectThePageShownBeforeComesBack() {
+        connection->SetReconnectInterval(std::chrono::milliseconds(10));
+        Open({"-debug"});
+        Connect();
+        window->Pages().setCurrentIndex(MainWindow::kPhrases);
+        transports->Last()->Fail(AdminFailure::ConnectionLost, "gone");
+        QCOMPARE(window->Pages().currentIndex(), int(MainWindow::kServer));
+        QTRY_COMPARE(transports->made.size(), 2);
+        transports->Last()->Deliver("VNTPIPE 1 OK");
+        Receive(kServerState);
+        QCOMPARE(window->Pages().currentIndex(), int(MainWindow::kPhrases));
+        // A page the administrator picks while it waits is the one that stays.
+        transports->Last()->Fail(AdminFailure::ConnectionLost, "gone");
+        window->Pages().setCurrentIndex(MainWindow::kDebug);
+        QTRY_COMPARE(transports->made.size(), 3);
+        transports->Last()->Deliver("VNTPIPE 1 OK");
+        Receive(kServerState);
+        QCOMPARE(window->Pages().currentIndex(), int(MainWindow::kDebug));
+    }
+
+    void theMinimumSizeFitsTheScreen() {
+        Open();
+        const QSize screen = window->screen()->availableGeometry().size();
+        QVERIFY(window->minimumWidth() <= screen.width());
+        QVERIFY(window->minimumHeight() <= screen.height());
     }
 
     void neverSmallerThanTheMinimum() {

@@ -2,6 +2,7 @@
 // transport: what reaches the server, what the table shows, and how the columns behave.
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -420,6 +421,53 @@ class MonitorPageTest : public QObject {
         }
         Receive({"cldel:ws1"});
         QCOMPARE(ShownIndex("ws1", 3).data(Qt::ForegroundRole).value<QBrush>(), grey);
+    }
+
+    void tabLeavesTheClientGrid() {
+        Connect();
+        Receive({Client("ws1", true), Client("ws2", true), Client("ws3", true)});
+        page->SetBlockingOffered(true);
+        SelectClients({"ws1"});
+        page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(page.get()));
+        Table().setFocus();
+        Table().setCurrentIndex(Table().model()->index(0, ClientColumns::Ip));
+        QCOMPARE(QApplication::focusWidget(), &Table());
+        QTest::keyClick(&Table(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), &Button("blockButton"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), &Table());
+    }
+
+    void theComputerNameColumnKeepsItsMinimumWidth() {
+        Connect();
+        Receive({Client("ws1", true)});
+        Header().resizeSection(ClientColumns::Status, 3000);
+        QVERIFY(Header().sectionSize(ClientColumns::ComputerName) >= 65);  // not squeezed to ~30
+        QCOMPARE(Header().sectionSize(ClientColumns::Write), 65);  // the check columns keep theirs
+        Header().resizeSection(ClientColumns::Status, 100);
+        QVERIFY(Header().sectionSize(ClientColumns::ComputerName) >
+                300);  // it takes the rest again
+    }
+
+    void theSortArrowIsDrawnInTheHeader() {
+        Connect();
+        Receive({Client("ws1", true)});
+        const int ip = ClientColumns::Ip;
+        for (bool ascending : {true, false}) {
+            page->SetColumns(page->Columns(), ClientColumns::PositionOf(page->Columns(), ip),
+                             ascending);
+            QVERIFY(Header().isSortIndicatorShown());
+            QCOMPARE(Header().sortIndicatorSection(), ip);
+            // The section with the arrow looks different from the same section without it.
+            const QRect section(Header().sectionViewportPosition(ip), 0, Header().sectionSize(ip),
+                                Header().height());
+            const QImage withArrow = Header().grab(section).toImage();
+            Header().setSortIndicatorShown(false);
+            const QImage without = Header().grab(section).toImage();
+            Header().setSortIndicatorShown(true);
+            QVERIFY(withArrow != without);
+        }
     }
 
     void sortingLeavesBlankCellsLast_data() {

@@ -256,6 +256,30 @@ class PhrasesPageTest : public QObject {
         QTEST(server->written, "sent");
     }
 
+    void restoreSaysWhyItCannotBeDoneInsteadOfAsking_data() {
+        QTest::addColumn<QString>("fileStatus");
+        QTest::addColumn<int>("text");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("a workstation edits")
+            << "getfilestats:0;WG\\ws7" << TextId::RestoreLocked << QStringList{"WG\\ws7"};
+        QTest::newRow("read-only") << "getfilestats:1;" << TextId::RestoreReadOnly << QStringList{};
+    }
+    void restoreSaysWhyItCannotBeDoneInsteadOfAsking() {
+        QFETCH(QString, fileStatus);
+        FakeTransport* server =
+            ConnectAndReceive({"cladd:10.0.0.7;1;1;WG\\ws7;;8.1.0;0;0;1;0;", fileStatus,
+                               "backup:team.vtp.2.bak;2048;15.12.2026 10:00:00", "backupsend"});
+        History().setCurrentItem(History().topLevelItem(0));
+        fixture->prompts.answer = true;
+        Restore().click();
+        QVERIFY(fixture->prompts.asked.isEmpty());
+        QCOMPARE(fixture->prompts.shown.size(), 1);
+        QCOMPARE(fixture->prompts.shown[0].caption, TextId::NotDoneCaption);
+        QTEST(fixture->prompts.shown[0].text, "text");
+        QTEST(fixture->prompts.shown[0].arguments, "arguments");
+        QVERIFY(!server->written.contains(QStringLiteral("restorebackup:team.vtp.2.bak")));
+    }
+
     void releaseEditLockIsOfferedWhileAClientHoldsIt() {
         ConnectAndReceive({"getfilestats:0;"});
         QVERIFY(!ReleaseLock().isVisibleTo(page.get()));

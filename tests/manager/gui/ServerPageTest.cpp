@@ -138,6 +138,50 @@ class ServerPageTest : public QObject {
         QVERIFY(edited.count() >= 2);
     }
 
+    void tabGoesDownThePage() {
+        page->SetConnected(true);
+        QStringList order;
+        QWidget* widget = &Location();
+        do {
+            if ((widget->focusPolicy() & Qt::TabFocus) && !widget->objectName().isEmpty() &&
+                !widget->objectName().startsWith("qt_"))
+                order << widget->objectName();
+            widget = widget->nextInFocusChain();
+        } while (widget != &Location());
+        const QStringList expected = {"ServerEdit",  "ReconBtn", "AutoSearchBtn", "PortEdit",
+                                      "UDPPortEdit", "PassBtn",  "IEProxyRadio"};
+        QCOMPARE(order.mid(0, expected.size()), expected);
+    }
+
+    void portFieldsTakeOnlyPortNumbers_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("port");
+        QTest::newRow("TCP 65535") << "PortEdit"
+                                   << "65535" << 65535;
+        QTest::newRow("TCP 65536") << "PortEdit"
+                                   << "65536" << 65535;
+        QTest::newRow("TCP 99999") << "PortEdit"
+                                   << "99999" << 65535;
+        QTest::newRow("UDP 65536") << "UDPPortEdit"
+                                   << "65536" << 65535;
+        QTest::newRow("TCP 0") << "PortEdit"
+                               << "0" << 1;
+    }
+    void portFieldsTakeOnlyPortNumbers() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(int, port);
+        page->SetConnected(true);
+        StdSpinEdit& edit = Port(field.toLatin1().constData());
+        Find<QLineEdit>(edit, "qt_spinbox_lineedit").selectAll();
+        QTest::keyClicks(&edit, typed);
+        Leave(edit);
+        QCOMPARE(edit.Position(), port);
+        const EditedSettings& edited = fixture->State().edited;
+        QCOMPARE(field == "PortEdit" ? edited.tcpPort : edited.udpPort, port);
+    }
+
     void aLowTcpPortWarnsOnLeaving_data() {
         QTest::addColumn<int>("tcpPort");
         QTest::addColumn<QString>("left");
@@ -194,8 +238,9 @@ class ServerPageTest : public QObject {
         QTest::addColumn<int>("notices");
         QTest::newRow("new password typed by users") << "" << 0 << ""
                                                      << "abc" << true << true << "abc" << 1 << 0;
+        // Said once the server has it, after Update (ManagerIntegrationTest), not here.
         QTest::newRow("password removed") << "pw" << 2 << "pw"
-                                          << "" << false << true << "" << 2 << 1;
+                                          << "" << false << true << "" << 2 << 0;
         QTest::newRow("cancelled") << "pw" << 2 << "pw"
                                    << "" << false << false << "pw" << 2 << 0;
     }

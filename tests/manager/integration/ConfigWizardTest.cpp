@@ -4,6 +4,7 @@
 // holds TCP ports so that the server cannot bind them.
 #include <QApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QTimer>
 #include <QtTest>
 
@@ -92,6 +93,34 @@ class ConfigWizardTest : public QObject {
         QCOMPARE(heading, window.language.TranslateStr(TextId::WizardServerNotFound));
         QCOMPARE(window.LocationEdit().text(), QString("."));
         QVERIFY(ServerBound(window));
+    }
+
+    void anotherManagerConnectedIsSaidOnTheServerPage() {
+        ServerProcess server;
+        ManagerWindow other(server.PipePath());
+        other.session.ConnectPipe(".", true);
+        QVERIFY(QTest::qWaitFor([&] { return other.session.IsConnected(); }, kTimeout));
+
+        ManagerWindow window(server.PipePath());
+        QString heading, detail;
+        bool detailShown = false, closeBox = true, centred = false;
+        Start start(window, [&](ConfigWizard& wizard, int) {
+            heading = PageText(wizard, "Page1", "ConLbl");
+            auto* explanation = wizard.findChild<QLabel*>("ConDetailLbl");
+            detail = explanation->text();
+            detailShown = explanation->isVisibleTo(&wizard);
+            closeBox = wizard.windowFlags().testFlag(Qt::WindowCloseButtonHint);
+            centred =
+                wizard.frameGeometry().center() == wizard.screen()->availableGeometry().center();
+            wizard.reject();
+        });
+        QCOMPARE(start.pages, QList<int>{ConfigWizard::kServerPage});
+        QCOMPARE(heading, window.language.TranslateStr(TextId::ManagerBusyHeading));
+        QVERIFY(detailShown);
+        QCOMPARE(detail, window.language.TranslateStr(TextId::ManagerBusy));
+        QVERIFY(!closeBox);  // the wizard ends by its buttons
+        QVERIFY(centred);    // on the screen, not on the window behind it
+        QVERIFY(window.prompts.shown.isEmpty());
     }
 
     // A location where the SSH login is refused: the window says what to do before page 1

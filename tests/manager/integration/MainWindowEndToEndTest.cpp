@@ -20,6 +20,7 @@
 #include "manager/gui/MainWindow.h"
 #include "manager/gui/StdSpinEdit.h"
 #include "tests/manager/core/FakePrompts.h"
+#include "tests/manager/core/LoopbackHttp.h"
 #include "tests/manager/gui/WindowTestParts.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/ServerTraffic.h"
@@ -30,6 +31,7 @@ using namespace vnt::manager;
 using vnt::manager::test::FakePrompts;
 using vnt::manager::test::RefusingUpdatePrompt;
 using vnt::manager::test::TypeInto;
+using vnt::test::ServerOptions;
 using vnt::test::ServerProcess;
 
 namespace {
@@ -166,6 +168,47 @@ class MainWindowEndToEndTest : public QObject {
         client.terminate();
         QVERIFY(client.waitForFinished());
         window.close();
+    }
+
+    void theUpdateCheckAsksWithTheVersionTheOfficeRuns() {
+        // A workstation the server knows from an earlier run has told it no version this time.
+        auto earlier = std::make_unique<ServerProcess>();
+        QCOMPARE(RunClient(*earlier, "OLDPC", {"--client-version", "8.0.120", "status"}), 0);
+        earlier->Stop();
+        ServerOptions again;
+        again.dataDir = earlier->DataDir();
+        again.documentsDir = earlier->DocumentsDir();
+        ServerProcess server(again);
+        ConnectedWindow connected(server);
+        QVERIFY(connected.Started());
+        QTemporaryDir copies;
+        std::vector<std::unique_ptr<QProcess>> workstations;
+        for (const char* version : {"8.1.0", "8.0.130"}) {
+            auto client = std::make_unique<QProcess>();
+            client->start(VNTCLIENT_PATH,
+                          {"--host", "127.0.0.1", "--port", QString::number(server.TcpPort()),
+                           "--user", "anna", "--workgroup", "WG", "--computer",
+                           QString("PC") + version, "--client-version", version, "watch",
+                           copies.filePath(version), "--interval", "1"});
+            workstations.push_back(std::move(client));
+        }
+        const auto& table = *connected.window->findChild<QTableView*>("clientsTable");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            TableTexts(table).contains("8.0.130") && TableTexts(table).contains("8.1.0"), kTimeout);
+        QVERIFY(TableTexts(table).contains("WG\\OLDPC\\anna"));
+        QCOMPARE(CellOf(table, "WG\\OLDPC\\anna", ClientColumns::Version), QString());
+
+        LoopbackWebServer web;
+        web.body = "<vantor><interval>7</interval><info>1</info></vantor>";
+        qputenv("VANTOR_UPDATE_URL", web.Url("/update8.php").toEncoded());
+        connected.window->findChild<QPushButton*>("CheckBtn")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(web.requests.size(), 1, kTimeout);
+        qunsetenv("VANTOR_UPDATE_URL");
+        QVERIFY2(web.requests[0].target.contains("version=8.0.130&"), web.requests[0].target);
+        for (auto& client : workstations) {
+            client->kill();
+            client->waitForFinished();
+        }
     }
 
     void historyRestoreAndFileColumnFollowTheWorkstations() {

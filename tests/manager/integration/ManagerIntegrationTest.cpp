@@ -1,8 +1,11 @@
 // The manager's core against the real vntserver over its real admin socket (and through the
 // real pipe bridge), with a real workstation client: the initial batch, the client list,
 // reconnection after a server restart, and a second manager kept out with BUSY.
+#include <unistd.h>
+
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
@@ -10,6 +13,7 @@
 
 #include "common/FileVersion.h"
 #include "manager/core/ManagerSession.h"
+#include "manager/core/TextIds.h"
 #include "tests/manager/core/FakePrompts.h"
 #include "tests/support/ServerProcess.h"
 
@@ -62,6 +66,22 @@ struct ScopedEnvironment {
     ~ScopedEnvironment() { qunsetenv(name); }
     const char* name;
 };
+
+// A workstation client of the server that stays connected until it is ended.
+std::unique_ptr<QProcess> Workstation(const ServerProcess& server, const QString& computer,
+                                      const QString& folder) {
+    auto client = std::make_unique<QProcess>();
+    client->start(VNTCLIENT_PATH,
+                  {"--host", "127.0.0.1", "--port", QString::number(server.TcpPort()), "--user",
+                   "anna", "--workgroup", "WG", "--computer", computer, "watch",
+                   folder + "/" + computer + ".vtp", "--interval", "1"});
+    return client;
+}
+
+// Where a copy of this test, run as another user, finds the server's admin socket.
+const char* const kForeignSocketVariable = "VANTOR_TEST_FOREIGN_SOCKET";
+// The group of that socket, as its owner sees it.
+const char* const kForeignGroupVariable = "VANTOR_TEST_FOREIGN_GROUP";
 
 ServerOptions Configured() {
     ServerOptions options;
@@ -222,6 +242,118 @@ class ManagerIntegrationTest : public QObject {
         manager.session.State().oldSettings.BackupCount = 0;
         QTRY_COMPARE(manager.session.State().oldSettings.BackupCount, 10);
         QVERIFY(manager.session.IsConnected());
+    }
+
+    void theClientCountFollowsDisconnectsAndAPortChange() {
+        ServerProcess server;
+        Manager manager(server.PipePath());
+        manager.session.ConnectPipe(".", true);
+        QVERIFY(manager.WaitUntilStarted());
+        QTemporaryDir folder;
+        std::unique_ptr<QProcess> first = Workstation(server, "PC1", folder.path());
+        std::unique_ptr<QProcess> second = Workstation(server, "PC2", folder.path());
+        const ManagerState& state = manager.session.State();
+        QTRY_COMPARE_WITH_TIMEOUT(state.clCount, 2, kStartTimeout);
+
+        first->terminate();
+        QVERIFY(first->waitForFinished());
+        QTRY_COMPARE_WITH_TIMEOUT(state.clCount, 1, kStartTimeout);
+        QCOMPARE(manager.session.Clients().rowCount(), 2);  // the gone client stays, grey
+
+        // The server starts listening on the new port; the workstation was on the old one.
+        manager.session.State().edited.tcpPort = vnt::test::FreeTcpPort();
+        manager.session.SendChangedSettings();
+        QTRY_COMPARE_WITH_TIMEOUT(manager.session.Clients().rowCount(), 2, kStartTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!manager.session.Clients().Client(manager.RowOf("PC2")).Connected,
+                                 kStartTimeout);
+        QCOMPARE(state.clCount, 0);
+        second->kill();
+        second->waitForFinished();
+    }
+
+    void anotherManagerConnectedIsSaidToBeThere() {
+        ServerProcess server;
+        Manager first(server.PipePath());
+        first.session.ConnectPipe(".", true);
+        QVERIFY(first.WaitUntilStarted());
+
+        Manager second(server.PipePath());
+        second.session.ConnectPipe(".", false);
+        QTRY_COMPARE_WITH_TIMEOUT(second.prompts.shown.size(), 1, kStartTimeout);
+        QCOMPARE(second.prompts.shown[0].text, TextId::ManagerBusy);
+        // The configuration wizard's heading says the same.
+        QCOMPARE(second.session.LastConnectFailureMessage().heading, TextId::ManagerBusyHeading);
+        QVERIFY(second.connection.IsReconnecting());
+        first.session.Disconnect();
+        QVERIFY(second.WaitUntilStarted());
+        QCOMPARE(second.prompts.shown.size(), 1);
+    }
+
+    void aUserOutsideTheAdminGroupIsToldHowToJoinIt() {
+        if (::geteuid() != 0) QSKIP("needs root to run a copy of this test as another user");
+        ServerProcess server;
+        // The server's folders are the test's own; the other user may look into them, so that it
+        // gets as far as the socket, which only the owner and the admin group may open.
+        for (std::filesystem::path folder = server.PipePath().parent_path();
+             folder != folder.root_path(); folder = folder.parent_path()) {
+            std::filesystem::permissions(folder, std::filesystem::perms::others_exec,
+                                         std::filesystem::perm_options::add);
+        }
+        QProcess copy;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(kForeignSocketVariable, QString::fromStdString(server.PipePath()));
+        environment.insert(kForeignGroupVariable,
+                           QFileInfo(QString::fromStdString(server.PipePath())).group());
+        copy.setProcessEnvironment(environment);
+        copy.setProcessChannelMode(QProcess::MergedChannels);
+        copy.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
+                               QCoreApplication::applicationFilePath(), "notAllowedAsThisUser"});
+        QVERIFY(copy.waitForFinished(30000));
+        const QByteArray output = copy.readAll();
+        QVERIFY2(copy.exitCode() == 0 && output.contains("PASS   : ManagerIntegrationTest::"
+                                                         "notAllowedAsThisUser"),
+                 output.constData());
+    }
+
+    // Run by aUserOutsideTheAdminGroupIsToldHowToJoinIt as a user who may not administer.
+    void notAllowedAsThisUser() {
+        const QByteArray socket = qgetenv(kForeignSocketVariable);
+        if (socket.isEmpty())
+            QSKIP("run as another user by aUserOutsideTheAdminGroupIsToldHowToJoinIt");
+        Manager manager(socket.toStdString());
+        manager.session.SetLocalSocket(socket.toStdString());
+        manager.session.ConnectPipe(".", false);
+        QTRY_COMPARE_WITH_TIMEOUT(manager.prompts.shown.size(), 1, kStartTimeout);
+        const FakePrompts::Shown& told = manager.prompts.shown[0];
+        QCOMPARE(told.text, TextId::NotInAdminGroup);
+        QCOMPARE(told.arguments.size(), 4);
+        QCOMPARE(told.arguments[0], QString("nobody"));
+        QCOMPARE(told.arguments[1], qEnvironmentVariable(kForeignGroupVariable));  // the socket's
+        QCOMPARE(told.arguments[2], told.arguments[1]);
+        QCOMPARE(told.arguments[3], told.arguments[0]);
+        QCOMPARE(manager.session.LastConnectFailureMessage().heading, TextId::NotAllowedHeading);
+        QVERIFY(!manager.connection.IsReconnecting());
+    }
+
+    void aRemovedPasswordIsToldOnceTheServerHasIt() {
+        ServerOptions options;
+        options.config = {{"Network", "Password", "secret"}};
+        ServerProcess server(options);
+        Manager manager(server.PipePath());
+        manager.session.ConnectPipe(".", true);
+        QVERIFY(manager.WaitUntilStarted());
+        ManagerState& state = manager.session.State();
+        QCOMPARE(state.curPass, QString("secret"));
+        state.curPass.clear();  // as the password dialog leaves it
+        QVERIFY(manager.prompts.shown.isEmpty());
+        manager.session.SendChangedSettings();
+        QTRY_COMPARE_WITH_TIMEOUT(manager.prompts.shown.size(), 1, kStartTimeout);
+        QCOMPARE(manager.prompts.shown[0].text, TextId::PasswordRemoved);
+        QVERIFY(state.oldSettings.Password.isEmpty());
+        // Later answers (another Update) say nothing more.
+        manager.session.SendChangedSettings();
+        QTest::qWait(300);
+        QCOMPARE(manager.prompts.shown.size(), 1);
     }
 
     void anUnreachableServerIsReportedOnce() {

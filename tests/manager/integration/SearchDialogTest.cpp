@@ -110,6 +110,18 @@ class SearchDialogTest : public QObject {
         }
         QVERIFY(!window.session.IsConnected());
     }
+    void autosearchSaysWhenAnotherManagerHoldsTheServerHere() {
+        ServerProcess server;
+        ManagerWindow other(server.PipePath());
+        other.session.ConnectPipe(".", true);
+        QTRY_VERIFY_WITH_TIMEOUT(other.session.IsConnected(), kTimeout);
+        ManagerWindow window(server.PipePath());
+        window.AutoSearchButton().click();
+        QVERIFY(window.prompts.asked.isEmpty());  // no "search again?": it is here, but busy
+        QCOMPARE(window.prompts.shown.size(), 1);
+        QCOMPARE(window.prompts.shown[0].text, TextId::ManagerBusy);
+        QVERIFY(!window.session.IsConnected());
+    }
 };
 
 QTEST_MAIN(SearchDialogTest)

@@ -14,18 +14,35 @@ std::string KeywordFor(std::string_view message) {
 }
 
 TEST(AdminCommandMatchTest, TheTableListsEveryCommandInItsOrder) {
-    const std::vector<std::string> expected = {
-        "start",          "stop",          "restart",        "clcount",        "cllist",
-        "getlog",         "getrunning",    "gettcpok",       "getver",         "getcompatible:",
-        "getip",          "getlogpath",    "getconfigpath",  "reloadsettings", "getfile",
-        "setfile:",       "getfilemode",   "setfilemode:",   "getfilestats",   "getfileupdate",
-        "setfileupdate:", "getdobackup",   "setdobackup:",   "getbackupcount", "setbackupcount:",
-        "getport",        "setport:",      "getudpport",     "setudpport:",    "getpass",
-        "setpass:",       "getpassmode",   "setpassmode:",   "setwrite:",      "removewrite:",
-        "setconfig:",     "removeconfig:", "getdefwrite",    "setdefwrite:",   "getdefconfig",
-        "setdefconfig:",  "getsameusers",  "sameusers:",     "delid:",         "block:",
-        "getlogsize",     "setlogsize:",   "getdolog",       "setdolog:",      "getdostats",
-        "setdostats:",    "getbackups",    "restorebackup:", "releaselock",    "releaselock:"};
+    const std::vector<std::string> expected = {"start",           "stop",
+                                               "restart",         "clcount",
+                                               "cllist",          "getlog",
+                                               "getrunning",      "gettcpok",
+                                               "getver",          "getcompatible:",
+                                               "getip",           "getlogpath",
+                                               "getconfigpath",   "reloadsettings",
+                                               "getfile",         "setfile:",
+                                               "getfilemode",     "setfilemode:",
+                                               "getfilestats",    "getfileupdate",
+                                               "setfileupdate:",  "getdobackup",
+                                               "setdobackup:",    "getbackupcount",
+                                               "setbackupcount:", "getport",
+                                               "setport:",        "getudpport",
+                                               "setudpport:",     "getpass",
+                                               "setpass:",        "getpassmode",
+                                               "setpassmode:",    "setwrite:",
+                                               "removewrite:",    "setconfig:",
+                                               "removeconfig:",   "getdefwrite",
+                                               "setdefwrite:",    "getdefconfig",
+                                               "setdefconfig:",   "getsameusers",
+                                               "sameusers:",      "delid:",
+                                               "block:",          "getdamagedlists",
+                                               "ackdamagedlists", "getlogsize",
+                                               "setlogsize:",     "getdolog",
+                                               "setdolog:",       "getdostats",
+                                               "setdostats:",     "getbackups",
+                                               "restorebackup:",  "releaselock",
+                                               "releaselock:",    "geteditsince"};
     std::vector<std::string> actual;
     for (const AdminCommand& command : AdminCommands()) {
         actual.emplace_back(command.keyword);

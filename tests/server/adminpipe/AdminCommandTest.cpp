@@ -325,5 +325,36 @@ TEST_F(AdminCommandTest, ReloadSettingsSavesBeforeItLoads) {
     EXPECT_EQ(Run("getlogsize"), Messages{"getlogsize:64"});
 }
 
+TEST_F(AdminCommandTest, TextSettingsWithControlCharactersAreRefusedAndLogged) {
+    const std::string folder = harness.Root().string();
+    const std::string before = Run("getfile").at(0);
+    RunAll({"setpass:secret"});
+    const Messages controls = {std::string("\0", 1), "\x01", "\t", "\r", "\n", "\x7F"};
+    for (const std::string& bad : controls) {
+        SCOPED_TRACE(testing::PrintToString(bad));
+        EXPECT_EQ(Run("setfile:" + folder + "/team" + bad + ".vtp"), Messages{"setfile:nofile"});
+        EXPECT_EQ(Run("getfile").at(0), before);
+        EXPECT_EQ(Run("setpass:new" + bad), Messages{});
+        EXPECT_EQ(Run("getpass"), Messages{"getpass:secret"});
+    }
+    EXPECT_TRUE(
+        harness.LogHas("Phrase file location not changed: the new one holds a control character"));
+    EXPECT_TRUE(harness.LogHas("Password not changed: the new one holds a control character"));
+}
+
+TEST_F(AdminCommandTest, DamagedListsAreReportedUntilTheyAreAcknowledged) {
+    EXPECT_EQ(Run("getdamagedlists"), Messages{"getdamagedlists:"});
+    EXPECT_EQ(Run("ackdamagedlists"), Messages{"ackdamagedlists:none"});
+
+    test::ServiceHarness damaged;
+    std::filesystem::create_directories(damaged.DataDir());
+    std::ofstream(damaged.DataDir() / "block.txt", std::ios::binary) << "WG\\PC\\c\xFFrl\r\n";
+    damaged.Start();
+    EXPECT_EQ(damaged.Run("getdamagedlists"), Messages{"getdamagedlists:block.txt"});
+    EXPECT_EQ(damaged.Run("ackdamagedlists"), (Messages{"getdamagedlists:", "ackdamagedlists:OK"}));
+    EXPECT_EQ(damaged.Run("getdamagedlists"), Messages{"getdamagedlists:"});
+    EXPECT_TRUE(damaged.LogHas("Damage of the client lists acknowledged (block.txt)"));
+}
+
 }  // namespace
 }  // namespace vnt

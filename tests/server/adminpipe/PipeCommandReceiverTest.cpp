@@ -23,6 +23,7 @@ class PipeCommandReceiverTest : public ::testing::Test {
                                  [this](const std::string& message) {
                                      if (message == "fail") throw std::out_of_range("x");
                                      handled.push_back(message);
+                                     return message != "slow";
                                  }};
 };
 
@@ -84,6 +85,23 @@ TEST_F(PipeCommandReceiverTest, AHandlerErrorStopsTheRestOfTheText) {
     EXPECT_THROW(receiver.PipeCommand(HandBuiltFrame("fail") + HandBuiltFrame("getport")),
                  std::out_of_range);
     EXPECT_TRUE(handled.empty());
+}
+
+// A command that goes on off the main loop ("slow" here) holds the ones after it, those of the
+// same text and those that come later, until it is done.
+TEST_F(PipeCommandReceiverTest, MessagesAfterOneHandledOffTheMainLoopWaitForIt) {
+    receiver.PipeCommand(HandBuiltFrame("getport") + HandBuiltFrame("slow") +
+                         HandBuiltFrame("getver"));
+    EXPECT_TRUE(receiver.Held());
+    receiver.PipeCommand(HandBuiltFrame("slow"));
+    receiver.PipeCommand(HandBuiltFrame("getudpport"));
+    EXPECT_EQ(handled, (Messages{"getport", "slow"}));
+    receiver.Resume();
+    EXPECT_EQ(handled, (Messages{"getport", "slow", "getver", "slow"}));
+    EXPECT_TRUE(receiver.Held());
+    receiver.Resume();
+    EXPECT_FALSE(receiver.Held());
+    EXPECT_EQ(handled, (Messages{"getport", "slow", "getver", "slow", "getudpport"}));
 }
 
 TEST_F(PipeCommandReceiverTest, ResetDropsAPartialFrame) {

@@ -240,9 +240,9 @@ TEST_F(AsioCommandServerTest, EndingAConnectionEndsADownloadThatStalled) {
     EXPECT_TRUE(WaitUntilDisconnected("WG\\PC\\second"));
 }
 
-// The upload's disk work runs off the command loop: while its backup waits for the disk (the
-// phrase file is a named pipe the test opens later), the other clients are answered; once the
-// disk answers, the upload ends as it always did.
+// The upload's disk work runs off the command loop: while its backup, made once the whole file
+// has arrived, waits for the disk (the phrase file is a named pipe the test opens later), the
+// other clients are answered; once the disk answers, the upload ends as it always did.
 TEST_F(AsioCommandServerTest, AnUploadWaitingForTheDiskHoldsUpNoOtherClient) {
     StartService();
     MakePhraseFile("old phrases");
@@ -256,23 +256,22 @@ TEST_F(AsioCommandServerTest, AnUploadWaitingForTheDiskHoldsUpNoOtherClient) {
     ASSERT_EQ(anna.TryFileMod().code, 200);
     ManagerMessages();
 
-    anna.Connection().SendLine("UPDATEFILE");
+    ASSERT_EQ(anna.Connection().Command("UPDATEFILE").code, 200);
+    anna.Connection().WritePayload("new phrases");
     ASSERT_TRUE(WaitForLog("Creating backup file..."));
     std::string holder;
     EXPECT_EQ(bob.FileStat(&holder).code, 214);
     EXPECT_EQ(holder, "WG\\PC\\anna");
     EXPECT_EQ(GetFile(bob).first, 234);
-    EXPECT_FALSE(Logged("Getting file...")) << "the reply waits for the backup";
+    EXPECT_TRUE(std::filesystem::is_fifo(PhraseFile())) << "the new file waits for the backup";
 
     ASSERT_TRUE(disk.Open("old phrases"));
-    EXPECT_EQ(anna.Connection().ReadLine(), "200 Ok");
-    anna.Connection().WritePayload("new phrases");
     bool failed = true;
     EXPECT_EQ(anna.EndFileMod(&failed).code, 200);
     EXPECT_FALSE(failed);
 
-    EXPECT_TRUE(LoggedInOrder({"TCP IN -> UPDATEFILE (127.0.0.1)", "Creating backup file...",
-                               "Getting file...", "File received. Saving..."}));
+    EXPECT_TRUE(LoggedInOrder({"TCP IN -> UPDATEFILE (127.0.0.1)", "Getting file...",
+                               "File received. Saving...", "Creating backup file..."}));
     EXPECT_EQ(ManagerMessages(),
               (std::vector<std::string>{"clfile:WG\\PC\\anna;1", "clfile:WG\\PC\\bob;0",
                                         "getfilestats:0;"}));

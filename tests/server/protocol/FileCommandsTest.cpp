@@ -251,13 +251,12 @@ TEST_F(FileCommandsTest, UpdateFileNeedsTheLockAndRecordsTheUploader) {
     EXPECT_EQ(accepted.file, PhraseFile());
     EXPECT_EQ(accepted.clientID, IDOf("bob"));
     EXPECT_TRUE(Logged("TCP IN -> UPDATEFILE (192.0.2.10)"));
-    EXPECT_FALSE(Logged("Creating backup file..."));
     EXPECT_EQ(processor_->BeginUpload(), "200 Ok\r\n");
     const std::vector<std::string> log = LogMessages();
     const auto at = std::find(log.begin(), log.end(), "TCP IN -> UPDATEFILE (192.0.2.10)");
-    ASSERT_GE(log.end() - at, 3);
-    EXPECT_EQ(at[1], "Creating backup file...");
-    EXPECT_EQ(at[2], "Getting file...");
+    ASSERT_GE(log.end() - at, 2);
+    EXPECT_EQ(at[1], "Getting file...");
+    EXPECT_FALSE(Logged("Creating backup file...")) << "the backup waits for the whole file";
 }
 
 TEST_F(FileCommandsTest, FailedUploadIsReportedWith256AndStillCountsAsAnUpdate) {

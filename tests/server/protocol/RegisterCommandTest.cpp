@@ -171,5 +171,63 @@ TEST_F(RegisterCommandTest, PasswordModesRequirePassBeforeRegister) {
     EXPECT_EQ(Register(with, "anna"), "232 Ok\r\n");
 }
 
+TEST_F(RegisterCommandTest, NamesNoWorkstationSendsAreRefusedWith500AndOneLogLineAMinute) {
+    StartService();
+    const std::string refusedLine =
+        "Registration refused: a computer, workgroup or user name that is too long or holds a "
+        "control character, \";\" or \"\\\"";
+    struct Case {
+        std::string parameters;  // computer, workgroup, user
+        bool accepted;
+    };
+    const Case cases[] = {
+        {std::string(63, 'c') + " " + std::string(63, 'w') + " " + std::string(127, 'u'), true},
+        {std::string(64, 'c') + " WG anna", false},
+        {"PC " + std::string(64, 'w') + " anna", false},
+        {"PC WG " + std::string(128, 'u'), false},
+        {"PC WG " + std::string(42, 'u') + "%20" + std::string(85, 'u'), false},
+        {"PC WG an;na", false},
+        {"PC WG DOMAIN\\anna", false},
+        {"PC WG an\x01na", false},
+        {"PC WG an\tna", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.parameters);
+        TestClient client;
+        const CommandResult result = Run(client, "REGISTER 8.1.0 " + c.parameters);
+        EXPECT_EQ(result.output, c.accepted ? "232 Ok\r\n" : "500 Unknown Internal Error\r\n");
+        EXPECT_EQ(result.close, !c.accepted);
+    }
+    EXPECT_EQ(service_->Clients().Count(), 1);
+    const std::vector<std::string> messages = LogMessages();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), refusedLine + " (1 time)"), 1);
+    clock_->tick += 60000;
+    processor_->FlushLogs();
+    EXPECT_TRUE(Logged(refusedLine + " (7 times)"));
+}
+
+TEST_F(RegisterCommandTest, WhileAClientListIsDamagedNewClientsGetNoRights) {
+    std::filesystem::create_directories(temp_.Path() / "data");
+    std::ofstream(temp_.Path() / "data" / "clients.txt", std::ios::binary)
+        << "VantorKnownClients 1\n"
+        << "1\t1\tPC-bob\tWG\tbob\n"
+        << "0\t0\tPC-anna\tWG\tan\xFFna\n";
+    StartService("[Clients]\r\nDefaultWriteAccess=1\r\nDefaultConfigAccess=1\r\n");
+    EXPECT_TRUE(service_->ClientListsDamaged());
+    TestClient anna, bob;
+    ASSERT_EQ(Register(anna, "anna"), "232 Ok\r\n");
+    EXPECT_FALSE(EntryOf(IDOf("anna")).CanWrite);
+    EXPECT_FALSE(EntryOf(IDOf("anna")).CanConfig);
+    ASSERT_EQ(Register(bob, "bob"), "232 Ok\r\n");
+    EXPECT_TRUE(EntryOf(IDOf("bob")).CanWrite) << "a client in the readable part keeps its rights";
+
+    EXPECT_EQ(service_->AcknowledgeListDamage(), "ackdamagedlists:OK");
+    TestClient carl;
+    ASSERT_EQ(Register(carl, "carl"), "232 Ok\r\n");
+    EXPECT_TRUE(EntryOf(IDOf("carl")).CanWrite);
+    EXPECT_TRUE(EntryOf(IDOf("carl")).CanConfig);
+    EXPECT_FALSE(EntryOf(IDOf("anna")).CanWrite) << "what was given meanwhile stays";
+}
+
 }  // namespace
 }  // namespace vnt::test

@@ -103,6 +103,47 @@ TEST_F(SessionCommandsTest, PassChecksThePasswordExactly) {
     }
 }
 
+TEST_F(SessionCommandsTest, AfterFiveWrongPasswordsTheAddressIsAnsweredLateAndUnchecked) {
+    StartService("Password=pw\r\nPassMode=1\r\n");
+    const std::string wrong = "PASS " + PassParameter("guess");
+    const std::string right = "PASS " + PassParameter("pw");
+    for (int i = 0; i < 5; ++i) {
+        TestClient guesser("203.0.113.7");
+        const CommandResult result = Run(guesser, wrong);
+        EXPECT_EQ(result.replyDelay.count(), 0) << i;
+    }
+    const std::vector<std::string> messages = LogMessages();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "Wrong password (203.0.113.7)"), 5);
+
+    TestClient locked("203.0.113.7");
+    const CommandResult refused = Run(locked, right);
+    EXPECT_EQ(refused.output, "500 Unknown Internal Error\r\n");
+    EXPECT_TRUE(refused.close);
+    EXPECT_EQ(refused.replyDelay, std::chrono::milliseconds(1000));
+    EXPECT_FALSE(locked.session.passwordGiven) << "the right password is not even checked";
+    EXPECT_TRUE(
+        Logged("Too many wrong passwords, PASS refused without a check (203.0.113.7) (1 time)"));
+
+    TestClient other("203.0.113.8");
+    const CommandResult elsewhere = Run(other, right);
+    EXPECT_EQ(elsewhere.output, "200 Ok\r\n");
+    EXPECT_EQ(elsewhere.replyDelay.count(), 0) << "another address is not slowed";
+
+    clock_->tick += 1000;
+    TestClient later("203.0.113.7");
+    EXPECT_EQ(Run(later, right).output, "200 Ok\r\n");
+    EXPECT_TRUE(later.session.passwordGiven);
+
+    for (int i = 0; i < 6; ++i) {
+        TestClient guesser("203.0.113.7");
+        Run(guesser, wrong);
+    }
+    service_->SetPassword("new");
+    TestClient afterChange("203.0.113.7");
+    EXPECT_EQ(Run(afterChange, "PASS " + PassParameter("new")).output, "200 Ok\r\n")
+        << "a new password ends the lockout";
+}
+
 TEST_F(SessionCommandsTest, MalformedPassParameterIsA500WithTheReasonAndKeepsTheConnection) {
     StartService("Password=pw\r\nPassMode=1\r\n");
     TestClient client;

@@ -24,6 +24,14 @@ void WriteBytes(const fs::path& file, std::string_view bytes) {
     std::ofstream(file, std::ios::binary) << bytes;
 }
 
+// The placement of a plain upload: a rename over the target.
+UploadFile::Placement RenameOver(const fs::path& target) {
+    return [target](TempFileBeside& content) -> std::optional<std::string> {
+        content.PutInPlace(target);
+        return std::nullopt;
+    };
+}
+
 // Everything in the folder besides the phrase file: no temporary file may be left.
 std::vector<std::string> OtherEntries(const fs::path& folder, const fs::path& phraseFile) {
     std::vector<std::string> names;
@@ -46,7 +54,7 @@ TEST(UploadFileTest, ReplacesTheFileWholeOnlyAtCommit) {
         EXPECT_EQ(upload.TempPath().parent_path(), folder.Path());
         upload.Write(std::string(100000, 'x'));
         EXPECT_EQ(ReadBytes(target), "old content");
-        EXPECT_EQ(upload.Commit(), std::nullopt);
+        EXPECT_EQ(upload.Commit(RenameOver(target)), std::nullopt);
     }
     EXPECT_EQ(ReadBytes(target), "new " + std::string(100000, 'x'));
     struct stat info {};
@@ -59,9 +67,22 @@ TEST(UploadFileTest, EmptyUploadAndMissingTargetMakeTheFile) {
     TempFolder folder;
     const fs::path target = folder / "new.vtp";
     UploadFile upload(target);
-    EXPECT_EQ(upload.Commit(), std::nullopt);
+    EXPECT_EQ(upload.Commit(RenameOver(target)), std::nullopt);
     ASSERT_TRUE(fs::exists(target));
     EXPECT_EQ(fs::file_size(target), 0u);
+}
+
+TEST(UploadFileTest, APlacementThatRefusesLeavesTheFileAndNoTrace) {
+    TempFolder folder;
+    const fs::path target = folder / "phrases.vtp";
+    WriteBytes(target, "old content");
+    {
+        UploadFile upload(target);
+        upload.Write("new content");
+        EXPECT_EQ(upload.Commit([](TempFileBeside&) { return std::string("refused"); }), "refused");
+    }
+    EXPECT_EQ(ReadBytes(target), "old content");
+    EXPECT_TRUE(OtherEntries(folder.Path(), target).empty());
 }
 
 TEST(UploadFileTest, AnUploadNeverCommittedLeavesTheFileAndNoTrace) {
@@ -108,7 +129,7 @@ TEST(UploadFileTest, FailuresAreReportedAndTheFileKept) {
         {
             UploadFile upload(target);
             upload.Write("new content");
-            EXPECT_EQ(upload.Commit(), c.expected);
+            EXPECT_EQ(upload.Commit(RenameOver(target)), c.expected);
         }
         EXPECT_EQ(fs::exists(target), existed);
         if (fs::is_regular_file(target)) {
@@ -138,7 +159,7 @@ TEST(UploadFileTest, AWriteFailureIsRememberedAndTheRestDropped) {
         UploadFile upload(target);
         upload.Write(std::string(1500, 'x'));
         upload.Write("more");
-        result = upload.Commit();
+        result = upload.Commit(RenameOver(target));
     }
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);

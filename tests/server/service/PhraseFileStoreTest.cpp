@@ -48,7 +48,7 @@ class PhraseFileStoreTest : public ::testing::Test {
     test::FakeClock clock;
     std::atomic<bool> running{true};
     ManagerQueue queue{running};
-    ServerLog log{clock, [this] { return folder.Path(); }, false};
+    ServerLog log{clock, [this] { return folder.Path(); }, {JournalMirror::Scope::None}};
     fs::path phraseFile = folder / "team.vtp";
     fs::path backups = folder / "Vantor Backup";
     PhraseFileStore store{clock, log, queue, [this] { return folder / "default.vtp"; }};

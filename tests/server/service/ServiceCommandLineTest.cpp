@@ -71,6 +71,25 @@ TEST(ServiceCommandLineTest, ConnectionLimitsHaveDefaultsAndTakeOptions) {
     }
 }
 
+TEST(ServiceCommandLineTest, JournalMirrorsEventsUnlessToldOtherwise) {
+    using Scope = JournalMirror::Scope;
+    struct Case {
+        std::vector<std::string> arguments;
+        Scope journal;
+    };
+    const Case cases[] = {
+        {{}, Scope::Events},
+        {{"--journal", "all"}, Scope::All},
+        {{"--journal", "none"}, Scope::None},
+        {{"--journal", "all", "--journal", "events"}, Scope::Events},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        EXPECT_EQ(ParseServiceCommandLine(c.arguments).journal, c.journal);
+    }
+    EXPECT_NE(std::string(ServiceUsage()).find("--journal WHAT"), std::string::npos);
+}
+
 TEST(ServiceCommandLineTest, BadArgumentsAreRefusedWithAReason) {
     for (const auto& arguments :
          std::vector<std::vector<std::string>>{{"--bogus"},
@@ -81,7 +100,10 @@ TEST(ServiceCommandLineTest, BadArgumentsAreRefusedWithAReason) {
                                                {"/INSTAL"},
                                                {"--unregistered-limit", "0"},
                                                {"--max-unregistered-per-address", "-1"},
-                                               {"--max-known-clients", "1e5"}}) {
+                                               {"--max-known-clients", "1e5"},
+                                               {"--journal"},
+                                               {"--journal", "ALL"},
+                                               {"--journal", "traffic"}}) {
         SCOPED_TRACE(testing::PrintToString(arguments));
         EXPECT_THROW(ParseServiceCommandLine(arguments), std::invalid_argument);
     }

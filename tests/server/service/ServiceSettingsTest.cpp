@@ -22,6 +22,7 @@ const std::vector<std::pair<std::string, std::string>> kFullConfig = {
     {"File", "FileMode=1"},
     {"File", "Location="},  // a path in the test's folder
     {"File", "DoBackup=0"},
+    {"File", "KeepDaily=3"},
     {"File", "BackupCount=4"},
     {"Network", "Port=2345"},
     {"Network", "UDPPort=2346"},
@@ -69,6 +70,7 @@ class ServiceSettingsTest : public ::testing::Test {
         return {{"FileMode", std::to_string(s.Phrases().FileNetMode())},
                 {"Location", s.Phrases().FileLocation()},
                 {"DoBackup", std::to_string(s.BackupOn())},
+                {"KeepDaily", std::to_string(s.Phrases().KeepDaily())},
                 {"BackupCount", std::to_string(s.Phrases().BackupMaxCount())},
                 {"Port", std::to_string(s.ServerPort())},
                 {"UDPPort", std::to_string(s.UDPPort())},
@@ -113,6 +115,7 @@ TEST_F(ServiceSettingsTest, AnUnusableKeyTakesItsDefaultAndEveryOtherKeyIsRead) 
         {"SameUsers=3", "SameUsers", "2", "SameUsers: Range check error"},
         {"Port=12a34", "Port", "1026", "Port: \"12a34\" is not a number"},
         {"BackupCount=ten", "BackupCount", "10", "BackupCount: \"ten\" is not a number"},
+        {"KeepDaily=week", "KeepDaily", "7", "KeepDaily: \"week\" is not a number"},
         {"DoStats=yes", "DoStats", "1", "DoStats: \"yes\" is not a number"},
     };
     for (const Case& c : cases) {

@@ -186,16 +186,17 @@ TEST(ReplyTableTest, KeywordsFindTheirCodesInAnyCase) {
     EXPECT_EQ(static_cast<int>(ReplyCode::ConfigErr), 43);
 }
 
-TEST(ServerQueriesTest, TheInitialBatchStartsWithTheVersionAndStatusAddsTwoValues) {
+TEST(ServerQueriesTest, TheInitialBatchStartsWithTheVersionAndStatusAddsWhatItLeavesOut) {
     Messages initial = InitialQueries("8.1.0");
-    ASSERT_EQ(initial.size(), 22u);
+    ASSERT_EQ(initial.size(), 23u);
     EXPECT_EQ(initial.front(), "getcompatible:8.1.0");
     EXPECT_EQ(initial[1], "cllist");
-    EXPECT_EQ(initial.back(), "getconfigpath");
+    EXPECT_EQ(initial[21], "getconfigpath");
+    EXPECT_EQ(initial.back(), "getdamagedlists");
     Messages status = StatusQueries("8.1.0");
-    EXPECT_EQ(Messages(status.begin(), status.begin() + 22), initial);
-    EXPECT_EQ(Messages(status.begin() + 22, status.end()),
-              (Messages{"getsameusers", "getdobackup"}));
+    EXPECT_EQ(Messages(status.begin(), status.begin() + 23), initial);
+    EXPECT_EQ(Messages(status.begin() + 23, status.end()),
+              (Messages{"getsameusers", "getdobackup", "geteditsince"}));
 }
 
 }  // namespace

@@ -70,6 +70,9 @@ TEST(SettingTableTest, ValuesAreCheckedAndWrittenAsTheServerTakesThem) {
         {"file", "/srv/a b.vtp", "/srv/a b.vtp"},
         {"pass", "", ""},
         {"pass", "a\nb", nullptr},
+        {"pass", "a\tb", nullptr},
+        {"file", "/srv/a\x01.vtp", nullptr},
+        {"file", "/srv/a\x7F.vtp", nullptr},
         {"version", "1", nullptr},
     };
     for (const Case& c : cases) {
@@ -343,6 +346,56 @@ TEST_F(AdminCommandsTest, RefusedRestoresAndReleasesSayWhy) {
         EXPECT_EQ(Run(c.command), c.exitCode);
         EXPECT_NE((out.str() + err.str()).find(c.says), std::string::npos)
             << out.str() << err.str();
+    }
+}
+
+TEST_F(AdminCommandsTest, AcknowledgeDamageReportsWhatTheServerDid) {
+    const struct Case {
+        const char* what;
+        Messages damaged;  // the answer to the query
+        Messages reply;    // to the acknowledgement
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        {"acknowledged",
+         {"getdamagedlists:clients.txt,block.txt"},
+         {"getdamagedlists:", "ackdamagedlists:OK"},
+         0,
+         "damage of clients.txt, block.txt acknowledged: new clients get the default rights "
+         "again\n"},
+        {"nothing damaged",
+         {"getdamagedlists:"},
+         {"ackdamagedlists:none"},
+         0,
+         "no damaged client list to acknowledge\n"},
+        {"the marker stays",
+         {"getdamagedlists:block.txt"},
+         {"ackdamagedlists:failed;Permission denied"},
+         1,
+         "the damage is still in force: Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Answer({{"getdamagedlists", c.damaged}, {"ackdamagedlists", c.reply}});
+        script->received.clear();
+        EXPECT_EQ(Run({"acknowledge-damage"}), c.exitCode);
+        EXPECT_NE((out.str() + err.str()).find(c.says), std::string::npos)
+            << out.str() << err.str();
+        EXPECT_EQ(SentWithoutMarkers(), (Messages{"getdamagedlists", "ackdamagedlists"}));
+    }
+    EXPECT_EQ(FailureOf([&] { Run({"acknowledge-damage", "now"}); }), AdminFailure::Usage);
+}
+
+TEST_F(AdminCommandsTest, StatusNamesDamagedListsOnlyWhileThereAreAny) {
+    for (const std::string& lists : std::vector<std::string>{"", "clients.txt"}) {
+        SCOPED_TRACE(lists);
+        Answer({{"getdamagedlists", {"getdamagedlists:" + lists}}});
+        EXPECT_EQ(Run({"status"}), 0);
+        EXPECT_EQ(out.str().find("Damaged lists:    " + lists +
+                                 " (new clients get no rights "
+                                 "until acknowledge-damage)") != std::string::npos,
+                  !lists.empty())
+            << out.str();
     }
 }
 

@@ -1,0 +1,25 @@
+#pragma once
+// What the administrator is told when connecting to a server failed: a numbered text of the
+// language module with its arguments where this manager knows what went wrong (nobody there,
+// another manager connected, this user outside the admin group, no answer), else the
+// description the connection gave (the advice of the way over SSH, a system error).
+#include <QString>
+#include <QStringList>
+
+#include "adminsocket/AdminError.h"
+#include "manager/core/LocalAccount.h"
+
+namespace vnt::manager {
+
+struct ConnectFailureMessage {
+    int heading = 0;  // a short text for the wizard's heading
+    int text = 0;     // 0: show description as it is
+    QStringList arguments;
+    QString description;
+};
+
+// local: the location was this computer, whose admin socket account names.
+ConnectFailureMessage DescribeConnectFailure(AdminFailure failure, const QString& description,
+                                             bool local, const LocalAccount& account);
+
+}  // namespace vnt::manager
