@@ -4,13 +4,13 @@
 # Only Debian packages are ever fetched.
 set -euo pipefail
 
-# dpkg-dev (dpkg-shlibdeps), lintian, desktop-file-utils, appstream and systemd (systemd-analyze)
-# make and check the Debian packages. qt6-translations-l10n gives the manager's dialogs (message
+# dpkg-dev and debhelper build the Debian packages; lintian, desktop-file-utils, appstream and
+# systemd (systemd-analyze) check them. qt6-translations-l10n gives the manager's dialogs (message
 # box buttons, the file dialog) the user's language; strace stops the server at a chosen system
 # call in the tests that kill it mid-save.
 packages=(g++ cmake make libasio-dev libssl-dev libgtest-dev libgmock-dev qt6-base-dev
           qt6-translations-l10n clang-format openssh-server openssh-client strace
-          dpkg-dev lintian desktop-file-utils appstream systemd "$@")
+          dpkg-dev debhelper lintian desktop-file-utils appstream systemd "$@")
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -146,7 +146,7 @@ int RunService(const vnt::ServiceCommandLine& line) {
                                                                     int signal) {
         if (error) return;
         if (signal == SIGHUP) {
-            service->LoadSettings();
+            service->ReloadSettings();
             signals->async_wait(onSignal);
             return;
         }

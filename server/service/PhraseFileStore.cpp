@@ -19,15 +19,25 @@
 namespace vnt {
 namespace {
 
+// An upload replaces the file by a rename in its folder, so a folder the service cannot write
+// makes the file read-only: no write access for the service's user, or a read-only mount, which
+// binds even root (a systemd unit's ProtectSystem= makes every folder outside its
+// ReadWritePaths= one).
+bool FolderIsReadOnly(const std::filesystem::path& folder) {
+    return access(folder.c_str(), W_OK) != 0 && errno != ENOENT;
+}
+
 // Read-only stands for "this service cannot write it": no write permission bit at all (which
-// binds even root), or no write access for the service's user. Status questions come all day,
-// so the common case costs one stat(2). Nothing when the file does not exist.
+// binds even root), no write access for the service's user, or a folder it cannot write.
+// Status questions come all day, so the common case costs one stat(2) and one access(2) (two
+// for a user other than root). Nothing when the file does not exist.
 std::optional<bool> FileIsReadOnly(const std::filesystem::path& file) {
     struct stat info {};
     if (stat(file.c_str(), &info) != 0) return std::nullopt;
     if ((info.st_mode & 0222) == 0) return true;
     static const bool superUser = geteuid() == 0;
-    return !superUser && access(file.c_str(), W_OK) != 0;
+    if (!superUser && access(file.c_str(), W_OK) != 0) return true;
+    return FolderIsReadOnly(file.parent_path());
 }
 
 // The read-only flag for a file in the given sharing mode; nothing when it cannot be told (the
@@ -36,8 +46,19 @@ std::optional<bool> ReadOnlyOnDisk(const std::filesystem::path& file, int netMod
     if (netMode != 0) return false;
     if (auto readOnly = FileIsReadOnly(file)) return readOnly;
     std::error_code error;
-    if (std::filesystem::is_directory(file.parent_path(), error)) return false;
+    if (std::filesystem::is_directory(file.parent_path(), error)) {
+        return FolderIsReadOnly(file.parent_path());
+    }
     return std::nullopt;
+}
+
+// Says in the log how to let the service write the folder when it lies on a read-only mount.
+void ExplainReadOnlyMount(ServerLog& log, const std::filesystem::path& folder) {
+    if (access(folder.c_str(), W_OK) == 0 || errno != EROFS) return;
+    log.WriteLog("The phrase file is read-only: " + folder.string() +
+                 " is on a read-only file system. For the service vantor-server allow it with "
+                 "\"systemctl edit vantor-server\" and the lines [Service] and ReadWritePaths=" +
+                 folder.string());
 }
 
 // The backup's path in `folder`. Backups are named by the second, so a second backup within
@@ -88,14 +109,20 @@ std::string PhraseFileStore::FileLocation() const {
 }
 
 void PhraseFileStore::SetFileLocation(const std::string& location) {
-    std::lock_guard guard(lock_);
-    if (!location.empty() && location == location_) return;
-    location_ = location.empty() ? defaultLocation_().string() : location;
-    ++fileGeneration_;
-    UpdateReadOnly_Locked();
-    lastFileUpdate_ = clock_.Now();
-    lastEditor_.clear();
-    PushFileStatus_Locked();
+    std::filesystem::path readOnlyFolder;
+    {
+        std::lock_guard guard(lock_);
+        if (!location.empty() && location == location_) return;
+        location_ = location.empty() ? defaultLocation_().string() : location;
+        ++fileGeneration_;
+        UpdateReadOnly_Locked();
+        lastFileUpdate_ = clock_.Now();
+        lastEditor_.clear();
+        PushFileStatus_Locked();
+        if (readOnly_ && netMode_ == 0)
+            readOnlyFolder = std::filesystem::path(location_).parent_path();
+    }
+    if (!readOnlyFolder.empty()) ExplainReadOnlyMount(log_, readOnlyFolder);
 }
 
 int PhraseFileStore::FileNetMode() const {

@@ -111,7 +111,7 @@ const char* ServiceUsage() {
            "       vntserver pipe-bridge [--pipe PATH]\n"
            "\n"
            "Runs the Vantor server in the foreground until SIGTERM or SIGINT; SIGHUP re-reads\n"
-           "config.ini.\n"
+           "config.ini and applies changed ports.\n"
            "\n"
            "Options:\n"
            "  --data-dir DIR            folder of config.ini, log.txt, block.txt "

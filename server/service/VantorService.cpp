@@ -152,9 +152,24 @@ void VantorService::SetUDPPort(int port) {
     if (port == udpPort_) return;
     udpPort_ = port;
     SaveSettings();
+    RebindUdp();
+}
+
+void VantorService::RebindUdp() {
     const bool wasActive = udp_.Active();
     udp_.Deactivate();
     if (wasActive) ActivateUdp();
+}
+
+void VantorService::ReloadSettings() {
+    const int tcpPort = servPort_;
+    const int udpPort = udpPort_;
+    if (!LoadSettings()) return;
+    if (servPort_ != tcpPort) {
+        RestartServers();  // binds the UDP port anew as well
+    } else if (udpPort_ != udpPort) {
+        RebindUdp();
+    }
 }
 
 std::string VantorService::Password() const {

@@ -74,6 +74,9 @@ class VantorService {
     // A key whose text cannot be used takes its default and keeps its text in the file until
     // the setting is changed; every other key is read.
     bool LoadSettings();
+    // LoadSettings for a reload (SIGHUP), and a port changed in the file applied as a changed
+    // setting would be: a new TCP port restarts the servers, a new UDP port rebinds discovery.
+    void ReloadSettings();
     void SaveSettings();
     std::filesystem::path ConfigPath() const { return paths_.DataFolder() / "config.ini"; }
     int ServerPort() const { return servPort_; }
@@ -166,6 +169,8 @@ class VantorService {
     void NoteListDamage(const std::string& fileName);
     void LogListDamage();
     void ActivateUdp();
+    // Binds the UDP responder to the current port, when it is active.
+    void RebindUdp();
 
     asio::io_context& mainLoop_;
     ServerPaths paths_;

@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
-# Makes the Debian packages of the build under test twice, as Debian revisions 1 and 2, for the
-# packaging tests: OUT_DIR/release1 and OUT_DIR/release2.
-# Usage: make-packages.sh BUILD_DIR OUT_DIR
+# Makes the Debian packages of the source tree under test with dpkg-buildpackage, once, for
+# every packaging test: OUT_DIR/release1 holds them as built, OUT_DIR/release2 the same files as
+# the next Debian revision (for the upgrade), OUT_DIR/work the build tree (for the
+# reproducibility test).
+# Usage: make-packages.sh SOURCE_DIR OUT_DIR
 set -euo pipefail
 source "$(dirname "$0")/packaging-lib.sh"
+source "$1/scripts/debian-build.sh"
 
-require_tools cpack dpkg-deb dpkg-shlibdeps
+require_tools dpkg-buildpackage dh git
 rm -rf "$2"
-mkdir -p "$2"
-# Each run strips and compresses on its own, so two runs share the cores.
-make_packages "$1" "$2/release1" 1 &
-first=$!
-make_packages "$1" "$2/release2" 2 || fail "revision 2"
-wait "$first" || fail "revision 1"
+build_debian_packages "$1" "$2/work" "$2/release1" || fail "dpkg-buildpackage failed"
+
+# The next revision: the packages as built, under a higher version, as an upgrade finds them.
+mkdir -p "$2/release2"
+for deb in "$2"/release1/vantor-*.deb; do
+    [[ $deb == *-dbgsym_* ]] && continue
+    unpacked=$2/release2/unpacked
+    dpkg-deb -R "$deb" "$unpacked"
+    sed -i 's/^Version: .*/&+1/' "$unpacked/DEBIAN/control"
+    dpkg-deb --root-owner-group -Zxz -b "$unpacked" "$2/release2" >/dev/null
+    rm -rf "$unpacked"
+done
 ls "$2"/release*/*.deb

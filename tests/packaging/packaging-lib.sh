@@ -1,5 +1,5 @@
-# Shared by the packaging tests (sourced): skipping, making the packages from the build under
-# test, and the files each package must hold.
+# Shared by the packaging tests (sourced): skipping, failing, and the files each package must
+# hold.
 
 # CTest counts this exit code as a skipped test.
 SKIPPED=77
@@ -25,20 +25,6 @@ require_tools() {
     done
 }
 
-# make_packages BUILD_DIR OUT_DIR RELEASE: runs cpack on the build under test with the given
-# Debian revision, leaving only the .deb files in OUT_DIR.
-make_packages() {
-    local log
-    log=$(mktemp)
-    if ! cpack --config "$1/CPackConfig.cmake" -B "$2" -D CPACK_DEBIAN_PACKAGE_RELEASE="$3" \
-        >"$log" 2>&1; then
-        cat "$log"
-        rm -f "$log"
-        fail "cpack could not make the packages"
-    fi
-    rm -rf "$log" "$2/_CPack_Packages"
-}
-
 # require_packages DIR: skips when the packages_made test made no packages in DIR.
 require_packages() {
     compgen -G "$1/*.deb" >/dev/null || skip "no packages in $1 (packages_made did not run)"
@@ -46,12 +32,14 @@ require_packages() {
 
 # expected_files COMPONENT: the paths the package vantor-COMPONENT must install.
 expected_files() {
-    local doc="/usr/share/doc/vantor-$1"
+    local doc="/usr/share/doc/vantor-$1" completions=/usr/share/bash-completion/completions
     case $1 in
     server)
         printf '%s\n' /usr/sbin/vntserver /usr/bin/vntserver \
             /lib/systemd/system/vantor-server.service /usr/lib/sysusers.d/vantor.conf \
-            /var/lib/vantor /usr/share/man/man8/vntserver.8.gz ;;
+            /usr/lib/tmpfiles.d/vantor.conf /etc/ufw/applications.d/vantor-server \
+            /usr/lib/firewalld/services/vantor-server.xml "$completions/vntserver" \
+            /usr/share/man/man8/vntserver.8.gz "$doc/NEWS.Debian.gz" ;;
     manager)
         printf '%s\n' /usr/bin/vntmanager /usr/share/vantor/cmlang.lng \
             /usr/share/applications/vntmanager.desktop \
@@ -60,7 +48,7 @@ expected_files() {
             /usr/share/man/man1/vntmanager.1.gz ;;
     tools)
         printf '%s\n' /usr/bin/vntclient /usr/bin/vntadmin /usr/share/man/man1/vntclient.1.gz \
-            /usr/share/man/man1/vntadmin.1.gz ;;
+            /usr/share/man/man1/vntadmin.1.gz "$completions/vntadmin" "$completions/vntclient" ;;
     *) fail "unknown component $1" ;;
     esac
     printf '%s\n' "$doc/copyright" "$doc/changelog.Debian.gz"

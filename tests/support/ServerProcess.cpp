@@ -166,7 +166,7 @@ void ServerProcess::Start(const ServerOptions& options) {
     int result = posix_spawnp(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (result != 0) throw std::runtime_error("cannot start " + Binary().string());
+    if (result != 0) throw std::runtime_error("cannot start " + arguments.front());
 }
 
 void ServerProcess::GiveFoldersTo(const std::string& user) const {

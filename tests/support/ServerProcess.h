@@ -26,8 +26,8 @@ struct ServerOptions {
     bool writeConfig = true;
     std::vector<std::string> extraArguments;
     // A program the server runs under (its arguments before the server's own), e.g. strace
-    // to stop the server at a chosen system call. The two then run in a process group of their
-    // own, which every signal goes to.
+    // to stop the server at a chosen system call, or unshare to run it on its own mounts. The two
+    // then run in a process group of their own, which every signal goes to.
     std::vector<std::string> wrapper;
     // Wait until the service reports READY=1.
     bool waitUntilReady = true;

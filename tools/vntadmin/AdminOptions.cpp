@@ -36,6 +36,8 @@ AdminOptions ParseAdminOptions(const std::vector<std::string>& arguments) {
             options.json = true;
         } else if (argument == "--help" || argument == "-h") {
             options.help = true;
+        } else if (argument == "--version") {
+            options.version = true;
         } else if (argument.starts_with("--") && options.command.empty()) {
             throw UsageError("unknown option " + argument);
         } else {
@@ -44,13 +46,15 @@ AdminOptions ParseAdminOptions(const std::vector<std::string>& arguments) {
         }
     }
     if (options.pipe && options.host) throw UsageError("give either --pipe or --host, not both");
-    if (options.command.empty() && !options.help) throw UsageError("no command given");
+    if (options.command.empty() && !options.help && !options.version)
+        throw UsageError("no command given");
     return options;
 }
 
 const char* AdminUsage() {
     return "Usage: vntadmin [--pipe PATH | --host HOST] [--pipe-key KEY] [--timeout SECONDS]\n"
            "                [--json] COMMAND [ARGUMENTS]\n"
+           "       vntadmin --help | --version\n"
            "\n"
            "Administers a running vntserver through its admin socket (--pipe, else $VANTOR_PIPE,\n"
            "else the default path), or on another computer through \"ssh HOST vntserver\n"

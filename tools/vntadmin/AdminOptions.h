@@ -2,6 +2,7 @@
 // The command line of vntadmin:
 //   vntadmin [--pipe PATH | --host HOST] [--pipe-key KEY] [--timeout SECONDS] [--json]
 //            COMMAND [ARGS...]
+//   vntadmin --help | --version
 // Throws AdminError(Usage) for anything it cannot read.
 #include <chrono>
 #include <optional>
@@ -16,7 +17,8 @@ struct AdminOptions {
     std::optional<std::string> pipeKey;
     std::chrono::milliseconds timeout = std::chrono::seconds(10);
     bool help = false;
-    bool json = false;  // results and errors as JSON documents on standard output
+    bool json = false;     // results and errors as JSON documents on standard output
+    bool version = false;  // --version: this program's own
     // The command word and its arguments.
     std::vector<std::string> command;
 };

@@ -64,6 +64,12 @@ std::string FormatStatus(const ServerState& state) {
     line("Phrase file:", state.Value("getfile"));
     line("File mode:", FileModeText(state.Value("getfilemode")));
     line("File status:", FileStatusText(state.Value("getfilestats")));
+    if (state.Value("getfilestats").starts_with("1") && state.Value("getfilemode") == "0") {
+        const std::string file = state.Value("getfile");
+        line("", "the server cannot write the file or its folder. A folder the service may not");
+        line("", "write is allowed with \"systemctl edit vantor-server\": [Service] and");
+        line("", "ReadWritePaths=" + file.substr(0, file.find_last_of('/')));
+    }
     line("Update on start:", YesNo(state.Value("getfileupdate")));
     line("Backups:", std::string(OnOff(state.Value("getdobackup"))) + ", keep " +
                          state.Value("getbackupcount"));

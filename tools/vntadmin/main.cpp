@@ -85,6 +85,10 @@ int Run(const vnt::AdminOptions& options) {
         std::cout << vnt::AdminUsage();
         return 0;
     }
+    if (options.version) {
+        std::cout << "vntadmin " << vnt::FileVersionText(vnt::RunningProgramFile()) << '\n';
+        return 0;
+    }
     try {
         vnt::ChoosePipeKey(options.pipeKey ? options.pipeKey->c_str() : nullptr);
     } catch (const std::invalid_argument& error) {

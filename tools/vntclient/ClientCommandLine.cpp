@@ -74,7 +74,7 @@ void TakePositional(ClientCommandLine& line, const std::string& argument) {
 }
 
 void Check(const ClientCommandLine& line, bool intervalGiven) {
-    if (line.help) return;
+    if (line.help || line.version) return;
     if (line.command == ClientCommand::None) throw UsageError("no command given");
     if (line.password && line.passwordFile) {
         throw UsageError("--password and --password-file exclude each other");
@@ -97,6 +97,8 @@ ClientCommandLine ParseClientCommandLine(const std::vector<std::string>& argumen
         const std::string& argument = arguments[i];
         if (argument == "--help" || argument == "-h") {
             line.help = true;
+        } else if (argument == "--version") {
+            line.version = true;
         } else if (argument == "--reload") {
             line.reload = true;
         } else if (argument.starts_with("--")) {
@@ -172,6 +174,7 @@ std::string ClientUsage(ClientCommand command) {
            "  --client-version V   version reported when registering (default 8.1.0)\n"
            "  --pipe-key KEY       the shared 18-character key (else $VANTOR_PIPE_KEY)\n"
            "  --help               this text\n"
+           "  --version            this program's version (the command version: the server's)\n"
            "\n"
            "Exit codes:\n"
            "   0 done                         8 the file is being edited by another client\n"

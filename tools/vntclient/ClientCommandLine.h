@@ -4,8 +4,9 @@
 //             [--workgroup W] [--computer C] [--client-version V] [--pipe-key KEY]
 //             COMMAND [ARGS]
 // with the commands status, get [--reload] FILE, put FILE, lock, unlock, version and
-// watch FILE [--interval S]; --help anywhere. Options may stand before or after the command.
-// Parsing is pure; the caller fills in defaults that come from the system.
+// watch FILE [--interval S]; --help and --version (this program's) anywhere. Options may stand
+// before or after the command. Parsing is pure; the caller fills in defaults that come from the
+// system.
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -25,6 +26,7 @@ struct ClientCommandLine {
     std::optional<std::string> pipeKey;
     ClientCommand command = ClientCommand::None;
     bool help = false;
+    bool version = false;  // --version: this program's own, not the server's
     bool reload = false;
     std::string file;
     int intervalSeconds = 60;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/FileVersion.h"
 #include "common/PipeKey.h"
 #include "tools/vntclient/ClientCommandLine.h"
 #include "tools/vntclient/ClientCommands.h"
@@ -38,6 +39,10 @@ int main(int argc, char** argv) {
         line = ParseClientCommandLine(std::vector<std::string>(argv + 1, argv + argc));
         if (line.help) {
             std::cout << ClientUsage(line.command);
+            return static_cast<int>(ExitCode::Ok);
+        }
+        if (line.version) {
+            std::cout << "vntclient " << vnt::FileVersionText(vnt::RunningProgramFile()) << '\n';
             return static_cast<int>(ExitCode::Ok);
         }
         vnt::ChoosePipeKey(line.pipeKey ? line.pipeKey->c_str() : nullptr);

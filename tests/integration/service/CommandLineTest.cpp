@@ -119,7 +119,8 @@ TEST(CommandLineTest, InstallWritesTheUnitAndUninstallRemovesIt) {
                              "RestartPreventExitStatus=78\n", "User=vantor\n"}) {
         EXPECT_NE(unit.find(line), std::string::npos) << line;
     }
-    EXPECT_NE(unit.find("ExecStart=" + ServerProcess::Binary().string() + "\n"), std::string::npos);
+    EXPECT_NE(unit.find("ExecStart=" + ServerProcess::Binary().string() + " --no-firewall\n"),
+              std::string::npos);
 
     auto removed = RunProgram({ServerProcess::Binary().string(), "-UNINSTALL", "-silent"},
                               stubs.Environment());

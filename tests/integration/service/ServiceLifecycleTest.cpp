@@ -213,6 +213,57 @@ TEST(ServiceLifecycleTest, HangupReadsAHandEditedConfigWithoutOverwritingIt) {
     EXPECT_NE(server.ReadConfig().find("BackupCount=7\r\n"), std::string::npos);
 }
 
+// True while someone listens on the TCP port of loopback.
+bool TcpPortAnswers(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool answered = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return answered;
+}
+
+// True while a socket of someone else holds the UDP port.
+bool UdpPortTaken(int port) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    const bool taken = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0;
+    close(fd);
+    return taken;
+}
+
+// "systemctl reload" (SIGHUP) after an administrator changed a port in config.ini: the server
+// listens where the file says, as after "setport:" or "setudpport:".
+TEST(ServiceLifecycleTest, HangupAppliesPortsChangedInTheConfig) {
+    struct Case {
+        const char* name;
+        bool newTcp, newUdp;
+    } cases[] = {{"tcp", true, false}, {"udp", false, true}, {"both", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerProcess server;
+        const int tcpPort = c.newTcp ? FreeTcpPort() : server.TcpPort();
+        const int udpPort = c.newUdp ? FreeUdpPort() : server.UdpPort();
+        std::ofstream(server.DataDir() / "config.ini", std::ios::binary)
+            << "[Network]\r\nPort=" << tcpPort << "\r\nUDPPort=" << udpPort << "\r\n";
+        server.Signal(SIGHUP);
+        if (c.newTcp) {
+            ASSERT_TRUE(server.WaitForLog("Port: " + std::to_string(tcpPort) + "\r\n"))
+                << server.ReadLog();
+        }
+        for (int tries = 0; tries < 100 && !UdpPortTaken(udpPort); ++tries) usleep(20'000);
+        EXPECT_TRUE(TcpPortAnswers(tcpPort));
+        EXPECT_TRUE(UdpPortTaken(udpPort));
+        if (c.newTcp) EXPECT_FALSE(TcpPortAnswers(server.TcpPort()));
+        if (c.newUdp) EXPECT_FALSE(UdpPortTaken(server.UdpPort()));
+        EXPECT_EQ(server.Stop(), 0);
+    }
+}
+
 TEST(ServiceLifecycleTest, StartPrunesSurplusBackups) {
     TempFolder documents;
     const auto folder = documents / "Vantor/Vantor Backup";

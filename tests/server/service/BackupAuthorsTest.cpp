@@ -38,7 +38,7 @@ class BackupAuthorsTest : public ::testing::Test {
 
     test::TempFolder folder;
     test::FakeClock clock;
-    ServerLog log{clock, [this] { return folder.Path(); }, false};
+    ServerLog log{clock, [this] { return folder.Path(); }, {JournalMirror::Scope::None}};
     BackupAuthors authors{log};
     fs::path phraseFile = folder / "team.vtp";
     fs::path backups = folder / "Vantor Backup";

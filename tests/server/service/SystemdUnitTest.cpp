@@ -9,12 +9,17 @@ namespace {
 
 TEST(SystemdUnitTest, UnitRunsTheGivenProgramAsTheUserVantor) {
     const std::string unit = ServiceUnitText("/opt/vantor/sbin/vntserver");
-    EXPECT_NE(unit.find("\nExecStart=/opt/vantor/sbin/vntserver\n"), std::string::npos) << unit;
+    // The firewall is the administrator's.
+    EXPECT_NE(unit.find("\nExecStart=/opt/vantor/sbin/vntserver --no-firewall\n"),
+              std::string::npos)
+        << unit;
     EXPECT_EQ(unit.find("@VNTSERVER_PROGRAM@"), std::string::npos) << unit;
     for (const char* line :
          {"\nUser=vantor\n", "\nGroup=vantor\n", "\nEnvironment=VANTOR_DATA_DIR=/var/lib/vantor\n",
           "\nEnvironment=VANTOR_PIPE=/run/vantor/VantorPipe\n", "\nRuntimeDirectory=vantor\n",
-          "\nStateDirectory=vantor\n", "\nProtectSystem=strict\n", "\nProtectHome=yes\n"}) {
+          "\nStateDirectory=vantor\n", "\nProtectSystem=strict\n", "\nProtectHome=yes\n",
+          "\nUMask=0027\n", "\nPrivateMounts=yes\n", "\nProcSubset=pid\n",
+          "\nDevicePolicy=closed\n", "\nSystemCallFilter=~@privileged @resources\n"}) {
         EXPECT_NE(unit.find(line), std::string::npos) << line;
     }
 }

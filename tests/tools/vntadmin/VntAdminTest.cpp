@@ -35,6 +35,8 @@ TEST(AdminOptionsTest, ReadsOptionsThenTheCommandWithItsArguments) {
     EXPECT_EQ(options.command, (std::vector<std::string>{"set", "pass", "--x"}));
     EXPECT_EQ(ParseAdminOptions({"--host", "srv", "log", "--follow"}).host, "srv");
     EXPECT_TRUE(ParseAdminOptions({"--help"}).help);
+    EXPECT_TRUE(ParseAdminOptions({"--version"}).version);
+    EXPECT_FALSE(ParseAdminOptions({"status"}).version);
 }
 
 TEST(AdminOptionsTest, RefusesWhatItCannotRead) {

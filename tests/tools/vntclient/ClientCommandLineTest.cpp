@@ -81,6 +81,16 @@ TEST(ClientCommandLineTest, HelpNeedsNothingElse) {
     EXPECT_NE(ClientUsage(ClientCommand::Watch).find("--interval"), std::string::npos);
 }
 
+// --version is the program's own and needs no command; the command "version" asks the server.
+TEST(ClientCommandLineTest, VersionOptionIsNotTheVersionCommand) {
+    const ClientCommandLine own = ParseClientCommandLine({"--version"});
+    EXPECT_TRUE(own.version);
+    EXPECT_EQ(own.command, ClientCommand::None);
+    const ClientCommandLine server = ParseClientCommandLine({"version"});
+    EXPECT_FALSE(server.version);
+    EXPECT_EQ(server.command, ClientCommand::Version);
+}
+
 TEST(ClientCommandLineTest, RefusesUnusableCommandLines) {
     const Args cases[] = {
         {},
