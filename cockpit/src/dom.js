@@ -30,7 +30,7 @@ export function button(text, onclick, variant = "secondary", attributes = {}) {
 export function toggle(label, checked, onchange, attributes = {}) {
     const input = element("input", { className: "pf-c-switch__input", type: "checkbox", ...attributes });
     input.checked = checked;
-    input.addEventListener("change", () => onchange(input.checked, input));
+    if (onchange) input.addEventListener("change", () => onchange(input.checked, input));
     return element("label", { className: "pf-c-switch" }, input,
                    element("span", { className: "pf-c-switch__toggle" }),
                    label ? element("span", { className: "pf-c-switch__label" }, label) : null);

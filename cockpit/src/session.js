@@ -66,10 +66,11 @@ export class AdminSession {
         if (message.error) {
             this.failed = true;
             this.emit("failure", message.error);
+        } else if (message.event === "connection_lost") {
+            this.failed = true;
+            this.emit("failure", message.error);
         } else if (message.event) {
-            if (message.event === "connection_lost") this.failed = true;
-            if (message.event === "connection_lost") this.emit("failure", message.error);
-            else this.emit(message.event, message);
+            this.emit(message.event, message);
         } else if (this.pending.has(message.id)) {
             const { resolve, reject } = this.pending.get(message.id);
             this.pending.delete(message.id);

@@ -49,7 +49,7 @@ export class SettingsView {
     control(field) {
         const id = `setting-${field.name}`;
         if (field.kind === "switch") {
-            const label = toggle(field.label(), this.shown(field), () => {}, { id, name: field.name });
+            const label = toggle(field.label(), this.shown(field), null, { id, name: field.name });
             this.inputs.set(field.name, label.querySelector("input"));
             return element("div", { className: "pf-c-form__group" }, element("div", { className: "pf-c-form__group-label" }),
                            element("div", { className: "pf-c-form__group-control" }, label));
