@@ -3,7 +3,7 @@
 # every test with CTest. First checks that the sources keep the project's .clang-format.
 set -euo pipefail
 cd "$(dirname "$0")"
-./scripts/install-deps.sh
+./scripts/install-test-deps.sh
 if command -v clang-format >/dev/null; then
     find common adminsocket server tools manager tests bench -name '*.h' -o -name '*.cpp' |
         xargs clang-format --dry-run --Werror

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, and nothing that is already there.
+# Installs the Debian packages the build and the tests need, and nothing that is already there;
+# packages named as arguments are installed with them.
 # Only Debian packages are ever fetched.
 set -euo pipefail
 
@@ -9,7 +10,7 @@ set -euo pipefail
 # call in the tests that kill it mid-save.
 packages=(g++ cmake make libasio-dev libssl-dev libgtest-dev libgmock-dev qt6-base-dev
           qt6-translations-l10n clang-format openssh-server openssh-client strace
-          dpkg-dev debhelper lintian desktop-file-utils appstream systemd)
+          dpkg-dev debhelper lintian desktop-file-utils appstream systemd "$@")
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -6,6 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
+# The web console page is built from its pinned npm modules (cockpit/package-lock.json).
+./scripts/install-page-modules.sh
 source scripts/debian-build.sh
 
 rm -rf build/packages
