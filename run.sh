@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds in Release and runs vntserver in the foreground on its
 # defaults. Extra arguments go to vntserver (for example --data-dir DIR).
 set -euo pipefail

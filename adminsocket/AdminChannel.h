@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One connection to the admin socket as a manager sees it, independent of how it is reached:
 // directly (SocketChannel) or as a byte stream through the pipe bridge (StreamChannel,

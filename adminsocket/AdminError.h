@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How a talk with the admin socket can fail, as one exception type with a kind, and the exit
 // code each kind has in the admin tools (vntadmin, and the pipe bridge, whose exit code the

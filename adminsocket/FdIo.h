@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small helpers over POSIX file descriptors used by the admin channels: an owning handle,
 // waiting for input with a time-out, and writing everything.

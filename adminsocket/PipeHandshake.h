@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The transport handshake of the admin socket: the first message of every accepted connection,
 // before any frame. "VNTPIPE 1 OK" admits the manager; "VNTPIPE 1 BUSY" tells it another manager

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the admin socket lives. The server listens at the path given on its command line, else
 // at $VANTOR_PIPE, else at the default for the user it runs as: /run/vantor/VantorPipe for root,

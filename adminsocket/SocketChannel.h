@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The admin socket reached directly: a Unix-domain SOCK_SEQPACKET connection whose first
 // message is the handshake and whose later messages each carry one frame.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whom a manager may talk to at an admin socket. Before anything is sent (a new password, the
 // frames of the shared key), the socket must be one no stranger can have put there:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The users and groups of the system as both ends of the admin socket need them: the server's
 // peer check and the user it serves as, the managers' check of whom they talk to. The system

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What the log costs a server that many short connections reach: runs vntserver from BUILD (a
 # build folder with server/vntserver and tools/vntclient/vntclient) on a throw-away data folder
 # on disk and a free loopback port, lets CONNECTIONS workstations (default 2000, PARALLEL at a

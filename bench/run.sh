@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Side-by-side benchmarks of vntserver, run in one go on this machine and only on 127.0.0.1:
 #   download  vntserver GETFILE RELOAD  vs  nginx GET of the same 1 MiB file  (N = 1, 16, 256)
 #   line      vntserver FILESTAT        vs  redis PING                      (N = 1, 16, 256)

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Pairs the JSON lines of a bench/run.sh run, prints each pair with its ratio and the targets,
 and writes the whole result to one JSON file.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What "cmake --install" puts in place: the programs, their man pages and bash completions, and
 # the manager's desktop files (manager/ installs those of its own). With
 # VANTOR_INSTALL_SERVICE_FILES (the Debian package's build turns it on) also the service's own

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The one way every test program is registered with CTest.
 #
 #   vantor_add_test(NAME SOURCES ... LIBS ... [QT] [RESOURCE_LOCK LOCK] [TIMEOUT SECONDS])

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Every program file carries its version as an ELF note (owner "Vantor", type 1) whose
 # descriptor holds two 32-bit words: major<<16|minor and release<<16|build.
 # The build number is the commit count of the checkout, 0 outside a git work tree.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Builds the page into a folder Cockpit can serve: the page's own files as they are, the German
 // translation as po.de.js, and one style sheet with the parts of PatternFly 4 the page uses.
 // Usage: node build.mjs OUTPUT_FOLDER

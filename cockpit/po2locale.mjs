@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turns a gettext .po file into Cockpit's po.LANG.js: a call of cockpit.locale() with the
 // header (plural rule, language) and every translated message as [null, translation].
 // Only what the page's translations use is understood: msgid, msgstr, continued strings and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // ASCII-only text helpers shared by the parsers of this library: case folding that does not
 // depend on the process locale, and trimming of blanks and control characters.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Replaces a file as a whole with bytes in memory (a TempFileBeside of kind "tmp"), and reads a
 // whole file.

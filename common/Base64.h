@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Standard Base64 (RFC 4648 alphabet with "=" padding) of raw bytes.
 #include <optional>

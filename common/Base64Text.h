@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Base64 of a text as every party of the system writes it: the text in the active code page,
 // encoded with 76-character lines. Results must be bit-identical across all peers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A single-byte code page (Windows-1252 by default) through which text that peers exchange as
 // bytes is converted. A character the code page cannot hold becomes "?".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The process's short date format: the order of day, month and year, the year's width and the
 // separator, taken from the LC_TIME locale; in the C/POSIX locale "yyyy-mm-dd". The server's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The version a program file carries in its "Vantor" ELF note.
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An INI file in memory: sections and keys keep the order of their first appearance, lookups
 // ignore ASCII case and take constant time, so reading a file is linear in its size. Values

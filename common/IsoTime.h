@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Points in time as ISO 8601 text in UTC, to the second ("2026-12-19T10:30:00Z"): the form the
 // server's own files and the admin tools' JSON use, the same in every locale and time zone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The admin channel's message frame, the same in both directions:
 //   '"' + Base64EncodeText(ScrambleText(message, PipeKey())) with CR/LF removed + '"' + LF.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The key that scrambles the texts of the admin channel and of the workstation protocol.
 #include <string>

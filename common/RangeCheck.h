@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one error a number outside its allowed range raises. Its text is what the server's log
 // shows after "Error reading configuration file: ", "Unable to start server: " or "UDP Server: ",

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Protects stored secrets (passwords in settings files) with AES-256-GCM under a random key kept
 // in a file readable only by its owner, created on first use. A protected value carries the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading a password or key without putting it on a command line, where every user of the
 // computer can see it: from a file, from standard input, or typed at a terminal without echo.

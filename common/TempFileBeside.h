@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Replacing a file as a whole, the one way every writer does it: the bytes go to a temporary
 // file in the same folder, are flushed to disk, renamed over the target and the folder is

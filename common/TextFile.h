@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading and writing the server's text files: UTF-8 by default; a UTF-8 or UTF-16 byte-order
 // mark selects that coding on reading and is kept when the file is written back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The scrambling of a text with a key, shared by every party of the system. Results must be
 // bit-identical across all peers, so the algorithm follows the protocol exactly, filler and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Conversions between the program's text type (UTF-8 in std::string) and UTF-16 code units.
 // Malformed UTF-8 decodes each bad byte as U+FFFD; unpaired surrogates encode as U+FFFD.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Version numbers between their dotted text and their integer form.
 #include <cstdint>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes the pictures of the Cockpit page's tabs for the README, in English and German
 # (docs/screenshots/cockpit-<tab>-<language>.png), by running the page's browser test with
 # VANTOR_SCREENSHOT_DIR set. Needs root, like the test. BUILD_DIR names the build to use

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by scripts/package.sh and the packaging tests: the Debian build of a checkout.
 
 # build_debian_packages SOURCE WORK OUT [dpkg-buildpackage options...]: copies the files git

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages the build and the tests need, and nothing that is already there;
 # packages named as arguments are installed with them.
 # Only Debian packages are ever fetched.

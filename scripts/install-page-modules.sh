@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the Cockpit page buildable: node and npm (Debian's packages when missing) and the npm
 # modules that cockpit/package-lock.json pins, fetched with "npm ci" again only when the lock
 # file changed. Nothing else is fetched from npm.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what the Cockpit page's browser test needs on top of the build's packages: Cockpit
 # (web service, bridge, system pages) and Debian's Chromium, then node, npm and the page's
 # pinned npm modules (scripts/install-page-modules.sh). Only Debian packages and those npm

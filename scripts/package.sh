@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian packages vantor-server, vantor-manager and vantor-tools (with their -dbgsym
 # packages) with dpkg-buildpackage from a clean copy of this checkout's files in build/debian/,
 # and puts the .deb files into build/packages/. Installs what is missing first.

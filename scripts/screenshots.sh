@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes the pictures of the manager's pages for the README: starts a real vntserver on loopback
 # with a temporary data folder, its own admin socket and free ports, registers a few workstations
 # with vntclient, has one of them upload new versions of the phrase file (so the History lists

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vntserver: gives root up for the service user when started as root, locks the data folder,
 // wires the service object to the TCP command server, the watchdog and the admin socket, runs
 // the main loop until SIGTERM/SIGINT, and handles the install switches and the pipe-bridge

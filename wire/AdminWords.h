@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The words of the admin channel that the server and its managers share. A message is a
 // keyword, or a keyword ending in ":" followed by its argument; a reply or notice from the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The admin channel's words for damaged client lists (beside wire/AdminWords.h), shared by the
 // server and every manager.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Numbers as the admin channel writes them: decimal integers without padding, an optional sign.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The length that precedes a phrase file on the TCP stream: a signed 32-bit integer, most
 // significant byte first. A negative length means the content runs until the sender closes.

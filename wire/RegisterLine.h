@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How a workstation writes its REGISTER line: the command word, then version, computer,
 // workgroup and user, each with every space sent as "%20" (the server decodes them with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The messages a manager acts on, each with its code: the server's replies and unsolicited
 // notices, found by keyword ignoring case (the text before the first ":"). The codes are the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The server's settings and state values in one table: for each its name, the admin messages
 // that get and set it, how its value is written, where config.ini keeps it and its default,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The words of the workstation TCP protocol that the server and its clients share: the reply
 // codes and the command words.

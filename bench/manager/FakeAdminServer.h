@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A stand-in for vntserver's admin socket, for the manager benchmark: it listens at a path,
 // admits one manager with the OK handshake and then sends what a script gives it, one frame

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Measures how long the event loop goes without serving a timer: a 1 ms precise timer notes the
 // time between its ticks; the longest gap is the longest stall the user would have felt.

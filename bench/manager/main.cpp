@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vnt_manager_bench: the manager's core under a large client list, end to end from the admin
 // socket to ClientListModel, with the window's per-update work (the statistics totals) done on
 // every StateChanged as the window does it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vntload against the real vntserver on loopback: the runs bench/run.sh makes, small.
 #include <gtest/gtest.h>
 #include <sys/resource.h>

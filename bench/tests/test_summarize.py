@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Tests of bench/summarize.py: reading the run lines, the CPU figures, the saves under load,
 the scale run and the targets, on made-up runs."""
 import json

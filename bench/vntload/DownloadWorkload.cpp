@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "bench/vntload/DownloadWorkload.h"
 
 #include "bench/vntload/WorkstationClient.h"

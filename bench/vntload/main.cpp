@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vntload: load generator for the Vantor benchmarks. See LoadOptions::Usage().
 #include <iostream>
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A manager's end of the admin channel with blocking reads: the handshake, then messages as
 // frames. The framing, reassembly and decoding are AdminCodec's; this class only drives a

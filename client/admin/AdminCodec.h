@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The admin channel as a push codec, for callers that own their I/O (an event loop): bytes go
 // in as they arrive, decoded messages come out; messages go out as their wire bytes. The first

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Request and answer over the admin channel. The server answers some commands with no reply,
 // some with several messages, and mixes unsolicited notices in; it handles a manager's commands

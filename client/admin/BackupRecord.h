@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One backup of the phrase file as the server lists it in a "backup:" message: file name, size
 // in bytes and last-write time (the server's date-time text), separated by ";". The name is

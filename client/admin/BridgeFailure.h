@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Why the way to another computer's admin socket ended before the server's handshake: ssh
 // running "vntserver pipe-bridge" there, or the bridge itself. Read from the process's exit code

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One workstation client as the server describes it in a "cladd:" record: ten fields separated
 // by ";" plus a final ";" (IP; write; config; ID; reserved; version; time saved; money saved;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The admin socket reached through a helper process that speaks the bridge's byte stream on
 // its standard input and output: ssh running "vntserver pipe-bridge" on another computer, or the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Dispatch of the server's messages by keyword, as a manager does it: a message splits at its
 // first ":" into keyword and payload (no ":": the whole message is the keyword, the payload

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The server's state as its replies describe it, collected by keyword from the messages of a
 // status query (the batch a manager sends when it connects, and a little more). The password

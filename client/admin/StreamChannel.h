@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The admin socket reached as a byte stream through the pipe bridge: the bridge writes the
 // server's handshake as one line ended by LF, then the server's frames as they come; this side

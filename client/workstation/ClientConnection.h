@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A blocking TCP connection to vntserver's workstation port: lines out, lines and replies in,
 // payloads both ways. Every wait is bounded by the timeout, so a client never hangs on a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A reply of the workstation protocol as a client reads it: lines "code-text" continue it,
 // the line "code text" ends it. Parsing is pure; no I/O.

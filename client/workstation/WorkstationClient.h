@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The workstation side of vntserver's TCP protocol on top of ClientConnection: the greeting,
 // the password exchange, registration and the file commands, each returning the server's

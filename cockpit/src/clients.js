@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Clients tab: the server's known clients with their rights as switches, Block/Unblock,
 // Remove for disconnected ones, the statistics switch and the totals; sorted by a column and
 // filtered by a text. Kept current by the session's client events.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A PatternFly modal that asks before an action: resolves true on the confirming button.
 import { _, button, element } from "./dom.js";
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small helpers to build PatternFly markup without a framework.
 
 export const _ = text => cockpit.gettext(text);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Log tab: the server log, new lines appended as they come (scrolled to them while
 // "Follow new lines" is on), and a download of the whole text.
 import { _ } from "./dom.js";

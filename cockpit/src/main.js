@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Wires the page: one admin session to the server's admin socket (the system's, or the one the
 // page's URL names with ?pipe=), the four tabs and the connection problem.
 import { AdminSession, socketFromOptions } from "./session.js";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Short-lived messages above the tabs: what an action did or why the server refused it.
 import { alert } from "./dom.js";
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Phrase file tab: where the file is, its mode, status and edit lock (with Release edit
 // lock), and its history with Restore. Both actions ask first, naming the client or the time.
 import { _, button, element, format, localTime } from "./dom.js";

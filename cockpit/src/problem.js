@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Why the page cannot reach the server, and what to do, in the words vntadmin and the
 // manager use: each failure reason of vntadmin maps to a title, a text and, where there is
 // one, the command that puts it right.

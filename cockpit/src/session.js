@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One "vntadmin session" spawned as the logged-in user: requests go to its standard input as
 // JSON lines, answers come back by id, events are dispatched to listeners by kind. The admin
 // channel itself is vntadmin's business; this file only speaks its JSON lines.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Settings tab: ports, password, default rights, backups and log. Apply sends only what
 // differs from the server's values; vntadmin puts them in the manager's order.
 import { _, alert, button, element, format, toggle } from "./dom.js";

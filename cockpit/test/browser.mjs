@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Headless Chromium (Debian's package) driven by playwright-core: a fresh profile per login,
 // Cockpit's login form, and the Vantor page's frame inside Cockpit's shell.
 import { mkdtempSync, rmSync } from "node:fs";

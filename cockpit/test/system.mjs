@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the browser test sets up on the machine, and takes down again: throw-away users and an
 // admin group, a vntserver on loopback whose admin socket that group may use, workstations
 // (vntclient), and cockpit-ws on loopback without TLS. Everything lives in one temporary folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page's parts that need no browser: which admin socket the page's URL may name, the
 // command Cockpit runs for it, and the translation build.
 import assert from "node:assert/strict";

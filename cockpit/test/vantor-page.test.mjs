@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Vantor page in Cockpit against a real vntserver: logged in through Cockpit's form as a
 // throw-away member of the server's admin group, the page's changes are checked with the real
 // workstation client and vntadmin; an outsider sees why they may not administer it. With

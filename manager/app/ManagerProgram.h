@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The desktop manager as a program: command line, one instance per user, language, connection,
 // settings and window wired together, then the event loop. vntmanager is this alone; the

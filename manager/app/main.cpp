@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vntmanager: the desktop manager of a Vantor server.
 #include "manager/app/ManagerProgram.h"
 

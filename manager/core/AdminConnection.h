@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The manager's connection to the server's admin socket, driven by the event loop: it opens a
 // transport for a server location ("." for this computer's socket, else a host reached through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One way of reaching the server's admin socket from the event loop: bytes in both directions,
 // never blocking. Opening and every failure are reported by signals, never from inside the

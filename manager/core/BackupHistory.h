@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The phrase file's backups as the server last listed them, newest first. A listing arrives as
 // one "backup:" message per backup and ends with "backupsend"; the list shown changes only when

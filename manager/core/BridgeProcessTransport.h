@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The admin socket of another computer through the pipe bridge: ssh (or $VANTOR_SSH) runs
 // "vntserver pipe-bridge" there, and its standard input and output carry the manager's bytes.

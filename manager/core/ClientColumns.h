@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The columns of the client list by type: 0 write access, 1 configuration access, 2 IP,
 // 3 computer name, 4 never shown, 5 version, 6 time saved, 7 money saved, 8 status, 9 whether

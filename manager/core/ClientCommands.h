@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The commands the Monitor page sends when the administrator changes the client list: check
 // box clicks in the write and configuration columns, the buttons that apply the header state

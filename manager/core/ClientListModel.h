@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The client list of the Monitor page: one row per client the server announced, in the order
 // of announcement, one column per column type (0 write access, 1 configuration access, 2 IP,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The rules of the client list's columns that need no widget: which columns are shown and how
 // wide, which the user may switch, sort and resize, and how a column moved by the user shifts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The manager's command line: the switches "-debug" (debug trace and its page), "-block" (Block
 // and Unblock buttons) and "-local" (the phrase file mode choice), in any letter case; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the administrator is told when connecting to a server failed: a numbered text of the
 // language module with its arguments where this manager knows what went wrong (nobody there,

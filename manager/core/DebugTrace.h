@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The manager's debug trace, on only with "-debug": every line is kept for the Debug page and
 // the whole trace of this run is in cmlog.txt in the desktop folder. Each run starts the file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where a server search sends its UDP discovery request ("where_are_you"): the broadcast
 // address of every IPv4 interface that is up, at the servers' UDP port; or, when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Finds a TCP port the server can bind, by trial at the server: "setport:" with one port after
 // another above the one that failed, each time waiting for the server's TCP status (or the

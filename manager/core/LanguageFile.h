@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reads the manager's language module, a UTF-8 text file of numbered strings: one "number=text"
 // per line. Blank lines and lines that begin with "#" are comments. A text is cut after 1024

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The manager's language engine: loads the language module (cmlang.lng, see LanguageFile), reads
 // its list of languages (text 0), keeps the current language and gives texts by number. A

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Damaged client lists as the manager shows them: the server names the lists that lost a line
 // it could not read, and while it does, new clients get no write and no configuration access.

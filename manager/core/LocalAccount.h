@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Who this manager runs as, and which group may open the local admin socket: what the
 // administrator needs to be told when the socket refuses this user.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The admin socket on this computer: a non-blocking SOCK_SEQPACKET connection watched by
 // socket notifiers. Each received socket message is passed on whole; each written message is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Ties the manager's core together as its window does: the connection, the reply processor,
 // the state and the client list. It sends the initial queries at every connection, ends the

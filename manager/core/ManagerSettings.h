@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The manager's own settings file, config.ini: server location, window placement, client list
 // columns and sorting, update schedule and proxy. Read from the user's folder, or from the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The state of the manager's window that is not a widget: what the server last reported, what
 // the administrator has edited on the settings pages, and the flags of the connection. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The order in which the client list sorts texts: runs of digits compare by their value, so
 // "10.0.0.9" comes before "10.0.0.10" and "8.0.99" before "8.0.118"; everything else compares

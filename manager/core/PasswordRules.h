@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The rules of the password dialog: when its buttons are enabled and what its three fields and
 // the "users must enter the password" box make of the server password and its mode (0 none,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The manager's proxy settings for the update check, and the system's proxy as the http_proxy
 // (or HTTP_PROXY) environment value gives it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "manager/core/RecoveryCommands.h"
 
 #include "manager/core/TextIds.h"

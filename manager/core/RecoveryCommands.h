@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Recovering the phrase file from the manager: restoring one of its backups and releasing the
 // edit lock of a workstation that no longer uses it. Each asks first; the command sent names

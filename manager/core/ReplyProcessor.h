@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Acts on every reply and notice of the server. Decoded messages of one received chunk are
 // looked up by keyword in the reply table and queued with their payload; the queue is handled

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the manager finds the server: "." for this computer's admin socket, else an SSH
 // destination "[user@]host" (host: letters, digits, "-", "." and "_", or an IPv4 address)

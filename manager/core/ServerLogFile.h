@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Saving the server log to a text file: the file name proposed for it, the save dialog's filter
 // and the writing itself. No widgets; the Server Log page shows the dialog.

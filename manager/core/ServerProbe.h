@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One look at a computer during a server search: open a transport to it and wait for the
 // server's handshake. Found when it admits us ("VNTPIPE 1 OK"); not found when it fails, is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Looks for a computer that runs the server, driven by the event loop. This computer first:
 // when its admin socket admits us the search ends at once with ".". Otherwise a UDP discovery

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The manager's part of the rows of the settings table (wire/SettingTable.h) that its Update
 // sends: where ManagerState keeps the edited value and the value the server last reported (or

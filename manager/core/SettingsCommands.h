@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The commands that ask the server for its whole state and that send the edited server
 // settings (the Update button), as pure logic over ManagerState. The caller sends them in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two folders of the manager's own config.ini: the user's (created when missing) and the
 // one for all users of the computer (only when it exists; never created).

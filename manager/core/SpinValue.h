@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The arithmetic of the manager's numeric fields: a value kept inside a range, a default for
 // text that is no number, and the step that the held modifier keys choose (Ctrl, Shift, or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Turns SIGTERM (and SIGHUP, which ends a terminal's session) into a Qt signal on the event loop:
 // the handler only writes one byte into a socket pair, whose other end a socket notifier reads.

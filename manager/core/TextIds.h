@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every number the manager reads from its language module: texts built in code (Text) and the
 // Tag numbers of controls (Tag), whose text is the control's caption. A caption may carry

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The update server's answer: an XML document whose root (any name) holds "interval", "info" and,
 // for the workstation program ("client"), the server ("server") and the manager

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One check for program updates: GET the update script (through the proxy when one is set,
 // then directly when that brings no answer), read the XML answer, and when newer versions exist

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which versions of an update answer are offered: per program, only versions that rise with
 // the level count, then the highest level up to the chosen one that is newer than what is

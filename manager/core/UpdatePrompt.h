@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one question the update check asks the user: whether to open the download page.
 // The program shows a Yes/No message box; tests answer it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // When the manager checks for updates and with what: a check the user asks for, and the
 // automatic one after start-up, due when the last check lies 6 days plus a random 0..2 back.

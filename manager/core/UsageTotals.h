@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The usage statistics of the client list as the Monitor page writes them: a duration in days,
 // hours and minutes, and the totals of time and money saved over every client. Pure functions.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the manager finds its language module and which language the user reads: the first of
 // LANGUAGE, LC_ALL, LC_MESSAGES and LANG that is set, as a primary language number of the kind

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Everything the manager's core asks or tells the user goes through this interface, so the
 // window shows message boxes and tests answer in their place. Texts are given by number

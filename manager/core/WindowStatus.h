@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The rules by which the main window recomputes its controls after every change: the status
 // lines (connection, TCP port, client count, phrase file), which buttons are enabled, the hint

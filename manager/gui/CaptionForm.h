@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The form the pages and dialogs use for captioned fields: captions right-aligned to a common
 // edge beside their fields; text fields take the width, numbers and buttons keep their natural

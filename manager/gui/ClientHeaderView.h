@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The header of the client table. The write and configuration columns carry a check box (the
 // server's default for new clients, read from the model's header check state) left of their

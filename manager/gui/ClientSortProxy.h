@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The client list as the Monitor page's table shows it: sorted by any column, blank cells last
 // in either direction, time saved by its seconds and other texts in natural order (so "10.0.0.9"

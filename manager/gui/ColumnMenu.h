@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The menu of the client table's header: shows or hides the IP, Version, Time Saved, Money
 // Saved and File columns. Its items are captioned like the column headers and ticked while their

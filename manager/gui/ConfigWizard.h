@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The configuration wizard that leads a new administrator to a working server: page 1 asks for
 // the server location (with a network search), page 2 for a free TCP port (its Search closes

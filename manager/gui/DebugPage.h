@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Debug page: the manager's debug trace, read-only, filling the page; it shows the lines
 // traced so far and every line added afterwards, and above them why cmlog.txt cannot be

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether a focus change leaves a field for another control of its window. Focus that goes to
 // another window or to a popup (the field's own context menu, a message box) comes back to the

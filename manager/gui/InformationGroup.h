@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Information group of the Monitor page: the connection, the server's TCP port, the number
 // of connected clients and the phrase file, each a caption and a status in its colour.

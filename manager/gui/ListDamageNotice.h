@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The notice above the pages while the server reports damaged client lists: which lists, that
 // new clients get no rights meanwhile, and an Acknowledge button that asks first and then tells

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The manager's main window: the pages Monitor, Server, Phrases, Online Updates, Server Log and
 // Debug over the session, and the bottom panel with the hint line and Update, Exit and Help.

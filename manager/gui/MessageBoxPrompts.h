@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The manager's questions and messages as message boxes: texts by number from the language
 // module, arguments filled into the text's marks. Also the update check's one question and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Monitor page: the Information group, the table of the server's clients with their rights
 // and statistics, the totals of the statistics and, with "-block", Block and Unblock. Every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Gives a control its object name (tests and screenshots find controls by it) and, when it is
 // translated, its Tag number as the dynamic property "tag" that the translator reads.

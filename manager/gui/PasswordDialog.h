@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The dialog that sets, changes or removes the server password: current, new and confirmation
 // fields (masked) and the box "users must enter password manually". It only shows the rules of

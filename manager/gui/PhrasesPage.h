@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Phrases page: where the server keeps the shared phrase file (typed, or browsed for when
 // the server is this computer), whether workstations take up its changes only at their start,

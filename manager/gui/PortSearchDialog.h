@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The small dialog shown while the free-port search tries one port after another: it shows
 // the port being tried and offers Cancel (also Esc), which the search's owner follows. It

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The proxy settings of the update check on the Server page: the system's proxy (http_proxy,
 // shown read-only) or one typed by hand, whose fields go into the settings at every keystroke.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Qt's own texts (the buttons of message boxes, the file dialog, the context menus of fields)
 // in the language the window speaks, from the translations the system's Qt ships.

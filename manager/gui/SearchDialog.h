@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The small modal dialog behind a server search: it runs a ServerSearch from the moment it is
 // shown and tells which computer ("name:address") is being tried. It closes with Accepted when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Server Log page: the server's log as last fetched over the admin connection, read-only,
 // with Refresh, Copy to clipboard and Save log to a text file. The window passes the lines of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Server page: where the server is and the connection to it, the server's TCP and UDP
 // ports and client password (edited here, sent by the window's Update), and the proxy of the

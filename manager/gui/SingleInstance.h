@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One manager per user: the first start listens on a local socket named for the user; a later
 // start finds it, asks it to raise its window and ends, touching no settings. A socket left

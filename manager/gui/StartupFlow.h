@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the manager does when its window has opened: connect to the saved server location
 // silently; when that fails, or when the server cannot open its TCP port for the workstations,

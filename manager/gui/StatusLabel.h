@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shows a status line in a label: its text, and its tone as the label's text colour. Red,
 // green and grey read well on light and dark palettes alike; the background stays the palette's.

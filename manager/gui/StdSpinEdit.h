@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The manager's numeric field: an integer in a text field with up/down arrows, kept inside a
 // range, with a default for empty or unreadable text. Ctrl, Shift, or both held make a step

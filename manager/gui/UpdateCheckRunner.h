@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs the manager's update checks for the window: the one the Online Updates page asks for and
 // the automatic one when it is due after connecting. Shows the page's progress and the outcome

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Online Updates page: how often the manager looks for newer versions (UpdatesCombo, one
 // item per update level 0..4) and the button that checks now (CheckBtn). The window runs the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The small window that says the manager is connecting ("Trying to connect to the Server,
 // please wait..."), over the window that opened it, while an attempt runs. It keeps the other

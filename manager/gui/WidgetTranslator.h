@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Translates a window or page and every widget, action and item below it from the language
 // module, by Tag: a Tag is an object's integer property "tag"; an object without one (or with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Pictures of the window for the documentation: once the manager is connected and has the
 // server's state, shows the Monitor's File column, then each page with a tab in turn and saves the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vntmanager-screenshots: vntmanager with the tour that takes the documentation's pictures
 // (scripts/screenshots.sh). Never installed.
 #include "manager/app/ManagerProgram.h"

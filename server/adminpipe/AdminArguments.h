@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How admin commands read their argument. Numbers are decimal integers; a setter given
 // something else takes its documented default. Booleans are numbers (non-zero is true), except

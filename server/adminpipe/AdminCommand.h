@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The admin command set as one table of keywords and handlers, and its matching rules: a bare
 // keyword matches a message equal to it ignoring case; a keyword ending in ":" matches a message

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The parts of the admin command set, each in the order the full table lists them: the commands
 // of each topic, and the getters and setters of the settings of the table

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Who may use the admin socket: root, the user the server runs as, and members of the admin
 // group (by the peer's group at connect time, or the primary and supplementary groups of its

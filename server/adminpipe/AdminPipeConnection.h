@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The connection of the one manager on the admin socket, after its handshake. Reader: receives
 // one socket message at a time (at most 1000 bytes; a longer one ends the connection), takes

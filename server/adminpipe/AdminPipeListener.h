@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The accepting side of the admin socket: accepts, checks the peer, answers with the handshake
 // and hands the one manager's connection its socket. Lives on the main loop, kept alive by its

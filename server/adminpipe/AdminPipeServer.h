@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The admin socket of vntserver: a Unix-domain SOCK_SEQPACKET socket on the service's main loop
 // through which one manager at a time administers the service. Every accepted connection is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the admin socket's listener and its manager connection share on the main loop: the
 // service, the receive path, the worker for the commands that run off the main loop, and the

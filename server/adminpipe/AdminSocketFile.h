@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The admin socket's place in the file system. Before binding: its folder is created when
 // missing (mode 0750, group = the admin group when there is one, so only the server's user and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The admin socket's thread for the commands that wait for the disk (a restore copies a whole
 // file), so that the main loop answers discovery, the watchdog and the signals meanwhile. Jobs

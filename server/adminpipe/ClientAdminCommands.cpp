@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Clients and access: rights of registered clients, the rights new clients get, the ID rule,
 // removing and blocking clients, and the damage of the client lists.
 #include <array>

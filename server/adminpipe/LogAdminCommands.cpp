@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Log and statistics: the log's size limit and switch, and whether clients report statistics.
 #include <array>
 #include <optional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The outgoing side of the admin channel: text taken from the manager queue (messages each
 // ended by CR) becomes one frame per message, each trimmed of characters with codes 0 to 32,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Network and password: the TCP and UDP ports and the password the workstations give.
 #include <array>
 #include <optional>

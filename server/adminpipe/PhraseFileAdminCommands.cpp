@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The phrase file: where it is, how it is shared, whether clients take changes only at their
 // start, and its backups.
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The receive path of the admin channel (PipeCommand): text that arrives while the service is
 // not running is discarded; otherwise frames are reassembled across messages, decoded, and each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recovering the phrase file: its history of backups with the restore of one of them, and the
 // release of an edit lock that a workstation no longer uses.
 #include <array>

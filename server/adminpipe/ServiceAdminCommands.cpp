@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Service and status: the lifecycle of the network servers, the client count and list, the
 // log, and what the service reports about itself.
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "vntserver pipe-bridge": relays a manager's byte stream to the local admin socket, so a
 // manager reaches a remote server with "ssh HOST vntserver pipe-bridge".

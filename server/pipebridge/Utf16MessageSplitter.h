@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Cuts a byte stream of UTF-16LE messages, each ended by U+0000, into the messages, terminator
 // included. Alignment counts from the start of each message, so a zero byte pair that straddles

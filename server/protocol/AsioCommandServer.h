@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The command server on Asio: the bound acceptors (IPv4 and, where available, IPv6), the
 // connections and the threads that serve them. One command loop serves every connection's

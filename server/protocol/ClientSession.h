@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the command server keeps per connection: the peer's address, whether the password was
 // given, and the connection object that the registry's entry points to. Everything else about

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "server/protocol/CommandHandlers.h"
 #include "server/protocol/ReplyText.h"
 #include "server/service/VantorService.h"

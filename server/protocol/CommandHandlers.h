@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The handler of each command. A handler reads and changes the service state for one command
 // and fills in the reply; it never touches a socket.

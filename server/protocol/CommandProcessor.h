@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The workstation protocol's logic: the connect, before-command and disconnect hooks and one
 // handler per command, run against the service object. It does no network I/O: every call

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The socket of a command connection: a TCP socket whose reads cost one system call per request.

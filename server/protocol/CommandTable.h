@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The command table of the workstation protocol: the command words in the order they are
 // tried, each with its normal reply and whether its parameters are split into a list, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The open connections of one command server, so that stopping it can close them all and
 // wait until each has run its disconnect handling. It also keeps apart the connections that

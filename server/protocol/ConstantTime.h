@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Comparison of secrets whose time does not depend on where the texts differ.
 #include <string_view>

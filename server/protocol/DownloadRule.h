@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether GETFILE answers a client with the phrase file: when it changed since the client's
 // last download and the client is not the one who uploaded it last, unless the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The phrase file commands: FILESTAT, GETFILE, TRYFILEMOD, UPDATEFILE and ENDFILEMOD. The
 // transfers themselves are follow-ups that the connection carries out without any lock held.
 #include <mutex>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The phrase file opened for one download. A missing file is created empty (and sent empty).
 // Owns the descriptor; the content is read from it while it lives, so a file replaced by an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The idle watchdog: a timer on the service's main loop runs a check
 // every interval; the check closes the connection of every registered, connected client whose

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Cuts the bytes a connection receives into command lines: a line ends with LF, one CR before
 // the LF is dropped, and the line is decoded as US-ASCII. A line longer than kMaxLineLength

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Slows down password guessing, address by address. Up to kFreeFailures wrong passwords from one
 // address within a minute are answered as ever; from then on every wrong password locks the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Follows one incoming payload on the byte stream: the 4-byte length, then that many content
 // bytes, or, for a negative length, content until the sender closes. Tells how many of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The server's own texts of the workstation TCP protocol: what it sends besides the words it
 // shares with the clients (wire/WorkstationWords.h), and the log texts the command server

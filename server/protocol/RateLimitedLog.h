@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One log line for an event that can repeat many times a second (connections refused while
 // the server is out of descriptors, a flood from one address, registrations refused because

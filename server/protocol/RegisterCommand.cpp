@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // REGISTER: a workstation client makes itself known with its version, computer name,
 // workgroup and user name, and is entered in the registry under its ID.
 #include <mutex>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How replies look on the wire. A reply is a code and text lines; an empty text takes the
 // generic text of the code's hundred. One line goes out as code, space, text, CR LF; several

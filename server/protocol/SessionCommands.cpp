@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands that need no phrase file: PASSMODE, PASS, VERSION, GETDOSTATS, STATS, CANWRITE,
 // CANCONFIG and the built-in Help.
 #include <mutex>

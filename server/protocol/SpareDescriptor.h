@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One descriptor held in reserve for the moment the process runs out of them. When accept
 // fails for lack of descriptors, the waiting connection would sit in the listen queue until

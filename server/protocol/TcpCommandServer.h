@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The TCP command server for the workstation clients: listens on every local IPv4 address and,
 // where the host has IPv6, every IPv6 address, with address reuse; serves each connection's

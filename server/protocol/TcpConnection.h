@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One workstation client's TCP connection: a coroutine on the connection's executor reads lines,
 // hands each to the command processor, writes what it returns and carries out the file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The threads that carry phrase file transfers. Copying a megabyte into a client's socket, or an
 // upload with its backup onto the disk and flushing it there, takes far longer than answering a

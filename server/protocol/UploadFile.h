@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Stores one upload: the content goes to a new temporary file beside the phrase file and, once
 // all of it arrived, is flushed to disk and renamed over the phrase file, so the phrase file is

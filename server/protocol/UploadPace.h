@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Watches that an upload's payload keeps moving: one that brought in fewer than `minimumBytes`
 // within an `interval` is reported once as stalled, so that a client sending a trickle (or

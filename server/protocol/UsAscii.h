@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The command server's text coding: US-ASCII. What ASCII cannot carry becomes "?".
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "server/protocol/WorkstationNames.h"
 
 #include "common/AsciiText.h"

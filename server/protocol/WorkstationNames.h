@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What REGISTER accepts as a computer name, workgroup and user name: what workstation programs
 // send. Computer names are host names (a DNS label holds at most 63 characters, a NetBIOS name

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The bytes of block.txt: one blocked client ID per line. Written as UTF-8 with CR LF after
 // every line; read as UTF-8 unless a UTF-8 or UTF-16 byte-order mark says otherwise, with CR,

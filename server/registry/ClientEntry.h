@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One known workstation client as the registry keeps it.
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The registry of known workstation clients and the block list.
 // Owned by the service object. Not synchronised itself: every call is made with the service's

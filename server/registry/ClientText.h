@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Text rules of the client registry: IDs compare without regard to ASCII letter case (IDs
 // reach the server as US-ASCII), and stored texts are cut to their field's limit in characters.

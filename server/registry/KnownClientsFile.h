@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The stored form of the known clients: the rights and names of every registry entry, so they
 // survive a restart. A text file: the header line "VantorKnownClients 1", then one line per

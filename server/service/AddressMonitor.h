@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The computer's local IPv4 addresses, read with getifaddrs and refreshed on the main loop
 // every interval: non-loopback addresses first; loopback only when there is no other.

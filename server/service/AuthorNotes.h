@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the service tells BackupAuthors who replaced the phrase file, and the admin message that
 // names the author of a listed backup:

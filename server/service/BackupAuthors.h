@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Who saved each version of the phrase file: the workstation whose upload replaced it (its
 // client ID and IP address) or the administrator whose restore did (the user name of the

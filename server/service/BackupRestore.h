@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The administrator's history of the phrase file: the list of its backups and the restore of
 // one of them. A restore takes only a name that the backup listing itself produced, and only

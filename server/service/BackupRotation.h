@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pieces of the phrase file's rotating backups that need no service state: naming a backup,
 // scanning the backup folder for the count and the oldest backup, and listing the backups of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which client lists (the known clients, the block list) have lost a line that could not be
 // read, until an administrator acknowledges it. A lost line may have been a client whose rights

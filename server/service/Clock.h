@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Time as the service reads it: a 32-bit millisecond tick counter that wraps like the
 // workstation-facing watchdog expects, and the wall clock. Tests inject their own.

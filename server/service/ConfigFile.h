@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading config.ini for the service. A settings file is small text; anything else in its place
 // (a folder, a device, a file over the size limit, binary data) is refused with the reason

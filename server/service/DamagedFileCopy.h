@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Keeps a file that the server could not read whole beside it, before the next save replaces
 // it: "<name>.damaged-<yyyymmdd-hhmmss>" in local time. At most kDamagedCopiesKept copies of

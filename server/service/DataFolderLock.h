@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One server per data folder: a second vntserver there would write its own log.txt, config.ini
 // and client list over those of the running one. The lock is an flock(2) on "vntserver.lock" in

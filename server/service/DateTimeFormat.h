@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The process's short date and long time formats, used for log time stamps and backup names.
 // Taken from the LC_TIME locale once; in the C/POSIX locale "yyyy-mm-dd" and "hh:nn:ss". The

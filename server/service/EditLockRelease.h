@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The administrator's release of the edit lock, for a workstation that holds it but no longer
 // works (crashed, hangs): the lock is cleared the way a disconnect clears it, while the holder's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small pieces for writing one file from another: an owned descriptor and copying what is left
 // to read of one open file into another.

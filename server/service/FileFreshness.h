@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which clients hold the current phrase file. Each registry entry remembers the version it last
 // received or sent (ClientEntry::FileVersion); the phrase file store remembers the current one.

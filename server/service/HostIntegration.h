@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The daemon's small contacts with the host: systemd readiness notices, the journal and the
 // firewall.

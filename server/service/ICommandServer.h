@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The TCP command server as the service object sees it: created by StartServers through a
 // factory (so the service core builds and is tested without the network layer), destroyed by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which log lines also go to standard error, and how they read there. Under systemd standard
 // error is the journal's stream: each line then starts with the syslog priority of its kind

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // log.txt on disk. The log appends the lines it gathers and replaces the file as a whole only
 // now and then (the first write of a run, after a failure, and when the file has outgrown its

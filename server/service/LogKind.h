@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a log line tells, chosen where the line is written. log.txt and the admin channel show
 // every kind alike; standard error (the journal under systemd) shows traffic only when asked

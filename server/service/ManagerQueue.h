@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // PipeOutText: the single outgoing queue of messages for the administrator's manager. Any
 // thread queues with Notify; the admin channel's writer takes everything with TakeAll. Messages

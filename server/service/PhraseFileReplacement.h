@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every replacement of the phrase file, an upload's and a restore's, goes through here, so that
 // none can lose a version that a workstation was told was stored. Replacements come one at a

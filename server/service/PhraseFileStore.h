@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The state of the shared phrase file: where it is, how it is shared (FileNetMode), whether it
 // is read-only, who holds the edit lock (EditingBy), who uploaded last, when it last changed,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pipe key a command line chose: --pipe-key as given, or the first line of the file named
 // by --pipe-key-file (its line end dropped), which keeps the key out of the process list.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // When the phrase file counts as read-only, for its status and for storing an upload alike.
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The service log: a bounded in-memory list of time-stamped lines mirrored to log.txt and to
 // standard error. Any thread may write. A background writer gathers bursts of lines (never

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the server keeps its files. DataFolder holds config.ini, log.txt, block.txt, the known
 // clients and the secret key; the documents folder holds the default phrase file.

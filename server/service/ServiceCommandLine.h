@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The command line of vntserver: options, the INSTALL/UNINSTALL switches and the pipe-bridge
 // subcommand. Parsing is pure; main() acts on the result.

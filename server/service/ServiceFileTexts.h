@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The systemd unit and the system user of vntserver, as written in packaging/: the build embeds
 // those files here, so "vntserver -install" writes what the Debian package installs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The folders a server started as root prepares before it switches to the service user: each
 // missing one is created (mode 0750) and given to that user, with the group that should reach

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The service's part in damaged client lists: noting the damage when a list is loaded, telling
 // the log and the manager, and the administrator's acknowledgement.
 #include "server/service/VantorService.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The service's operations on the client registry: loading and saving it with the settings,
 // and the administrator's block, unblock, rights and remove requests.
 #include "server/service/DamagedFileCopy.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // config.ini of the service: the table of settings (wire/SettingTable.h) drives both loading and
 // saving, in file order; the service binds each stored row to its own state.
 // What cannot be read is never weakened into a default that a save then writes: a key whose

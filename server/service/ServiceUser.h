@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Started as root by hand (the packaged unit starts it as its own user), vntserver serves with
 // the rights of the service user, so that no administrator's setting, such as a phrase file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Installing and removing vntserver as the systemd service "vantor-server.service", which runs
 // as the system user vantor. The unit is written with mode 0644 whatever it replaces (a unit

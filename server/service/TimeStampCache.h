@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The time stamps of log lines, formatted once per second: a busy server writes thousands of
 // lines a second, and turning the time into local time and text would cost more than all the

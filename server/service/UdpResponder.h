@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Answers discovery datagrams: a datagram containing "where_are_you" gets "i_am_on: " + the
 // local addresses + ":" + the TCP port, sent to the sender's address at port 1036 or at the

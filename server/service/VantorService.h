@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // VantorService: the one service object of vntserver. It owns the settings, the log, the
 // phrase file state, the client registry, the TCP command server, the UDP discovery responder

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which folders of an admin socket a manager trusts, and the peer of a socket it trusts.
 #include <gtest/gtest.h>
 #include <sys/socket.h>

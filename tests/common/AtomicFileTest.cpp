@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole-file replacement: the old file survives every failure and no temporary file is left.
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Base64 text coding: RFC 4648 vectors, the 76-character line rule, lenient decoding, and the
 // code page the text passes through.
 #include <gtest/gtest.h>

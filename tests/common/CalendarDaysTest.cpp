@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Day counts between calendar dates.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Single-byte code pages: the Windows-1252 table checked against the C library's converter,
 // substitution of characters a code page lacks, and lookup by name.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Short dates written and read back in every layout the locale can give.
 #include <gtest/gtest.h>
 

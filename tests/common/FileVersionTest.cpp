@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The version note of program files: the test program's own stamp, hand-built ELF files with
 // good and bad notes, and files that are no program at all.
 #include <elf.h>

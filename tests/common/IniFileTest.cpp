@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // INI files: parsing, value rules, write order, codings and atomic saving.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ISO 8601 times in UTC: written to the second, read back only in exactly that form.
 #include <gtest/gtest.h>
 

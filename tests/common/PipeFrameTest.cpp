@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Admin pipe frames: encoding and decoding, reassembly of split and joined frames, and the
 // UTF-16 wire form of manager messages.
 #include <gtest/gtest.h>

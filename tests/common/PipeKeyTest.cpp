@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Choosing and validating the shared pipe key.
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Protected secrets: round trips, clear text passing through, other keys and damaged values
 // giving nothing (not an empty text), a private key file that concurrent first uses agree on,
 // and a renewed key.

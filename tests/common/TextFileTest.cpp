@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Byte-order marks select the coding of a text file and are kept when it is written back.
 #include <gtest/gtest.h>
 

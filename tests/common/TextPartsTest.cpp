@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Splitting from the right, "%20" decoding and PosFrom.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keyed scrambling: the exact body, filler and trailer layout every peer relies on, the errors
 // for damaged data, and random round trips.
 #include <gtest/gtest.h>

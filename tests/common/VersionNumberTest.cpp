@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Version numbers between dotted text and integers.
 #include <gtest/gtest.h>
 

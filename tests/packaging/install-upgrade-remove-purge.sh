@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages of the tree under test on this machine with apt and runs the
 # package's smoke test (debian/tests/smoke); runs the packaged server as the user vantor on
 # loopback (no systemd: started directly, with the command and environment of the packaged

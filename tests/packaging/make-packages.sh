@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the Debian packages of the source tree under test with dpkg-buildpackage, once, for
 # every packaging test: OUT_DIR/release1 holds them as built, OUT_DIR/release2 the same files as
 # the next Debian revision (for the upgrade), OUT_DIR/work the build tree (for the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Two builds of one source give the same packages, byte for byte. The second build runs in the
 # first one's tree: every program is linked anew, the tools' objects and the manager's Qt
 # resources are compiled anew, and dh installs, strips and packs everything again; the other

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian packages of the tree under test are well formed, without touching the machine:
 # lintian --pedantic finds nothing that is not overridden, every package holds its files, the
 # desktop entry, the AppStream metainfo, the systemd unit and the firewall profiles pass their

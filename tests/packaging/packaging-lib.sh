@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the packaging tests (sourced): skipping, failing, and the files each package must
 # hold.
 

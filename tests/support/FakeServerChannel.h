@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A stand-in for the admin socket at the channel level: it decodes the manager's messages the
 // way the server does, lets the test answer each one, and hands the answers back as frames,

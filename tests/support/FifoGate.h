@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A named pipe in place of a file the server reads, so a test can hold the server at that read
 // without timing: the server's open waits until the test opens the gate, and then reads the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs an io_context on a thread of its own for a test and runs work on it synchronously.
 #include <asio/executor_work_guard.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A plain TCP connection to the server's port on 127.0.0.1 from a chosen loopback address, so
 // that a test can be two workstations at once (127.0.0.1 and 127.0.0.2 are different peers to

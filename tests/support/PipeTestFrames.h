@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Frames built byte for byte the way the admin channel defines them, for tests: the message
 // scrambled with the pipe key, Base64 with its line breaks removed, in double quotes, then LF.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A manager for tests that speaks to the admin socket at the level of socket messages, so a
 // test sees exactly what the server puts in each message and can send anything at all.

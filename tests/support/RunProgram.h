@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs a program to its end with the given arguments and extra environment, capturing its
 // output, for tests of command-line behaviour.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs the real vntserver binary for an integration test: a temporary data folder and
 // documents folder, free TCP and UDP ports on loopback, its own admin socket path and its own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers for integration tests: workstation connections to a running
 // vntserver, a manager's view of the admin socket, files, and a program left running in the

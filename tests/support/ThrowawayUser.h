@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A system user (with a group of the same name) that lives as long as the object, for tests
 // run as root that need a process of another user: a server's service user, an administrator

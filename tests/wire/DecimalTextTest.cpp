@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbers as the admin channel writes them.
 #include <gtest/gtest.h>
 

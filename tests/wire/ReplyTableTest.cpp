@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The replies and notices a manager acts on, by keyword.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table of server settings: names, messages and values as the server takes them.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the files of vntadmin's commands share: usage errors, argument checks and finding a
 // reply among the messages of an exchange.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The commands of vntadmin over a connected session: each sends its admin messages, waits for
 // the replies that tell the outcome, prints the result to out and returns the exit code (0, or

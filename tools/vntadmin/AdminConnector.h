@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Opens the admin channel vntadmin's options name: the local socket (--pipe, $VANTOR_PIPE or
 // the default path), or the pipe bridge on another computer over SSH (--host).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vntadmin's command for damaged client lists: the administrator's acknowledgement, after which
 // new clients get the default rights again.
 #include "tools/vntadmin/AdminCommandParts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the administrator can do about a failure to reach the server, as one command line:
 // for a user outside the admin group the usermod line that adds them (the group is the admin

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // `vntadmin check`: the server's health for a monitoring system, in the monitoring-plugins
 // convention: one line "VANTOR STATE - what | performance data" and the state as exit code,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The JSON forms of what vntadmin reports: a client, a backup, the server's state and its
 // settings, one setting's value, and the error object. Their keys are the documented ones

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // `vntadmin session`: one admin connection for a program that speaks JSON lines, such as the
 // web console's page. Reads requests from the input descriptor (SessionRequests), writes

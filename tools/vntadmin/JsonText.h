@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // JSON text: writing a value on one line, and reading one value from a text. Writing always
 // gives valid UTF-8 (a byte that is not part of a valid sequence is written as U+FFFD), escapes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A JSON value as vntadmin reads requests and writes documents: null, true/false, whole numbers
 // and other numbers, strings (UTF-8), arrays and objects. Objects keep their keys in the order

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Following the server log by asking for it again and again: the server answers with its whole
 // in-memory log, whose oldest lines drop off as new ones come. The new lines of an answer are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vntadmin's commands for recovering the phrase file: its backups, the restore of one of them
 // and the release of the edit lock.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Cuts the bytes of standard input into request lines, each at most a bounded length: the
 // bytes of a longer line are dropped as they come (memory stays bounded) and the line is

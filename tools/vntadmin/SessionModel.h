@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What `vntadmin session` knows of the server, kept up to date from every message the server
 // sends (answers to the session's own queries and unsolicited notices alike), and the events

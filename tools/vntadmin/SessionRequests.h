@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The requests of `vntadmin session`: one JSON object per line, {"id": ..., "command": ...,
 // "args": {...}}, answered by {"id": ..., "ok": true, "result": {...}} or {"id": ..., "ok":

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The admin messages that apply several settings at once, as the desktop manager's Update
 // button sends them: in its order (pass, passmode, filemode, file, fileupdate, dostats, port,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Rows of text as aligned columns: each column as wide as its widest cell plus two spaces, no
 // spaces at the end of a line. The first row is the heading.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vntadmin: administers a running vntserver from the command line through its admin socket,
 // locally or over SSH. See AdminUsage() for the commands and the exit codes.
 #include <algorithm>

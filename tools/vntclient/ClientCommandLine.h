@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // vntclient's command line:
 //   vntclient [--host H] [--port P] [--password-file FILE | --password PW] [--user U]

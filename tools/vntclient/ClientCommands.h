@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What each vntclient command does over the workstation protocol, reporting to `out` (results)
 // and `err` (one line per failure) and returning the exit code. Blocking; `stop` ends the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // vntclient's exit codes: one per outcome a script may want to tell apart. Listed in the
 // --help text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A downloaded copy on its way into place: a TempFileBeside of kind "download" beside the local
 // file, put in place only when the whole download arrived, so a reader never sees half a file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vntclient: a command-line workstation client of vntserver's TCP protocol.
 #include <csignal>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The push codec of the admin channel and the tables the admin tools share: the reply codes,
 // the initial queries.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The admin client library: handshake, reply dispatch, client records, exchanges and the ways
 // of reaching the socket.
 #include <fcntl.h>

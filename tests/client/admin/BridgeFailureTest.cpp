@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the end of the way to another computer's admin socket is told: real messages of ssh,
 // of the remote shell and of the pipe bridge, with the exit codes they come with.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The admin command set of the real vntserver through its socket: the edge cases of matching,
 // arguments and side effects, and a free-port search the way the setup wizard does it.
 #include <arpa/inet.h>

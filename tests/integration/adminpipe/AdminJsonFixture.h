@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the tests of vntadmin's JSON interface share: a real vntserver, vntadmin run against
 // it with --json (its one document parsed), the session started on it, and workstations.

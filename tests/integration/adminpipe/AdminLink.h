@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the integration tests of the admin socket share: a running vntserver with a manager
 // that speaks whole socket messages, and decoding helpers.

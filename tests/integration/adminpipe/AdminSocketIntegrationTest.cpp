@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The admin socket of the real vntserver, message by message, with frames built byte for byte.
 #include <sys/resource.h>
 #include <sys/wait.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Who saved each version of the phrase file, against the real vntserver: two workstations save
 // in turn, an administrator restores, and the backups name their authors, also after a restart.
 #include <pwd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The longest names REGISTER accepts make an ID that vntadmin can still revoke, grant, block,
 // unblock and remove on the real vntserver; one character more is refused at registration.
 #include <gtest/gtest.h>

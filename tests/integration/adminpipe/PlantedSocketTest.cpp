@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A socket another local user put where an admin tool looks for the server's gets nothing from
 // vntadmin or the pipe bridge: not the new password, not a frame.
 #include <fcntl.h>

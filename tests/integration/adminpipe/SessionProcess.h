@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // `vntadmin session` as a test talks to it: started with pipes on its standard input and
 // output, fed request lines, read line by line as JSON, each read bounded by a time-out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text settings of the real vntserver: whatever the admin socket is sent, the config.ini the
 // server writes is one it starts with again.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vntadmin check against the real vntserver: each state it reports, with its status line and
 // exit code.
 #include <netinet/in.h>

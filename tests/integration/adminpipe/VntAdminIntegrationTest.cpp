@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vntadmin against the real vntserver: locally, through the pipe bridge with an ssh stand-in,
 // and the bridge itself through a pair of pipes.
 #include <sys/socket.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vntadmin --json against the real vntserver: one document per command with the documented
 // keys, and failures as the error object with vntadmin's exit codes.
 #include <fstream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vntadmin session against the real vntserver: the snapshot, every kind of event as the server
 // changes, the requests and their answers, unreadable requests, and how a session ends.
 #include <fstream>

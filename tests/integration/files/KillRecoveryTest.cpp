@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real vntserver killed (SIGKILL) in the middle of an upload and in the middle of a backup:
 // the phrase file and the whole backups survive, and the next start removes what the killed
 // run left half written.

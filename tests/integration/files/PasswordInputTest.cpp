@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Passwords that never stand on a command line: vntclient reads the server password from a
 // file or the environment, vntadmin reads a new one from standard input.
 #include <gtest/gtest.h>

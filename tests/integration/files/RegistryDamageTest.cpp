@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The client lists of the real vntserver after damage: a damaged line costs only itself, the
 // damaged file is kept beside the rewritten one, and the lists are written for owner and group.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vntserver's command line: version, usage errors, and installing as a systemd service.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

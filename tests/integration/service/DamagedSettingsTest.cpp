@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settings that cannot be read in full, seen from outside: a workstation still has to give the
 // password, an administrator finds config.ini as it was, and a config.ini that cannot be read
 // at all stops the start instead of serving with defaults.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A phrase file folder on a read-only mount, as a systemd unit's sandbox leaves every folder
 // outside its ReadWritePaths=: the server, started in a mount namespace of its own where the
 // folder is mounted read-only, reports the file read-only and says how to allow the folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vntserver started as root serves with the rights of its service user: what an administrator
 // sets reaches no file that only root may read, and a start that cannot switch is refused.
 #include <gtest/gtest.h>

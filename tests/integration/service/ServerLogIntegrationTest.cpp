@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The log as an administrator meets it on the real vntserver: log.txt on disk, and standard
 // error, which is the journal under systemd.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The service's start, settings, stop and reload, observed as an administrator would: through
 // log.txt, config.ini and the network.
 #include <gtest/gtest.h>

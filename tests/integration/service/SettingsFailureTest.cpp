@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settings that cannot be read or written: a clear error, the service goes on, nothing lost.
 #include <fcntl.h>
 #include <gtest/gtest.h>

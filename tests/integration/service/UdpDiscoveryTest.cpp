@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Discovery datagrams on loopback: who gets an answer, and at which port.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The administrator's recovery of the phrase file against the real vntserver, with real
 // workstation connections: the backup history and its restore, and the release of an edit lock
 // that a silent workstation holds.

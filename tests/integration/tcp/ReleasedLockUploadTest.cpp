@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An upload whose edit lock is taken away while its payload is on the way, against the real
 // vntserver: whatever releases the lock (the administrator, the manager naming the holder, a
 // restore after a release) and whatever happens next, the late payload replaces nothing, and

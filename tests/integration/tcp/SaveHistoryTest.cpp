@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a workstation that saves too often or too slowly can do to the others, against the real
 // vntserver: a burst of saves rotates out none of the last days' versions, and an upload that
 // trickles is ended, which frees the edit lock.

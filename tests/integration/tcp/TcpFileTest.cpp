@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Download, edit lock and upload of the phrase file against the real vntserver.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bad input of every kind against the real vntserver while a well-behaved workstation keeps
 // working: the server answers it throughout, never changes the phrase file because of the bad
 // input, and stops cleanly afterwards.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the real vntserver allows connections that have not registered, clients with many IDs
 // and the process's descriptors, with low limits from its command line.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Password guessing against the real vntserver: one address that keeps guessing is slowed to a
 // handful of checked guesses, however many connections it uses, while another address logs in
 // at once.

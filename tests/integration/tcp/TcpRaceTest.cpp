@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two workstations asking for the edit lock at the same moment, many times over.
 #include <gtest/gtest.h>
 

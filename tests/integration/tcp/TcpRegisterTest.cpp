@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // REGISTER against the real vntserver: version check, the ID rules, blocking and unblocking.
 #include <gtest/gtest.h>
 

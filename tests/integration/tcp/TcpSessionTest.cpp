@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command server's wire behaviour and the commands that need no phrase file, against the
 // real vntserver.
 #include <gtest/gtest.h>

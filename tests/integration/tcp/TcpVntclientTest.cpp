@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vntclient end to end against the real vntserver: the workstation commands and every exit
 // code a script may meet.
 #include <gtest/gtest.h>

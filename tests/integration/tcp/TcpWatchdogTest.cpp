@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The idle watchdog of the real vntserver, with short intervals from its command line.
 #include <gtest/gtest.h>
 

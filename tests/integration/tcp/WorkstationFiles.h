@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the phrase file tests send and check: random file contents, a download's result and the
 // backups an upload left.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The connection and the session around it, over a fake transport: handshake, the initial
 // batch, reassembly, refused commands, damaged frames, BUSY and reconnection.
 #include <QSignalSpy>

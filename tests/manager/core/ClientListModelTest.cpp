@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The client list model and the Monitor page's routines on it: records, lookups, status,
 // statistics totals, and the commands of clicks, apply-to-all and Block/Unblock.
 #include <QAbstractItemModelTester>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules of the client list's columns: moving, resizing, showing and hiding, sorting, and
 // orders read from a damaged settings file.
 #include <QtTest>

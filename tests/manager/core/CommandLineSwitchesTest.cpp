@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The manager's command line: switches in any letter case, connection options, --help and
 // unknown options.
 #include <QtTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // UserPrompts for tests: records every box shown and answers questions from a script.
 #include <QList>

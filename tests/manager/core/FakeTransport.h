@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A transport for tests: the test delivers the server's bytes and failures, and reads back
 // the messages the manager wrote (decoded from their wire form).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Damaged client lists in the manager's core: the server's notice sets the state, the
 // acknowledgement asks first, and a refusal is reported with the server's reason.
 #include <QtTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A small HTTP server and an HTTP proxy on 127.0.0.1 for the update check's tests. Both read one
 // request per connection and record it; the server answers with what the test set, the proxy

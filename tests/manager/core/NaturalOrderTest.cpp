@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The order of texts in the client list: numbers by value, letters without case.
 #include <QtTest>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The password dialog's rules: when OK and the "users must enter" box are enabled, and the
 // password and mode that OK leaves.
 #include <QtTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The handling of the server's replies and notices: the reply table with its defaults, the
 // order of handling, questions and messages, and one update of the controls per burst.
 #include <QAbstractItemModelTester>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The saved server log: its proposed file name, the save dialog's filter and the file written.
 #include <QFile>
 #include <QTemporaryDir>

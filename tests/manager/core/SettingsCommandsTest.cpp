@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands of the Update button and of the state request: order, the conditional ones,
 // "reloadsettings" only without a restart, "cllist" after one, and OldSettings kept in step.
 #include <QtTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The numeric field's arithmetic: reading its text, the step the modifiers choose for other
 // increments than the usual ones.
 #include <QtTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the administrator reads when the way over SSH ends before the server answers: the kind
 // of the failure chooses a text of the language module, in English and in German, with the
 // host, the login and the command that mends it.

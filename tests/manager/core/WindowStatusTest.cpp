@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules of the window's UpdateControls: status lines, enabled buttons, hint line.
 #include <QtTest>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard in the manager's dialogs: Tab goes through the controls in reading order and on
 // to the dialog's buttons, Enter presses the default button and Escape cancels.
 #include <QDialog>

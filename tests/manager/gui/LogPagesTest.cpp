@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Server Log, Debug and Online Updates pages: Refresh, Copy and Save of the server log, the
 // debug trace shown as it grows, the check button's captions, and every page translated by the
 // manager's own language module.

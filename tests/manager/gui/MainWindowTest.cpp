@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window over a session with a fake connection, offscreen: the switches, which tabs
 // show, the Update button against the settings the server reported, the hint line, the
 // minimum size, the saved settings and the help address.

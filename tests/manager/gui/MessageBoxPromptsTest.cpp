@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message boxes the manager asks with, offscreen: every question defaults to No, so that
 // Enter never carries out what the administrator did not choose; Escape answers No; and with
 // Qt's own translations installed the buttons speak the window's language.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Monitor page driven through its real widgets, offscreen, with a session over a fake
 // transport: what reaches the server, what the table shows, and how the columns behave.
 #include <QAbstractItemModelTester>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a page needs around it in a test: a session over fake transports, scripted prompts and
 // a language module without texts (controls keep their own texts).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The password dialog: which fields and buttons it enables while the administrator types, and
 // what it hands back.
 #include <QCheckBox>

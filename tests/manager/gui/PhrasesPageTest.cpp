@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Phrases page: the question before start-only updates, edits landing in the edited
 // settings, filling from the state without announcing, Browse and the file mode choice, the
 // History list with Restore and the release of the edit lock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Server page: the location rule on leaving, Enter and Connect, the port fields and their
 // warning, the password dialog's outcome and the proxy group.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One manager per user: a second start reaches the first and asks it to raise its window; a
 // socket left by a crashed instance is taken over.
 #include <sys/socket.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The numeric field: steps with Ctrl/Shift, the ends of the range, clamping on leaving, the
 // default for an emptied field, key filtering and the range setters.
 #include <QLineEdit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The controls the Tab key visits, as the user meets them: each stop is named by the nearest
 // control with a name of its own (a spin box for its line edit, the page control for its tab

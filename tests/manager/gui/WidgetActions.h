@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What widget tests do to controls: find them by name and move the focus away from them.
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Translating a form of every kind of control by Tag, from a small module with English (base
 // 1000) and German (base 3000) texts.
 #include <QCheckBox>

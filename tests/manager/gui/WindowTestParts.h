@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the main window's tests share: an update question that is always refused, and typing a
 // whole new value into a numeric field.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The manager's start against the real vntserver (offscreen): the saved location is tried, and
 // the configuration wizard leads to a server location and a free TCP port when needed. The
 // test answers each page of the wizard as an administrator would, through its controls, and

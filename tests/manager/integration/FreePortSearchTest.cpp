@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The free-port search against the real vntserver whose TCP port the test holds: the server
 // is asked to bind one port after another, then put back on its old port; cancelling and a
 // lost connection end the search the same way.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // TCP ports a test holds so that the real vntserver cannot bind them, and how the server's log
 // and configuration show it moved between ports.

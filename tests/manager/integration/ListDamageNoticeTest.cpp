@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The manager's notice about damaged client lists against the real vntserver: shown while the
 // server reports the damage, its Acknowledge button asks first, and once the server has taken
 // the acknowledgement the notice goes and new clients get the default rights again.

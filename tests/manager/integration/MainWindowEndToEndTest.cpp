@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole manager against the real vntserver: the real main window (offscreen) connects to
 // the server's admin socket, shows a workstation that vntclient registers, and sends the
 // backup count and UDP port changed in its widgets when Update is pressed; the server's

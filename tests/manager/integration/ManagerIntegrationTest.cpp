@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The manager's core against the real vntserver over its real admin socket (and through the
 // real pipe bridge), with a real workstation client: the initial batch, the client list,
 // reconnection after a server restart, and a second manager kept out with BUSY.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The vntmanager program itself: --version, and a SIGTERM (logout, shutdown, kill) that ends it
 // as Exit would, with its window's settings saved. Runs the real binary offscreen against the
 // real vntserver.

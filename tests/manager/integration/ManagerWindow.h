@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The real main window (offscreen) over a session of its own, for the tests that drive the
 // manager against the real vntserver: "." reaches the server's admin socket, any other

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The server search dialog and the Server page's Autosearch against the real vntserver: its
 // admin socket on this computer, its discovery responder on loopback. Every test aims the
 // discovery request at 127.0.0.1 ($VANTOR_DISCOVERY): nothing is broadcast.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The server search against the real vntserver: its admin socket on this computer, its UDP
 // discovery responder on loopback and its pipe bridge standing in for the SSH login. Every
 // test points the discovery request at 127.0.0.1 ($VANTOR_DISCOVERY): nothing is broadcast.

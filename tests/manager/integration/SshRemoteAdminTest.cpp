@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Remote administration through a real OpenSSH server of the test's own (SshServer): vntadmin
 // --host and the manager's connection run "ssh HOST vntserver pipe-bridge" against the real
 // vntserver. Then the failures an administrator meets: an untrusted or changed host key, a

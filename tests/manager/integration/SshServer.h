@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A real OpenSSH server of the test's own on a free loopback port: a throw-away host key, a
 // throw-away user key in its own authorized_keys, its own configuration and pid file, all in a

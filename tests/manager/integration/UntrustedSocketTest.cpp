@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The manager's connection to a local admin socket it cannot trust fails with a message that
 // names the socket, before anything reaches whoever listens there.
 #include <sys/socket.h>

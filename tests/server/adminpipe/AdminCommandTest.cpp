@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The admin command set against a real service object: replies, defaults for arguments that
 // are not numbers, side effects and the errors that end a manager's connection.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The admin socket in process: the service object of the harness, the transport on its main
 // loop (run by a thread of the test), and managers that speak socket messages.
 #include <gtest/gtest.h>

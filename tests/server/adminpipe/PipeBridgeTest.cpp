@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pipe bridge between a byte stream (here a pair of pipes) and the admin socket.
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A real service object for tests of the admin channel: temporary data and documents folders,
 // config.ini with a UDP port the system picks, and a TCP command server stand-in that records

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings table against the server: every row has its admin getter and setter in the
 // server's real command table and, when it is stored, its config.ini key; every admin command
 // is a row's or one of the commands that are no setting. Then every stored row is walked

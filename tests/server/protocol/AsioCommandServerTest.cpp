@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Asio command server in this process, on loopback: binding, the wire, ending connections
 // from either side, stopping, and transfers that must not hold up other clients. Phrase file
 // transfers as such are covered against the real program in the integration tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CommandSocket's read over a loopback connection: after a read that emptied the socket it waits
 // for the next data instead of trying first, so data must never be left unseen, whenever it
 // arrives.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FILESTAT, GETFILE, TRYFILEMOD, UPDATEFILE and ENDFILEMOD through the processor: the replies,
 // the follow-ups the connection is asked to carry out, and the file state they change.
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // IdleWatchdog against a started service with a hand-moved tick counter and fake
 // connections.
 #include "server/protocol/IdleWatchdog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The password guard with a hand-moved tick counter: when an address is locked out, for how
 // long, what it forgets, its log lines and the bound on its table.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rate-limited log line with a hand-moved tick counter.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // REGISTER through the processor: every refusal, the ID rules and what the manager is told.
 #include <algorithm>
 

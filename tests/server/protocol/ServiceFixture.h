@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A started service object in a temporary sandbox, with an injected clock and a stand-in TCP
 // command server, for tests of the protocol logic without a network. Sessions carry a fake

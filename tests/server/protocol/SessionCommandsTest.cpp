@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The connection hooks and the commands that need no phrase file, run through the processor
 // against a started service.
 #include "common/Base64Text.h"

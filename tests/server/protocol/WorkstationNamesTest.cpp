@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The names REGISTER accepts: what workstation programs send, and short enough that the client
 // they make can be addressed by every admin command.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The index of who saved each version: what passes from the phrase file to its backups, what is
 // dropped, and what a damaged index still yields.
 #include <gtest/gtest.h>

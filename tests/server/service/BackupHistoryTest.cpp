@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pure parts of the phrase file's history and lock release: which names are backups of a
 // phrase file, the listing's order, matching a requested name, and the admin replies.
 #include <gtest/gtest.h>

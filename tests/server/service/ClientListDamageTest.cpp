@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The state of damaged client lists: what its marker file keeps across restarts, and what an
 // acknowledgement ends.
 #include <gtest/gtest.h>

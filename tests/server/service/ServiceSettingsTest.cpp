@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading and saving config.ini on a service object: a key that cannot be used costs only that
 // key, its text survives a save, and a password that cannot be decrypted admits nobody.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whom a server started as root serves as, and whether that user may write to a folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

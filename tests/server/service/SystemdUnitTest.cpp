@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The systemd unit and system user that "vntserver -install" writes, and the program locations
 // the unit's sandbox hides.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vntadmin's JSON text: writing, reading, and what the reader refuses.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pieces of vntadmin session and check that need no server: request lines, the settings
 // batch in the manager's order, the model's events, and the health judgement.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vntadmin's pieces: its command line, the log follower, the tables it
 // prints, and its commands against a stand-in server channel.
 #include <gtest/gtest.h>
