@@ -124,13 +124,13 @@ class ConfigWizardTest : public QObject {
         QVERIFY(window.prompts.shown.isEmpty());
     }
 
-    // A location where the SSH login is refused: the window says what to do before page 1
-    // shows again; a location with no server answering only shows page 1 again.
+    // A location where the SSH login is refused: page 1 shows again and says what to do; a
+    // location with no server answering only shows page 1 again.
     void aLocationThatNeedsMendingIsExplained_data() {
         QTest::addColumn<QString>("bridgeErrors");
         QTest::addColumn<QString>("explanation");
         QTest::newRow("login refused") << "Permission denied (publickey)."
-                                       << "ssh-copy-id";
+                                       << "ssh-copy-id admin@officeserver";
         QTest::newRow("host key not trusted") << "Host key verification failed."
                                               << "accept the key";
     }
@@ -140,17 +140,18 @@ class ConfigWizardTest : public QObject {
         const std::string script = "echo '" + bridgeErrors.toStdString() + "' >&2; exit 255";
         ManagerWindow window(vnt::manager::test::kNoServerSocket, {"sh", "-c", script});
         window.LocationEdit().setText("admin@officeserver");
-        Start start(window, [](ConfigWizard& wizard, int shown) {
-            if (shown == 0)
+        QString told;
+        Start start(window, [&told](ConfigWizard& wizard, int shown) {
+            if (shown == 0) {
                 Button(wizard, "NextBtn").click();
-            else
+            } else {
+                told = wizard.findChild<QLabel*>("ConDetailLbl")->text();
                 Button(wizard, "CancelBtn").click();
+            }
         });
         QCOMPARE(start.pages, (QList<int>{ConfigWizard::kServerPage, ConfigWizard::kServerPage}));
-        QCOMPARE(window.prompts.shown.size(), 1);
-        QCOMPARE(window.prompts.shown[0].caption, TextId::ConnectionErrorCaption);
-        const QString shown = window.prompts.shown[0].arguments.value(0);
-        QVERIFY2(shown.contains(explanation), qPrintable(shown));
+        QVERIFY(window.prompts.shown.isEmpty());  // told on the page, not in a box before it
+        QVERIFY2(told.contains(explanation), qPrintable(told));
     }
 
     // Page 1's Search: the server on this computer fills in "."; nothing found says so.
