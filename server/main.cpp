@@ -120,8 +120,8 @@ int RunService(const vnt::ServiceCommandLine& line) {
     environment.journal = journal;
     service = std::make_unique<vnt::VantorService>(mainLoop, std::move(environment));
     {
-        std::unique_lock guard(service->ServerLock());
-        service->Clients().SetMaxCount(AsInt(line.maxKnownClients));
+        std::unique_lock guard(service->Registry().ServerLock());
+        service->Registry().Clients().SetMaxCount(AsInt(line.maxKnownClients));
     }
 
     vnt::IdleWatchdog watchdog(*service, std::chrono::milliseconds(line.watchdogIntervalMs),
@@ -160,7 +160,8 @@ int RunService(const vnt::ServiceCommandLine& line) {
             std::fprintf(stderr,
                          "%svntserver: %s cannot be read; the server does not start with default "
                          "settings in its place\n",
-                         journal.Priority(vnt::LogKind::Error), service->ConfigPath().c_str());
+                         journal.Priority(vnt::LogKind::Error),
+                         service->Settings().ConfigPath().c_str());
             service->ServiceStop();
             exitStatus = EX_CONFIG;
             shutDown();

@@ -95,7 +95,7 @@ void AdminPipeListener::Admit(Protocol::socket socket) {
         return;
     }
     if (!SendHandshake(socket, kPipeHandshakeOk)) return;
-    state_->service.Authors().SetAdministrator(peerCheck_.UserName(*peer));
+    state_->service.PhraseFile().Authors().SetAdministrator(peerCheck_.UserName(*peer));
     auto manager = std::make_shared<AdminPipeConnection>(std::move(socket), state_);
     state_->manager = manager;
     state_->receiver.Reset();

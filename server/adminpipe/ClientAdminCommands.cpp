@@ -13,32 +13,32 @@
 namespace vnt {
 namespace {
 
-using Right = VantorService::Right;
+using Right = RegistryAccess::Right;
 
 // Unknown IDs are ignored: the service reports them by returning false.
 template <Right right, bool granted>
 void ChangeRight(VantorService& service, const AdminRequest& request) {
-    service.SetClientRight(std::string(request.argument), right, granted);
+    service.Registry().SetClientRight(std::string(request.argument), right, granted);
 }
 
 void DefaultWrite(VantorService& service, const AdminRequest& request) {
-    service.NotifyManager(ReplyTo(request, BoolText(service.DefaultWriteAccess())));
+    service.NotifyManager(ReplyTo(request, BoolText(service.Settings().DefaultWriteAccess())));
 }
 
 void SetDefaultWrite(VantorService& service, const AdminRequest& request) {
-    service.SetDefaultWriteAccess(FlagOr(request.argument, DefaultOf(request) != 0));
+    service.Settings().SetDefaultWriteAccess(FlagOr(request.argument, DefaultOf(request) != 0));
 }
 
 void DefaultConfig(VantorService& service, const AdminRequest& request) {
-    service.NotifyManager(ReplyTo(request, BoolText(service.DefaultConfigAccess())));
+    service.NotifyManager(ReplyTo(request, BoolText(service.Settings().DefaultConfigAccess())));
 }
 
 void SetDefaultConfig(VantorService& service, const AdminRequest& request) {
-    service.SetDefaultConfigAccess(FlagOr(request.argument, DefaultOf(request) != 0));
+    service.Settings().SetDefaultConfigAccess(FlagOr(request.argument, DefaultOf(request) != 0));
 }
 
 void SameUsers(VantorService& service, const AdminRequest& request) {
-    service.NotifyManager(ReplyTo(request, std::to_string(service.SameUsers())));
+    service.NotifyManager(ReplyTo(request, std::to_string(service.Settings().SameUsers())));
 }
 
 void SetSameUsers(VantorService& service, const AdminRequest& request) {
@@ -46,7 +46,7 @@ void SetSameUsers(VantorService& service, const AdminRequest& request) {
 }
 
 void RemoveClient(VantorService& service, const AdminRequest& request) {
-    service.RemoveClient(std::string(request.argument));
+    service.Registry().RemoveClient(std::string(request.argument));
 }
 
 // "block:" ID [";" flag]: the flag (default true) blocks, false unblocks.
@@ -57,17 +57,17 @@ void Block(VantorService& service, const AdminRequest& request) {
     bool block =
         semicolon == std::string_view::npos || ParseBooleanFlag(argument.substr(semicolon + 1));
     if (block)
-        service.BlockClient(id);
+        service.Registry().BlockClient(id);
     else
-        service.UnBlockClient(id);
+        service.Registry().UnBlockClient(id);
 }
 
 void DamagedLists(VantorService& service, const AdminRequest&) {
-    service.NotifyManager(service.DamagedListsMessage());
+    service.NotifyManager(service.Registry().Damage().Message());
 }
 
 void AcknowledgeDamage(VantorService& service, const AdminRequest&) {
-    service.NotifyManager(service.AcknowledgeListDamage());
+    service.NotifyManager(service.Registry().Damage().Acknowledge());
 }
 
 constexpr std::array kCommands{

@@ -31,11 +31,11 @@ void SetDoLog(VantorService& service, const AdminRequest& request) {
 }
 
 void DoStats(VantorService& service, const AdminRequest& request) {
-    service.NotifyManager(ReplyTo(request, BoolText(service.DoStats())));
+    service.NotifyManager(ReplyTo(request, BoolText(service.Settings().DoStats())));
 }
 
 void SetDoStats(VantorService& service, const AdminRequest& request) {
-    service.SetDoStats(FlagOr(request.argument, DefaultOf(request) != 0));
+    service.Settings().SetDoStats(FlagOr(request.argument, DefaultOf(request) != 0));
 }
 
 constexpr std::array kHandlers{

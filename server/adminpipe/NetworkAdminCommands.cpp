@@ -15,26 +15,26 @@ namespace vnt {
 namespace {
 
 void Port(VantorService& service, const AdminRequest& request) {
-    service.NotifyManager(ReplyTo(request, std::to_string(service.ServerPort())));
+    service.NotifyManager(ReplyTo(request, std::to_string(service.Settings().ServerPort())));
 }
 
 // A new port saves and restarts the servers; the current one, or no number, does nothing.
 void SetPort(VantorService& service, const AdminRequest& request) {
     std::optional<int32_t> port = ParseDecimal(request.argument);
-    if (port && *port != service.ServerPort()) service.SetServerPort(*port);
+    if (port && *port != service.Settings().ServerPort()) service.SetServerPort(*port);
 }
 
 void UdpPort(VantorService& service, const AdminRequest& request) {
-    service.NotifyManager(ReplyTo(request, std::to_string(service.UDPPort())));
+    service.NotifyManager(ReplyTo(request, std::to_string(service.Settings().UDPPort())));
 }
 
 void SetUdpPort(VantorService& service, const AdminRequest& request) {
     std::optional<int32_t> port = ParseDecimal(request.argument);
-    if (port && *port != service.UDPPort()) service.SetUDPPort(*port);
+    if (port && *port != service.Settings().UDPPort()) service.SetUDPPort(*port);
 }
 
 void Password(VantorService& service, const AdminRequest& request) {
-    service.NotifyManager(ReplyTo(request, service.Password()));
+    service.NotifyManager(ReplyTo(request, service.Settings().Password().Text()));
 }
 
 // Every text setting keeps to one line of printable characters; the command has no reply.
@@ -43,16 +43,16 @@ void SetPassword(VantorService& service, const AdminRequest& request) {
         service.WriteLog("Password not changed: the new one holds a control character");
         return;
     }
-    service.SetPassword(std::string(request.argument));
+    service.Settings().Password().Set(std::string(request.argument));
 }
 
 void PassMode(VantorService& service, const AdminRequest& request) {
-    service.NotifyManager(ReplyTo(request, std::to_string(service.PassMode())));
+    service.NotifyManager(ReplyTo(request, std::to_string(service.Settings().PassMode())));
 }
 
 void SetPassMode(VantorService& service, const AdminRequest& request) {
     int32_t mode = NumberOr(request.argument, 1);
-    service.SetPassMode(mode >= 0 && mode <= 2 ? mode : 1);
+    service.Settings().SetPassMode(mode >= 0 && mode <= 2 ? mode : 1);
 }
 
 constexpr std::array kHandlers{

@@ -24,11 +24,11 @@ bool FolderExists(std::string_view location) {
 }
 
 void File(VantorService& service, const AdminRequest& request) {
-    service.NotifyManager(ReplyTo(request, service.Phrases().FileLocation()));
+    service.NotifyManager(ReplyTo(request, service.PhraseFile().Store().FileLocation()));
 }
 
 void SetFile(VantorService& service, const AdminRequest& request) {
-    PhraseFileStore& phrases = service.Phrases();
+    PhraseFileStore& phrases = service.PhraseFile().Store();
     // config.ini could not hold it: the next start would find no settings to serve with.
     if (HasControlCharacter(request.argument)) {
         service.WriteLog("Phrase file location not changed: the new one holds a control character");
@@ -44,39 +44,42 @@ void SetFile(VantorService& service, const AdminRequest& request) {
 }
 
 void FileMode(VantorService& service, const AdminRequest& request) {
-    service.NotifyManager(ReplyTo(request, std::to_string(service.Phrases().FileNetMode())));
+    service.NotifyManager(
+        ReplyTo(request, std::to_string(service.PhraseFile().Store().FileNetMode())));
 }
 
 void SetFileMode(VantorService& service, const AdminRequest& request) {
-    service.Phrases().SetFileNetMode(CheckedMode(NumberOr(request.argument, DefaultOf(request))));
+    service.PhraseFile().Store().SetFileNetMode(
+        CheckedMode(NumberOr(request.argument, DefaultOf(request))));
 }
 
 void FileStatus(VantorService& service, const AdminRequest&) {
-    service.NotifyManager(service.Phrases().FileStatusMessage());
+    service.NotifyManager(service.PhraseFile().Store().FileStatusMessage());
 }
 
 void FileUpdate(VantorService& service, const AdminRequest& request) {
-    service.NotifyManager(ReplyTo(request, BoolText(service.UpdateFileOnStartOnly())));
+    service.NotifyManager(ReplyTo(request, BoolText(service.Settings().UpdateFileOnStartOnly())));
 }
 
 void SetFileUpdate(VantorService& service, const AdminRequest& request) {
-    service.SetUpdateFileOnStartOnly(FlagOr(request.argument, DefaultOf(request) != 0));
+    service.Settings().SetUpdateFileOnStartOnly(FlagOr(request.argument, DefaultOf(request) != 0));
 }
 
 void DoBackup(VantorService& service, const AdminRequest& request) {
-    service.NotifyManager(ReplyTo(request, BoolText(service.BackupOn())));
+    service.NotifyManager(ReplyTo(request, BoolText(service.Settings().BackupOn())));
 }
 
 void SetDoBackup(VantorService& service, const AdminRequest& request) {
-    service.SetBackupOn(FlagOr(request.argument, DefaultOf(request) != 0));
+    service.Settings().SetBackupOn(FlagOr(request.argument, DefaultOf(request) != 0));
 }
 
 void BackupCount(VantorService& service, const AdminRequest& request) {
-    service.NotifyManager(ReplyTo(request, std::to_string(service.Phrases().BackupMaxCount())));
+    service.NotifyManager(
+        ReplyTo(request, std::to_string(service.PhraseFile().Store().BackupMaxCount())));
 }
 
 void SetBackupCount(VantorService& service, const AdminRequest& request) {
-    service.Phrases().SetBackupCount(NumberOr(request.argument, DefaultOf(request)));
+    service.PhraseFile().Store().SetBackupCount(NumberOr(request.argument, DefaultOf(request)));
 }
 
 constexpr std::array kHandlers{

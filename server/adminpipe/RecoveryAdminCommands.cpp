@@ -20,7 +20,8 @@ namespace {
 // One "backup:" message per backup, newest first, each followed by its "backupby:", then
 // "backupsend".
 void Backups(VantorService& service, const AdminRequest&) {
-    const auto authors = service.Authors().Authors(service.Phrases().BackupFolder());
+    const auto authors =
+        service.PhraseFile().Authors().Authors(service.PhraseFile().Store().BackupFolder());
     for (const BackupInfo& backup : PhraseFileBackups(service)) {
         service.NotifyManager(BackupListMessage(backup));
         const auto author = authors.find(backup.name);
@@ -32,7 +33,7 @@ void Backups(VantorService& service, const AdminRequest&) {
 
 // "geteditsince:" + since when the edit lock is held (ISO 8601 UTC); empty when it is free.
 void EditSince(VantorService& service, const AdminRequest& request) {
-    PhraseFileStore& phrases = service.Phrases();
+    PhraseFileStore& phrases = service.PhraseFile().Store();
     const bool held = !phrases.EditingBy().empty();
     service.NotifyManager(ReplyTo(request, held ? IsoUtcTime(phrases.EditingSince()) : ""));
 }

@@ -37,8 +37,8 @@ void Restart(VantorService& service, const AdminRequest& request) {
 void ClientCount(VantorService& service, const AdminRequest& request) {
     int count;
     {
-        std::shared_lock lock(service.ServerLock());
-        count = service.Clients().ConnectedCount();
+        std::shared_lock lock(service.Registry().ServerLock());
+        count = service.Registry().Clients().ConnectedCount();
     }
     service.NotifyManager(admin::Reply(request.message, std::to_string(count)));
 }
@@ -46,17 +46,17 @@ void ClientCount(VantorService& service, const AdminRequest& request) {
 void ClientList(VantorService& service, const AdminRequest&) {
     std::vector<std::string> blocked;
     {
-        std::shared_lock lock(service.ServerLock());
-        ClientRegistry& clients = service.Clients();
+        std::shared_lock lock(service.Registry().ServerLock());
+        ClientRegistry& clients = service.Registry().Clients();
         // Each entry's record is followed by whether it holds the current phrase file.
         for (int index = 0; index < clients.Count(); ++index) {
-            service.ClientToCM_Locked(index);
+            service.Registry().ClientToCM_Locked(index);
             ReportFreshness_Locked(service, index);
         }
         for (int index = 0; index < clients.BlocksCount(); ++index)
             blocked.push_back(clients.BlockedID(index));
     }
-    for (const std::string& id : blocked) service.BlockedClientToCM(id);
+    for (const std::string& id : blocked) service.Registry().BlockedClientToCM(id);
 }
 
 void Log(VantorService& service, const AdminRequest&) {
@@ -97,12 +97,12 @@ void LogPath(VantorService& service, const AdminRequest& request) {
 }
 
 void ConfigPath(VantorService& service, const AdminRequest& request) {
-    service.NotifyManager(ReplyTo(request, service.ConfigPath().string()));
+    service.NotifyManager(ReplyTo(request, service.Settings().ConfigPath().string()));
 }
 
 void ReloadSettings(VantorService& service, const AdminRequest&) {
-    service.SaveSettings();
-    service.LoadSettings();
+    service.Settings().Save();
+    service.Settings().Load();
 }
 
 constexpr std::array kCommands{

@@ -109,9 +109,9 @@ void CommandProcessor::LogDisconnect(const ClientSession& session) {
 bool CommandProcessor::ReleaseEntries(const ClientSession& session) {
     if (!session.context) return true;
     try {
-        std::unique_lock guard(service_.ServerLock());
-        ClientRegistry& clients = service_.Clients();
-        PhraseFileStore& phrases = service_.Phrases();
+        std::unique_lock guard(service_.Registry().ServerLock());
+        ClientRegistry& clients = service_.Registry().Clients();
+        PhraseFileStore& phrases = service_.PhraseFile().Store();
         for (size_t released = 0; released < kReleaseBatch; ++released) {
             const int index = clients.IndexOf(session.context, session.registryHint);
             if (index < 0) return true;
@@ -131,8 +131,8 @@ bool CommandProcessor::ReleaseEntries(const ClientSession& session) {
 void CommandProcessor::BeforeCommand(const ClientSession& session) {
     try {
         // Shared: every command passes here, and only its own entry's tick changes.
-        std::shared_lock guard(service_.ServerLock());
-        ClientRegistry& clients = service_.Clients();
+        std::shared_lock guard(service_.Registry().ServerLock());
+        ClientRegistry& clients = service_.Registry().Clients();
         const int index = clients.IndexOf(session.context, session.registryHint);
         if (index >= 0) StoreLastTick(clients.Entry(index), service_.GetClock().TickCount());
     } catch (const std::exception& e) {
@@ -177,11 +177,12 @@ std::string CommandProcessor::BeginUpload() {
 std::optional<std::string> CommandProcessor::StoreUpload(const CommandResult& upload,
                                                          TempFileBeside& content,
                                                          PhraseFileVersion& stored) {
-    PhraseFileStore& phrases = service_.Phrases();
+    PhraseFileStore& phrases = service_.PhraseFile().Store();
     const ReplacementOutcome outcome = ReplacePhraseFile(
-        service_, {.content = content, .target = upload.file, .allowed_Locked = [&] {
-                       return phrases.EditingBy() == upload.clientID;
-                   }});
+        service_, {.content = content,
+                   .target = upload.file,
+                   .allowed_Locked = [&] { return phrases.EditingBy() == upload.clientID; },
+                   .author = UploadAuthor(service_, upload.clientID)});
     switch (outcome.result) {
         case ReplacementOutcome::Result::Replaced:
             stored = outcome.placed;
@@ -197,7 +198,7 @@ std::optional<std::string> CommandProcessor::StoreUpload(const CommandResult& up
 std::string CommandProcessor::FinishUpload(const CommandResult& upload,
                                            const std::optional<std::string>& failure,
                                            const PhraseFileVersion& stored) {
-    PhraseFileStore& phrases = service_.Phrases();
+    PhraseFileStore& phrases = service_.PhraseFile().Store();
     std::string reply;
     if (failure) {
         service_.WriteLog(std::string(tcp::kLogReceiveError) + *failure, LogKind::Error);
@@ -208,22 +209,22 @@ std::string CommandProcessor::FinishUpload(const CommandResult& upload,
     phrases.SetLastEditor(upload.clientID);
     phrases.SetLastFileUpdateNow();
     if (!failure && stored.Known()) {
-        std::unique_lock guard(service_.ServerLock());
-        NoteCurrentVersion_Locked(service_, stored, service_.Clients().IndexOf(upload.clientID));
+        std::unique_lock guard(service_.Registry().ServerLock());
+        NoteCurrentVersion_Locked(service_, stored,
+                                  service_.Registry().Clients().IndexOf(upload.clientID));
     }
-    if (!failure) NoteUploadAuthor(service_, upload.clientID);
     return reply;
 }
 
 void CommandProcessor::NoteSentVersion(const ClientSession& session,
                                        const PhraseFileVersion& sent) {
-    std::unique_lock guard(service_.ServerLock());
-    const int index = service_.Clients().IndexOf(session.context);
+    std::unique_lock guard(service_.Registry().ServerLock());
+    const int index = service_.Registry().Clients().IndexOf(session.context);
     NoteCurrentVersion_Locked(service_, sent, index);
 }
 
 void CommandProcessor::SendFailed() {
-    service_.Phrases().MarkReadOnlyAfterSendFailure();
+    service_.PhraseFile().Store().MarkReadOnlyAfterSendFailure();
 }
 
 }  // namespace vnt

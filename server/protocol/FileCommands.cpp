@@ -18,8 +18,8 @@ namespace {
 
 // The ID of the connection's registered client, looked up under the shared lock.
 std::optional<std::string> RegisteredID(CommandCall& call) {
-    std::shared_lock guard(call.service.ServerLock());
-    const ClientRegistry& clients = call.service.Clients();
+    std::shared_lock guard(call.service.Registry().ServerLock());
+    const ClientRegistry& clients = call.service.Registry().Clients();
     const int index = clients.IndexOf(call.session.context, call.session.registryHint);
     if (index < 0) return std::nullopt;
     return clients.IDOf(index);
@@ -41,9 +41,9 @@ void LogDownloadRequest(VantorService& service, const std::string& id,
 // get the file (the code is then set).
 bool TakeDownloadDecision(CommandCall& call) {
     VantorService& service = call.service;
-    PhraseFileStore& phrases = service.Phrases();
-    std::unique_lock guard(service.ServerLock());
-    ClientRegistry& clients = service.Clients();
+    PhraseFileStore& phrases = service.PhraseFile().Store();
+    std::unique_lock guard(service.Registry().ServerLock());
+    ClientRegistry& clients = service.Registry().Clients();
     const int index = clients.IndexOf(call.session.context, call.session.registryHint);
     if (index < 0) {
         call.code = tcp::kNotRegistered;
@@ -55,7 +55,7 @@ bool TakeDownloadDecision(CommandCall& call) {
     question.lastFileUpdate = phrases.LastFileUpdate();
     question.lastEditor = phrases.LastEditor();
     question.clientID = clients.IDOf(index);
-    question.updateFileOnStartOnly = service.UpdateFileOnStartOnly();
+    question.updateFileOnStartOnly = service.Settings().UpdateFileOnStartOnly();
     question.canWrite = entry.CanWrite;
     question.reload =
         !call.command.params.empty() && call.command.params[0] == tcp::kReloadParameter;
@@ -78,7 +78,7 @@ bool TakeDownloadDecision(CommandCall& call) {
 void HandleFileStat(CommandCall& call) {
     const std::optional<std::string> id = RegisteredID(call);
     if (!id) return;
-    PhraseFileStore& phrases = call.service.Phrases();
+    PhraseFileStore& phrases = call.service.PhraseFile().Store();
     if (phrases.RecentReadOnly()) {
         call.code = tcp::kFileReadOnly;
         return;
@@ -95,7 +95,7 @@ void HandleFileStat(CommandCall& call) {
 
 void HandleGetFile(CommandCall& call) {
     if (!TakeDownloadDecision(call)) return;
-    PhraseFileStore& phrases = call.service.Phrases();
+    PhraseFileStore& phrases = call.service.PhraseFile().Store();
     switch (phrases.FileNetMode()) {
         case 0:
             call.code = tcp::kOk;
@@ -117,10 +117,10 @@ void HandleGetFile(CommandCall& call) {
 void HandleTryFileMod(CommandCall& call) {
     call.LogWithPeer(tcp::kLogTryFileMod, LogKind::Traffic);
     VantorService& service = call.service;
-    PhraseFileStore& phrases = service.Phrases();
+    PhraseFileStore& phrases = service.PhraseFile().Store();
     // Test and take in one step, so two clients asking at once cannot both get the lock.
-    std::unique_lock guard(service.ServerLock());
-    const ClientRegistry& clients = service.Clients();
+    std::unique_lock guard(service.Registry().ServerLock());
+    const ClientRegistry& clients = service.Registry().Clients();
     const int index = clients.IndexOf(call.session.context, call.session.registryHint);
     if (index < 0) return;
     const std::string id = clients.IDOf(index);
@@ -143,11 +143,11 @@ void HandleTryFileMod(CommandCall& call) {
 
 void HandleUpdateFile(CommandCall& call) {
     VantorService& service = call.service;
-    PhraseFileStore& phrases = service.Phrases();
+    PhraseFileStore& phrases = service.PhraseFile().Store();
     std::string id;
     {
-        std::shared_lock guard(service.ServerLock());
-        const ClientRegistry& clients = service.Clients();
+        std::shared_lock guard(service.Registry().ServerLock());
+        const ClientRegistry& clients = service.Registry().Clients();
         const int index = clients.IndexOf(call.session.context, call.session.registryHint);
         // An unregistered connection holds no lock either; a 200 would make it send a payload
         // that would then be read as command lines.
@@ -169,9 +169,9 @@ void HandleUpdateFile(CommandCall& call) {
 
 void HandleEndFileMod(CommandCall& call) {
     VantorService& service = call.service;
-    PhraseFileStore& phrases = service.Phrases();
-    std::unique_lock guard(service.ServerLock());
-    const ClientRegistry& clients = service.Clients();
+    PhraseFileStore& phrases = service.PhraseFile().Store();
+    std::unique_lock guard(service.Registry().ServerLock());
+    const ClientRegistry& clients = service.Registry().Clients();
     const int index = clients.IndexOf(call.session.context, call.session.registryHint);
     if (index >= 0) phrases.ReleaseEditLock(clients.IDOf(index));
 }

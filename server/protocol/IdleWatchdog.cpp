@@ -37,8 +37,8 @@ void IdleWatchdog::Schedule() {
 void IdleWatchdog::Check() {
     try {
         if (!service_.TcpServerListening()) return;
-        std::shared_lock guard(service_.ServerLock());
-        const ClientRegistry& clients = service_.Clients();
+        std::shared_lock guard(service_.Registry().ServerLock());
+        const ClientRegistry& clients = service_.Registry().Clients();
         const uint32_t now = service_.GetClock().TickCount();
         for (int index = clients.Count() - 1; index >= 0; --index) {
             const ClientEntry& entry = clients.Entry(index);

@@ -42,7 +42,7 @@ std::optional<ReportedNames> DecodeNames(const std::vector<std::string>& params)
 void HandleRegister(CommandCall& call) {
     call.LogWithPeer(tcp::kLogRegister, LogKind::Traffic);
     VantorService& service = call.service;
-    if (service.PassMode() != 0 && !call.session.passwordGiven) {
+    if (service.Settings().PassMode() != 0 && !call.session.passwordGiven) {
         call.LogWithPeer(tcp::kLogWrongPassword, LogKind::Warning);
         call.Refuse(tcp::kFailed);
         return;
@@ -65,22 +65,19 @@ void HandleRegister(CommandCall& call) {
         call.Refuse(tcp::kFailed);
         return;
     }
-    // While a client list is damaged, a client that is not in it may be one whose rights were
-    // withdrawn or who was blocked: a new entry gets no rights until the damage is acknowledged.
-    const bool trusted = !service.ClientListsDamaged();
-    std::unique_lock guard(service.ServerLock());
-    const int index = service.Clients().AddClient(
+    const NewClientRights rights = service.Registry().RightsForNewClient();
+    std::unique_lock guard(service.Registry().ServerLock());
+    const int index = service.Registry().Clients().AddClient(
         call.session.ip, params[0], names->computer, names->workgroup, names->user,
-        call.session.context, trusted && service.DefaultConfigAccess(),
-        trusted && service.DefaultWriteAccess(), true);
+        call.session.context, rights.config, rights.write, true);
     if (index >= 0) {
         // The registration is the client's latest command: without this a new entry (tick 0)
         // would look silent since system start and be closed by the watchdog's next check.
-        service.Clients().Entry(index).LastTick = service.GetClock().TickCount();
+        service.Registry().Clients().Entry(index).LastTick = service.GetClock().TickCount();
         call.code = tcp::kRegistered;
         call.SendReplyNow();
         call.result.registered = true;
-        service.ClientToCM_Locked(index);
+        service.Registry().ClientToCM_Locked(index);
     } else if (index == ClientRegistry::kAlreadyConnected) {
         service.WriteLog(std::string(tcp::kLogClientPrefix) + call.session.ip +
                              std::string(tcp::kLogAlreadyConnected),

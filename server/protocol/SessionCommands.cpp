@@ -34,8 +34,8 @@ int PassModeReply(int passMode) {
 // Looks the connection up under the shared lock; the right is reported only for a registered
 // client, an unregistered connection keeps the normal reply.
 void ReportRight(CommandCall& call, bool ClientEntry::*right, int granted, int withheld) {
-    std::shared_lock guard(call.service.ServerLock());
-    const ClientRegistry& clients = call.service.Clients();
+    std::shared_lock guard(call.service.Registry().ServerLock());
+    const ClientRegistry& clients = call.service.Registry().Clients();
     const int index = clients.IndexOf(call.session.context, call.session.registryHint);
     if (index >= 0) call.code = clients.Entry(index).*right ? granted : withheld;
 }
@@ -44,14 +44,14 @@ void ReportRight(CommandCall& call, bool ClientEntry::*right, int granted, int w
 
 void HandlePassMode(CommandCall& call) {
     call.LogWithPeer(tcp::kLogPassMode, LogKind::Traffic);
-    call.code = PassModeReply(call.service.PassMode());
+    call.code = PassModeReply(call.service.Settings().PassMode());
     call.SendReplyNow();
 }
 
 void HandlePass(CommandCall& call) {
     call.LogWithPeer(tcp::kLogPass, LogKind::Traffic);
     PasswordGuessGuard& guard = call.processor.PasswordGuard();
-    guard.NotePasswordVersion(call.service.PasswordVersion());
+    guard.NotePasswordVersion(call.service.Settings().Password().Version());
     // A locked-out address's password is not checked: refused as a wrong one when the lockout
     // ends, so that a guesser learns nothing and waits.
     if (const uint32_t lockedMs = guard.LockedFor(call.session.ip)) {
@@ -63,9 +63,9 @@ void HandlePass(CommandCall& call) {
     // A parameter that is not a scrambled text throws here: reply 500 with the reason, and the
     // connection stays open without the password. While the stored password cannot be
     // decrypted, no password is right.
-    const bool matches = !params.empty() && !call.service.PasswordUnreadable() &&
+    const bool matches = !params.empty() && !call.service.Settings().Password().Unreadable() &&
                          ConstantTimeEquals(UnscrambleText(Base64DecodeText(params[0]), PipeKey()),
-                                            call.service.Password());
+                                            call.service.Settings().Password().Text());
     if (!matches) {
         guard.Failed(call.session.ip);
         call.LogWithPeer(tcp::kLogWrongPassword, LogKind::Warning);
@@ -90,15 +90,15 @@ void HandleVersion(CommandCall& call) {
 }
 
 void HandleGetDoStats(CommandCall& call) {
-    call.code = call.service.DoStats() ? tcp::kOk : tcp::kUnchanged;
+    call.code = call.service.Settings().DoStats() ? tcp::kOk : tcp::kUnchanged;
     call.SendReplyNow();
 }
 
 void HandleStats(CommandCall& call) {
     const auto& params = call.command.params;
     if (params.size() < 2) return;
-    std::unique_lock guard(call.service.ServerLock());
-    ClientRegistry& clients = call.service.Clients();
+    std::unique_lock guard(call.service.Registry().ServerLock());
+    ClientRegistry& clients = call.service.Registry().Clients();
     const int index = clients.IndexOf(call.session.context, call.session.registryHint);
     if (index < 0) return;
     ClientEntry& entry = clients.Entry(index);

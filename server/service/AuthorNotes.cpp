@@ -8,28 +8,16 @@
 #include "wire/AdminWords.h"
 
 namespace vnt {
-namespace {
-
-void NoteAuthor(VantorService& service, SavedBy author) {
-    PhraseFileStore& phrases = service.Phrases();
-    author.at = service.GetClock().Now();
-    service.Authors().FileReplaced(phrases.FileLocation(), phrases.BackupFolder(), author);
+SavedBy UploadAuthor(VantorService& service, const std::string& clientID) {
+    RegistryAccess& registry = service.Registry();
+    std::shared_lock guard(registry.ServerLock());
+    const int index = registry.Clients().IndexOf(clientID);
+    return {
+        SavedBy::Kind::Client, clientID, index >= 0 ? registry.Clients().Entry(index).IP : "", {}};
 }
 
-}  // namespace
-
-void NoteUploadAuthor(VantorService& service, const std::string& clientID) {
-    std::string ip;
-    {
-        std::shared_lock guard(service.ServerLock());
-        const int index = service.Clients().IndexOf(clientID);
-        if (index >= 0) ip = service.Clients().Entry(index).IP;
-    }
-    NoteAuthor(service, {SavedBy::Kind::Client, clientID, ip, {}});
-}
-
-void NoteRestoreAuthor(VantorService& service) {
-    NoteAuthor(service, {SavedBy::Kind::Admin, service.Authors().Administrator(), "", {}});
+SavedBy RestoreAuthor(VantorService& service) {
+    return {SavedBy::Kind::Admin, service.PhraseFile().Authors().Administrator(), "", {}};
 }
 
 std::string BackupAuthorMessage(const BackupInfo& backup, const std::optional<SavedBy>& author) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Where the service tells BackupAuthors who replaced the phrase file, and the admin message that
-// names the author of a listed backup:
+// Who replaces the phrase file, as ReplacePhraseFile notes it for BackupAuthors, and the admin
+// message that names the author of a listed backup:
 //   "backupby:" + last-write time ";" + saved-at time ";" + "client" or "admin" ";" + IP ";" + who
 // with times in ISO 8601 UTC (the saved-at time, the kind, the IP and who empty when unknown).
 // It follows the "backup:" message of the same backup directly, so a manager that knows it
@@ -17,10 +17,10 @@ namespace vnt {
 
 class VantorService;
 
-// The upload of the client `clientID` has replaced the phrase file (any thread).
-void NoteUploadAuthor(VantorService& service, const std::string& clientID);
-// The administrator connected now has restored the phrase file from a backup (main loop).
-void NoteRestoreAuthor(VantorService& service);
+// The client `clientID` uploading, with its address (any thread; takes ServerLock shared).
+SavedBy UploadAuthor(VantorService& service, const std::string& clientID);
+// The administrator connected now, restoring a backup.
+SavedBy RestoreAuthor(VantorService& service);
 
 std::string BackupAuthorMessage(const BackupInfo& backup, const std::optional<SavedBy>& author);
 

@@ -6,6 +6,7 @@
 
 #include "common/AtomicFile.h"
 #include "common/IsoTime.h"
+#include "common/TempFileBeside.h"
 #include "server/service/ServerLog.h"
 
 namespace vnt {
@@ -134,6 +135,13 @@ std::map<std::string, SavedBy> BackupAuthors::Authors(
     for (IndexEntry& entry : ReadIndex(backupFolder))
         if (entry.type == kBackupEntry) authors[entry.name] = std::move(entry.by);
     return authors;
+}
+
+std::vector<std::filesystem::path> BackupAuthors::RemoveLeftovers(
+    const std::filesystem::path& backupFolder) const {
+    // The index is written through WriteFileAtomically, whose temporary files are of this kind.
+    return RemoveStaleTempFiles(backupFolder, kSettingsTempKind,
+                                [](std::string_view target) { return target == kIndexName; });
 }
 
 void BackupAuthors::SetAdministrator(std::string user) {

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vnt {
 
@@ -47,6 +48,10 @@ class BackupAuthors {
     void BackupMade(const std::filesystem::path& phraseFile, const std::filesystem::path& backup);
     // The authors of the backups in `backupFolder`, by backup file name.
     std::map<std::string, SavedBy> Authors(const std::filesystem::path& backupFolder) const;
+    // Removes the temporary files of the index in `backupFolder` that a killed server left
+    // (no writer holds them); returns their paths.
+    std::vector<std::filesystem::path> RemoveLeftovers(
+        const std::filesystem::path& backupFolder) const;
 
     // The user name of the manager connected now, who is the author of a restore.
     void SetAdministrator(std::string user);

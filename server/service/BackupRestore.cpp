@@ -62,29 +62,33 @@ std::optional<RestoreOutcome> Refusal_Locked(PhraseFileStore& phrases) {
 }
 
 std::optional<RestoreOutcome> Refusal(VantorService& service) {
-    std::shared_lock guard(service.ServerLock());
-    return Refusal_Locked(service.Phrases());
+    std::shared_lock guard(service.Registry().ServerLock());
+    return Refusal_Locked(service.PhraseFile().Store());
 }
 
 RestoreOutcome Replace(VantorService& service, const std::filesystem::path& backup) {
-    PhraseFileStore& phrases = service.Phrases();
+    PhraseFileStore& phrases = service.PhraseFile().Store();
     const std::filesystem::path file = phrases.FileLocation();
     const std::optional<FileIdentity> before = IdentityOf(file);
     TempFileBeside replacement(file, kUploadTempKind, 0666);
     FillReplacement(replacement, backup, file);
     std::optional<RestoreOutcome> refusal;
-    const ReplacementOutcome outcome = ReplacePhraseFile(
-        service,
-        {.content = replacement, .target = file, .backupEvenWhenOff = true, .allowed_Locked = [&] {
-             refusal = Refusal_Locked(phrases);
-             if (!refusal && IdentityOf(file) != before)
-                 refusal = RestoreOutcome{Result::Changed, ""};
-             return !refusal;
-         }});
+    const ReplacementOutcome outcome =
+        ReplacePhraseFile(service, {.content = replacement,
+                                    .target = file,
+                                    .backupEvenWhenOff = true,
+                                    .allowed_Locked =
+                                        [&] {
+                                            refusal = Refusal_Locked(phrases);
+                                            if (!refusal && IdentityOf(file) != before)
+                                                refusal = RestoreOutcome{Result::Changed, ""};
+                                            return !refusal;
+                                        },
+                                    .author = RestoreAuthor(service)});
     if (outcome.result == ReplacementOutcome::Result::BackupFailed)
         return {Result::Failed, "the current phrase file could not be backed up"};
     if (refusal) return *refusal;
-    std::unique_lock guard(service.ServerLock());
+    std::unique_lock guard(service.Registry().ServerLock());
     if (outcome.placed.Known()) NoteCurrentVersion_Locked(service, outcome.placed);
     phrases.SetLastEditor("");
     phrases.SetLastFileUpdateNow();
@@ -94,13 +98,13 @@ RestoreOutcome Replace(VantorService& service, const std::filesystem::path& back
 }  // namespace
 
 std::vector<BackupInfo> PhraseFileBackups(VantorService& service) {
-    PhraseFileStore& phrases = service.Phrases();
+    PhraseFileStore& phrases = service.PhraseFile().Store();
     const std::filesystem::path file = phrases.FileLocation();
     return ListBackups(phrases.BackupFolder(), file.filename().string());
 }
 
 RestoreOutcome RestoreBackup(VantorService& service, std::string_view name) {
-    PhraseFileStore& phrases = service.Phrases();
+    PhraseFileStore& phrases = service.PhraseFile().Store();
     if (phrases.FileNetMode() != 0) return {Result::NotShared, ""};
     const std::vector<BackupInfo> backups = PhraseFileBackups(service);
     const BackupInfo* chosen = FindListedBackup(backups, name);
@@ -113,7 +117,6 @@ RestoreOutcome RestoreBackup(VantorService& service, std::string_view name) {
         outcome = {Result::Failed, failure.what()};
     }
     if (outcome.result == Result::Restored) {
-        NoteRestoreAuthor(service);
         service.WriteLog("The administrator restored the phrase file from the backup " +
                          chosen->name);
         service.NotifyManager(phrases.FileStatusMessage());

@@ -13,8 +13,8 @@ LockRelease ReleaseEditLockForAdmin(VantorService& service,
                                     const std::optional<std::string>& expectedHolder) {
     LockRelease release;
     {
-        std::unique_lock guard(service.ServerLock());
-        PhraseFileStore& phrases = service.Phrases();
+        std::unique_lock guard(service.Registry().ServerLock());
+        PhraseFileStore& phrases = service.PhraseFile().Store();
         release.holder = phrases.EditingBy();
         if (release.holder.empty()) return release;
         if (expectedHolder && *expectedHolder != release.holder) {

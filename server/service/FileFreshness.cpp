@@ -12,7 +12,7 @@ bool Holds(const ClientEntry& entry, const PhraseFileVersion& current) {
 }
 
 void Report(VantorService& service, int index, bool current) {
-    const std::string id = service.Clients().IDOf(index);
+    const std::string id = service.Registry().Clients().IDOf(index);
     if (!id.empty()) service.NotifyManager(FreshnessNotice(id, current));
 }
 
@@ -28,16 +28,17 @@ std::string FreshnessNotice(std::string_view id, bool current) {
 }
 
 bool HoldsCurrentFile_Locked(VantorService& service, const ClientEntry& entry) {
-    return Holds(entry, service.Phrases().CurrentVersion());
+    return Holds(entry, service.PhraseFile().Store().CurrentVersion());
 }
 
 void ReportFreshness_Locked(VantorService& service, int index) {
-    Report(service, index, HoldsCurrentFile_Locked(service, service.Clients().Entry(index)));
+    Report(service, index,
+           HoldsCurrentFile_Locked(service, service.Registry().Clients().Entry(index)));
 }
 
 void NoteClientVersion_Locked(VantorService& service, int index, const PhraseFileVersion& version) {
-    ClientEntry& entry = service.Clients().Entry(index);
-    const PhraseFileVersion current = service.Phrases().CurrentVersion();
+    ClientEntry& entry = service.Registry().Clients().Entry(index);
+    const PhraseFileVersion current = service.PhraseFile().Store().CurrentVersion();
     const bool before = Holds(entry, current);
     entry.FileVersion = version;
     if (Holds(entry, current) != before) Report(service, index, !before);
@@ -45,14 +46,14 @@ void NoteClientVersion_Locked(VantorService& service, int index, const PhraseFil
 
 void NoteCurrentVersion_Locked(VantorService& service, const PhraseFileVersion& version,
                                int holder) {
-    PhraseFileStore& phrases = service.Phrases();
+    PhraseFileStore& phrases = service.PhraseFile().Store();
     const PhraseFileVersion previous = phrases.CurrentVersion();
     if (version == previous) {
         if (holder >= 0) NoteClientVersion_Locked(service, holder, version);
         return;
     }
     phrases.SetCurrentVersion(version);
-    ClientRegistry& clients = service.Clients();
+    ClientRegistry& clients = service.Registry().Clients();
     for (int index = 0; index < clients.Count(); ++index) {
         ClientEntry& entry = clients.Entry(index);
         const bool before = Holds(entry, previous);

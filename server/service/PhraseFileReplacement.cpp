@@ -13,7 +13,7 @@ namespace vnt {
 namespace {
 
 bool Allowed(VantorService& service, const PhraseFileReplacement& replacement) {
-    std::shared_lock guard(service.ServerLock());
+    std::shared_lock guard(service.Registry().ServerLock());
     return replacement.allowed_Locked();
 }
 
@@ -22,7 +22,7 @@ bool Allowed(VantorService& service, const PhraseFileReplacement& replacement) {
 ReplacementOutcome ReplacePhraseFile(VantorService& service,
                                      const PhraseFileReplacement& replacement) {
     using Result = ReplacementOutcome::Result;
-    PhraseFileStore& phrases = service.Phrases();
+    PhraseFileStore& phrases = service.PhraseFile().Store();
     std::lock_guard oneAtATime(phrases.ReplacementLock());
     // Most refusals are seen here already, before a backup is made for nothing.
     if (!Allowed(service, replacement)) return {Result::Refused, {}};
@@ -37,7 +37,7 @@ ReplacementOutcome ReplacePhraseFile(VantorService& service,
         replacement.content.Flush();
         if (backup.result == BackupOutcome::Result::Made)
             TempFileBeside::SyncFolderOf(backup.backup);
-        std::shared_lock guard(service.ServerLock());
+        std::shared_lock guard(service.Registry().ServerLock());
         if (replacement.allowed_Locked()) {
             replacement.content.Rename(replacement.target);
             placed = true;
@@ -51,6 +51,7 @@ ReplacementOutcome ReplacePhraseFile(VantorService& service,
         return {Result::Refused, {}};
     }
     TempFileBeside::SyncFolderOf(replacement.target);
+    service.PhraseFile().NoteReplacement(replacement.author);
     ReplacementOutcome outcome;
     struct stat info {};
     if (::fstat(replacement.content.Fd(), &info) == 0) outcome.placed = VersionOf(info);

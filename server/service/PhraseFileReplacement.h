@@ -6,7 +6,8 @@
 // file, the version it replaces is kept as a backup (MakeBackup; a hard link of the current
 // file where the file system allows it, so no bytes are copied), and the rename happens only
 // while the caller's condition holds, asked under ServerLock: an edit lock released meanwhile,
-// or a file changed meanwhile, is never overwritten. Runs on any thread but the main loop's
+// or a file changed meanwhile, is never overwritten. Once the new file is in place, and only
+// then, its author is noted for the history (BackupAuthors). Runs on any thread but the main loop's
 // (it waits for the disk); throws std::system_error when the new file cannot be flushed or put
 // in place.
 #include <filesystem>
@@ -15,6 +16,7 @@
 
 #include "common/TempFileBeside.h"
 #include "server/registry/ClientEntry.h"
+#include "server/service/BackupAuthors.h"
 
 namespace vnt {
 
@@ -28,6 +30,7 @@ struct PhraseFileReplacement {
     // nobody takes or releases the edit lock meanwhile) before the backup and again right
     // before the rename.
     std::function<bool()> allowed_Locked;
+    SavedBy author;  // who saves; the time is taken when the file is in place
 };
 
 struct ReplacementOutcome {

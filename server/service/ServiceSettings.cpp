@@ -1,31 +1,30 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// config.ini of the service: the table of settings (wire/SettingTable.h) drives both loading and
-// saving, in file order; the service binds each stored row to its own state.
-// What cannot be read is never weakened into a default that a save then writes: a key whose
-// text is unusable keeps that text in the file, a password that cannot be decrypted keeps its
-// stored form and admits nobody.
+#include "server/service/ServiceSettings.h"
+
 #include <algorithm>
 #include <optional>
 #include <stdexcept>
 
 #include "common/IniFile.h"
 #include "common/RangeCheck.h"
-#include "common/SecretBox.h"
 #include "server/service/ConfigFile.h"
-#include "server/service/VantorService.h"
+#include "server/service/ManagerQueue.h"
+#include "server/service/PhraseFileStore.h"
+#include "server/service/ServerLog.h"
+#include "server/service/ServerPaths.h"
 #include "wire/AdminWords.h"
 #include "wire/SettingTable.h"
 
 namespace vnt {
 
-using SettingValue = VantorService::SettingValue;
+using SettingValue = ServiceSettings::Value;
 
 // How a stored setting of the table is taken from a load and given to a save: the service's
 // own part of each row.
-struct VantorService::SettingBinding {
+struct ServiceSettings::Binding {
     SettingId id;
-    void (*apply)(VantorService&, const SettingValue&);
-    SettingValue (*current)(const VantorService&);
+    void (*apply)(ServiceSettings&, const SettingValue&);
+    SettingValue (*current)(const ServiceSettings&);
 };
 
 namespace {
@@ -41,11 +40,11 @@ SettingValue Text(std::string value) {
 
 // File state goes through its setters; the ports go straight into the fields because
 // StartServers binds them right after a load.
-const std::vector<VantorService::SettingBinding>& VantorService::SettingBindings() {
-    using S = VantorService;
+const std::vector<ServiceSettings::Binding>& ServiceSettings::Bindings() {
+    using S = ServiceSettings;
     using V = SettingValue;
     using Id = SettingId;
-    static const std::vector<SettingBinding> bindings = {
+    static const std::vector<Binding> bindings = {
         {Id::FileMode, [](S& s, const V& v) { s.phrases_.SetFileNetMode(v.number); },
          [](const S& s) { return Number(s.phrases_.FileNetMode()); }},
         {Id::File, [](S& s, const V& v) { s.phrases_.SetFileLocation(v.text); },
@@ -62,7 +61,7 @@ const std::vector<VantorService::SettingBinding>& VantorService::SettingBindings
         {Id::UdpPort, [](S& s, const V& v) { s.udpPort_ = v.number; },
          [](const S& s) { return Number(s.udpPort_); }},
         {Id::Password, [](S& s, const V& v) { s.ApplyStoredPassword(v.text); },
-         [](const S& s) { return Text(s.StoredPassword()); }},
+         [](const S& s) { return Text(s.password_.StoredText()); }},
         {Id::PassMode, [](S& s, const V& v) { s.SetPassMode(v.number); },
          [](const S& s) { return Number(s.PassMode()); }},
         {Id::LogSize, [](S& s, const V& v) { s.log_.SetMaxLogSize(v.number); },
@@ -75,7 +74,7 @@ const std::vector<VantorService::SettingBinding>& VantorService::SettingBindings
          [](const S& s) { return Number(s.defaultConfig_); }},
         {Id::FileUpdate, [](S& s, const V& v) { s.onlyStartUpdate_ = v.number != 0; },
          [](const S& s) { return Number(s.onlyStartUpdate_); }},
-        {Id::SameUsers, [](S& s, const V& v) { s.SetSameUsersRule(v.number); },
+        {Id::SameUsers, [](S& s, const V& v) { s.SetSameUsers(v.number); },
          [](const S& s) { return Number(s.sameUsers_); }},
         {Id::DoStats, [](S& s, const V& v) { s.doStats_ = v.number != 0; },
          [](const S& s) { return Number(s.doStats_); }},
@@ -83,13 +82,13 @@ const std::vector<VantorService::SettingBinding>& VantorService::SettingBindings
     return bindings;
 }
 
-const VantorService::SettingBinding* VantorService::BindingOf(SettingId id) {
-    for (const SettingBinding& binding : SettingBindings())
+const ServiceSettings::Binding* ServiceSettings::BindingOf(SettingId id) {
+    for (const Binding& binding : Bindings())
         if (binding.id == id) return &binding;
     return nullptr;
 }
 
-bool VantorService::StoresSetting(SettingId id) {
+bool ServiceSettings::StoresSetting(SettingId id) {
     return BindingOf(id) != nullptr;
 }
 
@@ -145,80 +144,74 @@ void WriteValue(IniFile& ini, const Setting& setting, const SettingValue& value)
 
 }  // namespace
 
-bool VantorService::LoadSettings() {
+ServiceSettings::ServiceSettings(const ServerPaths& paths, ServerLog& log, ManagerQueue& manager,
+                                 PhraseFileStore& phrases, SettingsFollowers followers)
+    : paths_(paths),
+      log_(log),
+      manager_(manager),
+      phrases_(phrases),
+      followers_(std::move(followers)),
+      password_(paths.dataDir / "secret.key", log) {}
+
+std::filesystem::path ServiceSettings::ConfigPath() const {
+    return paths_.DataFolder() / "config.ini";
+}
+
+bool ServiceSettings::Load() {
     const auto path = ConfigPath();
-    WriteLog("Loading Settings: " + path.string());
+    log_.WriteLog("Loading Settings: " + path.string());
     IniFile ini;
     try {
         ini = ReadConfigFile(path);
     } catch (const std::exception& e) {
-        WriteLog(std::string(kReadError) + e.what(), LogKind::Error);
+        log_.WriteLog(std::string(kReadError) + e.what(), LogKind::Error);
         return false;
     }
-    settingsInForce_ = true;
+    inForce_ = true;
     unreadKeys_.clear();
     try {
         for (const Setting& setting : Settings()) {
-            const SettingBinding* binding = BindingOf(setting.id);
+            const Binding* binding = BindingOf(setting.id);
             if (!binding) continue;
             const ReadResult read = ReadValue(ini, setting);
             binding->apply(*this, read.value);
             if (!read.problem) continue;
-            WriteLog(std::string(kReadError) + std::string(setting.key) + ": " + *read.problem,
-                     LogKind::Error);
+            log_.WriteLog(std::string(kReadError) + std::string(setting.key) + ": " + *read.problem,
+                          LogKind::Error);
             unreadKeys_.push_back({setting.id, binding->current(*this)});
         }
-        WriteLog("Settings loaded.");
+        log_.WriteLog("Settings loaded.");
     } catch (const std::exception& e) {
-        WriteLog(std::string(kReadError) + e.what(), LogKind::Error);
+        log_.WriteLog(std::string(kReadError) + e.what(), LogKind::Error);
     }
     return true;
 }
 
-void VantorService::ApplyStoredPassword(const std::string& stored) {
-    const std::optional<std::string> password = Secrets().Unprotect(stored);
-    {
-        std::lock_guard guard(passwordLock_);
-        password_ = password.value_or("");
-        storedPassword_ = stored;
-        passwordUnreadable_ = !password;
-    }
-    if (password) return;
-    WriteLog(std::string(kReadError) + "the password cannot be decrypted", LogKind::Error);
-    WriteLog(
+void ServiceSettings::ApplyStoredPassword(const std::string& stored) {
+    if (password_.ApplyStored(stored)) return;
+    log_.WriteLog(std::string(kReadError) + "the password cannot be decrypted", LogKind::Error);
+    log_.WriteLog(
         "Workstations cannot log in until a new password is set with the Client Manager "
         "or with \"vntadmin set pass\"",
         LogKind::Error);
 }
 
-// A protected password that nobody changed is written back as it was read (whether or not it
-// could be decrypted); a new or clear-text one is protected afresh.
-std::string VantorService::StoredPassword() const {
-    std::string password;
-    {
-        std::lock_guard guard(passwordLock_);
-        if (SecretBox::IsProtected(storedPassword_)) return storedPassword_;
-        password = password_;
-    }
-    return password.empty() ? "" : Secrets().Protect(password);
-}
-
 // An unreadable key whose value nobody has changed since the load keeps its text in the file.
-bool VantorService::KeepsFileText(SettingId id, const SettingValue& value) const {
+bool ServiceSettings::KeepsFileText(SettingId id, const SettingValue& value) const {
     return std::ranges::any_of(unreadKeys_, [&](const UnreadKey& unread) {
         return unread.id == id && unread.inForce == value;
     });
 }
 
-void VantorService::SaveSettings() {
+void ServiceSettings::Save() {
     const auto path = ConfigPath();
-    WriteLog("Saving settings: " + path.string());
+    log_.WriteLog("Saving settings: " + path.string());
     try {
         // Starting from the file as it is keeps keys of other programs and the text of keys
         // that could not be read, and refuses to replace a file that exists but cannot be read.
         IniFile ini = ReadConfigFile(path);
         for (const Setting& setting : Settings()) {
-            const SettingBinding* binding = BindingOf(setting.id);
+            const Binding* binding = BindingOf(setting.id);
             if (!binding) continue;
             const SettingValue value = binding->current(*this);
             if (!KeepsFileText(setting.id, value)) WriteValue(ini, setting, value);
@@ -228,12 +221,65 @@ void VantorService::SaveSettings() {
         std::erase_if(unreadKeys_, [this](const UnreadKey& unread) {
             return BindingOf(unread.id)->current(*this) != unread.inForce;
         });
-        WriteLog("Settings saved");
+        log_.WriteLog("Settings saved");
     } catch (const std::exception& e) {
-        WriteLog(std::string("Failed to save settings: ") + e.what(), LogKind::Error);
-        NotifyManager(admin::kConfigError);
+        log_.WriteLog(std::string("Failed to save settings: ") + e.what(), LogKind::Error);
+        manager_.Notify(admin::kConfigError);
     }
-    SaveRegistry();
+    if (followers_.saveClientLists) followers_.saveClientLists();
+}
+
+bool ServiceSettings::SetServerPort(int port) {
+    if (port == servPort_) return false;
+    servPort_ = port;
+    Save();
+    return true;
+}
+
+bool ServiceSettings::SetUDPPort(int port) {
+    if (port == udpPort_) return false;
+    udpPort_ = port;
+    Save();
+    return true;
+}
+
+int ServiceSettings::PassMode() const {
+    if (password_.Text().empty() && !password_.Unreadable()) return 0;
+    int stored = passMode_;
+    return stored == 0 ? 1 : stored;
+}
+
+void ServiceSettings::Change(std::atomic<bool>& flag, bool value) {
+    if (value == flag) return;
+    flag = value;
+    Save();
+}
+
+void ServiceSettings::SetDefaultWriteAccess(bool value) {
+    Change(defaultWrite_, value);
+}
+
+void ServiceSettings::SetDefaultConfigAccess(bool value) {
+    Change(defaultConfig_, value);
+}
+
+void ServiceSettings::SetUpdateFileOnStartOnly(bool value) {
+    Change(onlyStartUpdate_, value);
+}
+
+bool ServiceSettings::BackupOn() const {
+    return phrases_.BackupOn();
+}
+
+void ServiceSettings::SetBackupOn(bool value) {
+    if (value == phrases_.BackupOn()) return;
+    phrases_.SetBackupOn(value);
+    Save();
+}
+
+void ServiceSettings::SetSameUsers(int rule) {
+    sameUsers_ = rule;
+    if (followers_.sameUsers) followers_.sameUsers(rule);
 }
 
 }  // namespace vnt

@@ -6,7 +6,6 @@
 
 #include "common/FileVersion.h"
 #include "common/RangeCheck.h"
-#include "common/SecretBox.h"
 #include "wire/AdminWords.h"
 
 namespace vnt {
@@ -32,15 +31,17 @@ VantorService::VantorService(asio::io_context& mainLoop, ServiceEnvironment env)
       admitThroughFirewall_(std::move(env.admitThroughFirewall)),
       log_(
           *clock_, [this] { return paths_.DataFolder(); }, env.journal),
-      secrets_(std::make_unique<SecretBox>(paths_.dataDir / "secret.key")),
-      phrases_(*clock_, log_, pipeOut_, [this] { return paths_.DefaultPhraseFile(); }),
+      phraseFile_(*clock_, log_, pipeOut_, [this] { return paths_.DefaultPhraseFile(); }),
+      settings_(paths_, log_, pipeOut_, phraseFile_.Store(),
+                {.saveClientLists = [this] { registry_.Save(); },
+                 .sameUsers = [this](int rule) { registry_.SetSameUsers(rule); }}),
+      registry_(paths_, *clock_, log_, pipeOut_, settings_, phraseFile_.Store()),
       addresses_(mainLoop),
       udp_(mainLoop, log_, [this]() -> std::optional<std::string> {
           if (!canBind_) return std::nullopt;
-          return "i_am_on: " + Join(LocalAddresses(), ",") + ":" + std::to_string(servPort_);
+          return "i_am_on: " + Join(LocalAddresses(), ",") + ":" +
+                 std::to_string(settings_.ServerPort());
       }) {
-    phrases_.SetBackupObserver(
-        [this](const auto& file, const auto& backup) { authors_.BackupMade(file, backup); });
     addresses_.Start();
 }
 
@@ -50,23 +51,19 @@ VantorService::~VantorService() {
     log_.Flush();
 }
 
-const SecretBox& VantorService::Secrets() const {
-    return *secrets_;
-}
-
 bool VantorService::ServiceStart() {
     canBind_ = true;
     WriteLog("Vantor Server Version: " + FileVersionText(paths_.programFile));
     WriteLog("Service started");
     for (const auto& argument : startArguments_) WriteLog(argument);
     log_.SetLogToFile(true);
-    LoadListDamage();
+    registry_.Damage().Load();
     if (!StartServers()) {
         log_.Flush();
         return false;
     }
     // The host firewall is asked after the settings are loaded, since it admits ports.
-    if (admitThroughFirewall_) admitThroughFirewall_(servPort_, udpPort_);
+    if (admitThroughFirewall_) admitThroughFirewall_(settings_.ServerPort(), settings_.UDPPort());
     serviceRunning_ = true;
     log_.Flush();  // whoever waits for the start finds its lines in log.txt
     return true;
@@ -80,9 +77,9 @@ void VantorService::ServiceStop() {
 }
 
 bool VantorService::StartServers() {
-    if (!LoadSettings() && !settingsInForce_) return false;
-    phrases_.RemoveStaleTempFiles();
-    LoadRegistry();
+    if (!settings_.Load() && !settings_.InForce()) return false;
+    phraseFile_.RemoveStaleTempFiles();
+    registry_.Load();
     OpenServers();
     return true;
 }
@@ -90,10 +87,11 @@ bool VantorService::StartServers() {
 void VantorService::OpenServers() {
     if (tcpServer_) return;
     WriteLog("Starting TCP Server.");
+    const int port = settings_.ServerPort();
     try {
-        CheckRange(servPort_, 0, 65535);
+        CheckRange(port, 0, 65535);
         if (!commandServerFactory_) throw std::runtime_error("no TCP command server available");
-        tcpServer_ = commandServerFactory_(servPort_);
+        tcpServer_ = commandServerFactory_(port);
         SetCouldBind(true);
     } catch (const std::exception& e) {
         WriteLog(std::string("Unable to start server: ") + e.what(), LogKind::Error);
@@ -104,14 +102,14 @@ void VantorService::OpenServers() {
     if (canBind_) {
         NotifyManager(admin::kStart);
         WriteLog("TCP Server started -> IP: " + Join(LocalAddresses(), ",") +
-                 " Port: " + std::to_string(servPort_));
+                 " Port: " + std::to_string(port));
     }
-    phrases_.SetLastFileUpdateNow();
+    phraseFile_.Store().SetLastFileUpdateNow();
 }
 
 void VantorService::ActivateUdp() {
     try {
-        udp_.Activate(udpPort_);
+        udp_.Activate(settings_.UDPPort());
     } catch (const std::exception& e) {
         WriteLog(std::string("UDP Server: ") + e.what(), LogKind::Error);
     }
@@ -128,7 +126,7 @@ void VantorService::CloseServers(FilesOnClose files) {
         udp_.Deactivate();
         tcpServer_->Stop();
         tcpServer_.reset();
-        if (files == FilesOnClose::Save) SaveSettings();
+        if (files == FilesOnClose::Save) settings_.Save();
     } catch (const std::exception& e) {
         WriteLog(std::string("ERROR STOPPING TCP SERVER: ") + e.what(), LogKind::Error);
         tcpServer_.reset();
@@ -154,18 +152,13 @@ bool VantorService::TcpServerListening() const {
 // The new port is saved once, and the servers start again on the settings and client lists in
 // force: nothing else changed, so nothing is read again.
 void VantorService::SetServerPort(int port) {
-    if (port == servPort_) return;
-    servPort_ = port;
-    SaveSettings();
+    if (!settings_.SetServerPort(port)) return;
     CloseServers(FilesOnClose::Keep);
     OpenServers();
 }
 
 void VantorService::SetUDPPort(int port) {
-    if (port == udpPort_) return;
-    udpPort_ = port;
-    SaveSettings();
-    RebindUdp();
+    if (settings_.SetUDPPort(port)) RebindUdp();
 }
 
 void VantorService::RebindUdp() {
@@ -175,94 +168,22 @@ void VantorService::RebindUdp() {
 }
 
 void VantorService::ReloadSettings() {
-    const int tcpPort = servPort_;
-    const int udpPort = udpPort_;
-    if (!LoadSettings()) return;
-    if (servPort_ != tcpPort) {
+    const int tcpPort = settings_.ServerPort();
+    const int udpPort = settings_.UDPPort();
+    if (!settings_.Load()) return;
+    if (settings_.ServerPort() != tcpPort) {
         RestartServers();  // binds the UDP port anew as well
-    } else if (udpPort_ != udpPort) {
+    } else if (settings_.UDPPort() != udpPort) {
         RebindUdp();
     }
 }
 
-std::string VantorService::Password() const {
-    std::lock_guard guard(passwordLock_);
-    return password_;
-}
-
-void VantorService::SetPassword(std::string password) {
-    bool wasUnreadable = false;
-    {
-        std::lock_guard guard(passwordLock_);
-        if (password != password_) ++passwordVersion_;
-        password_ = std::move(password);
-        storedPassword_.clear();
-        wasUnreadable = std::exchange(passwordUnreadable_, false);
-    }
-    if (!wasUnreadable) return;
-    // The key that could not decrypt the old password may be damaged; the new one gets a
-    // fresh key so that it can be stored.
-    try {
-        secrets_->RenewKey();
-    } catch (const std::exception& e) {
-        WriteLog(std::string("Failed to renew the key file: ") + e.what(), LogKind::Error);
-    }
-}
-
-bool VantorService::PasswordUnreadable() const {
-    std::lock_guard guard(passwordLock_);
-    return passwordUnreadable_;
-}
-
-int VantorService::PassMode() const {
-    if (Password().empty() && !PasswordUnreadable()) return 0;
-    int stored = passMode_;
-    return stored == 0 ? 1 : stored;
-}
-
-void VantorService::SetPassMode(int mode) {
-    passMode_ = mode;
-}
-
-void VantorService::SetDefaultWriteAccess(bool value) {
-    if (value == defaultWrite_) return;
-    defaultWrite_ = value;
-    SaveSettings();
-}
-
-void VantorService::SetDefaultConfigAccess(bool value) {
-    if (value == defaultConfig_) return;
-    defaultConfig_ = value;
-    SaveSettings();
-}
-
-void VantorService::SetUpdateFileOnStartOnly(bool value) {
-    if (value == onlyStartUpdate_) return;
-    onlyStartUpdate_ = value;
-    SaveSettings();
-}
-
-void VantorService::SetBackupOn(bool value) {
-    if (value == phrases_.BackupOn()) return;
-    phrases_.SetBackupOn(value);
-    SaveSettings();
-}
-
-void VantorService::SetSameUsersRule(int rule) {
-    sameUsers_ = rule;
-    std::unique_lock guard(serverLock_);
-    clients_.SetSameUsers(rule);
-}
-
 void VantorService::ChangeSameUsers(int rule) {
     CheckRange(rule, 0, 2);
-    if (rule == sameUsers_) return;
-    {
-        std::unique_lock guard(serverLock_);
-        clients_.ClearBlockList();
-    }
-    SetSameUsersRule(rule);
-    SaveSettings();
+    if (rule == settings_.SameUsers()) return;
+    registry_.ClearBlockList();
+    settings_.SetSameUsers(rule);
+    settings_.Save();
     RestartServers();
 }
 

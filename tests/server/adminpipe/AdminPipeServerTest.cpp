@@ -58,7 +58,8 @@ class AdminPipeServerTest : public ::testing::Test {
         return nullptr;
     }
     std::string UdpPortReply() {
-        return HandBuiltFrame("getudpport:" + std::to_string(harness.Service().UDPPort()));
+        return HandBuiltFrame("getudpport:" +
+                              std::to_string(harness.Service().Settings().UDPPort()));
     }
 
     test::ServiceHarness harness;

@@ -66,10 +66,10 @@ std::vector<std::string> ServiceHarness::Run(const std::string& message) {
 
 void ServiceHarness::AddClient(const std::string& workGroup, const std::string& computer,
                                const std::string& user, bool connected) {
-    std::unique_lock guard(service_->ServerLock());
-    service_->Clients().AddClient("10.0.0.1", "8.0.20", computer, workGroup, user, nullptr,
-                                  service_->DefaultConfigAccess(), service_->DefaultWriteAccess(),
-                                  connected);
+    std::unique_lock guard(service_->Registry().ServerLock());
+    service_->Registry().Clients().AddClient("10.0.0.1", "8.0.20", computer, workGroup, user,
+                                             nullptr, service_->Settings().DefaultConfigAccess(),
+                                             service_->Settings().DefaultWriteAccess(), connected);
 }
 
 bool ServiceHarness::LogHas(const std::string& text) const {

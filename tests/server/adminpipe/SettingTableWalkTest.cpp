@@ -45,7 +45,7 @@ const AdminCommand* CommandFor(std::string_view keyword) {
 TEST(SettingTableWalkTest, EveryRowHasItsHandlersAndItsKey) {
     for (const Setting& setting : Settings()) {
         SCOPED_TRACE(std::string(setting.key) + std::string(setting.name));
-        EXPECT_EQ(VantorService::StoresSetting(setting.id), IsStored(setting));
+        EXPECT_EQ(ServiceSettings::StoresSetting(setting.id), IsStored(setting));
         if (!IsOffered(setting)) {
             EXPECT_TRUE(IsStored(setting)) << "a row nobody reads nor stores";
             EXPECT_TRUE(setting.setter.empty() && setting.name.empty());

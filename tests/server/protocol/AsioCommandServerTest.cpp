@@ -42,7 +42,7 @@ class AsioCommandServerTest : public ServiceFixture {
         const auto deadline = std::chrono::steady_clock::now() + 5s;
         while (std::chrono::steady_clock::now() < deadline) {
             {
-                std::shared_lock guard(service_->ServerLock());
+                std::shared_lock guard(service_->Registry().ServerLock());
                 if (!EntryOf(id).Connected) return true;
             }
             std::this_thread::sleep_for(10ms);
@@ -70,7 +70,7 @@ class AsioCommandServerTest : public ServiceFixture {
 
     // As the watchdog does, with the registry lock held.
     void DisconnectAsTheWatchdog(const std::string& id) {
-        std::shared_lock guard(service_->ServerLock());
+        std::shared_lock guard(service_->Registry().ServerLock());
         ClientContext* context = EntryOf(id).Context;
         ASSERT_NE(context, nullptr);
         context->Disconnect();
@@ -173,7 +173,7 @@ TEST_F(AsioCommandServerTest, DisconnectFromTheWatchdogEndsTheConnectionAndItsEn
     EXPECT_TRUE(WaitForLog("TCP Server Message: Disconnected."));
     // The disconnect handling marks the entry and releases the lock after it logs.
     EXPECT_TRUE(WaitUntilDisconnected("WG\\PC\\anna"));
-    EXPECT_EQ(service_->Phrases().EditingBy(), "");
+    EXPECT_EQ(service_->PhraseFile().Store().EditingBy(), "");
 }
 
 TEST_F(AsioCommandServerTest, StopClosesEveryConnectionAfterItsDisconnectHandling) {
@@ -191,8 +191,8 @@ TEST_F(AsioCommandServerTest, StopClosesEveryConnectionAfterItsDisconnectHandlin
     EXPECT_FALSE(server->Listening());
     EXPECT_EQ(ManagerMessages().size(), 20u);  // one "cldel:" each, before Stop returned
     {
-        std::shared_lock guard(service_->ServerLock());
-        EXPECT_EQ(service_->Clients().ConnectedCount(), 0);
+        std::shared_lock guard(service_->Registry().ServerLock());
+        EXPECT_EQ(service_->Registry().Clients().ConnectedCount(), 0);
     }
     for (auto& workstation : clients) EXPECT_TRUE(workstation->Connection().ServerClosed());
     EXPECT_THROW(ClientConnection("127.0.0.1", port, 1s), client::ClientError);
@@ -277,7 +277,7 @@ TEST_F(AsioCommandServerTest, AnUploadWaitingForTheDiskHoldsUpNoOtherClient) {
               (std::vector<std::string>{"clfile:WG\\PC\\anna;1", "clfile:WG\\PC\\bob;0",
                                         "getfilestats:0;"}));
     EXPECT_EQ(GetFile(bob, true), std::make_pair(200, std::string("new phrases")));
-    EXPECT_EQ(BackupContents(service_->Phrases().BackupFolder()),
+    EXPECT_EQ(BackupContents(service_->PhraseFile().Store().BackupFolder()),
               std::vector<std::string>{"old phrases"});
 }
 
@@ -298,7 +298,7 @@ TEST_F(AsioCommandServerTest, EndingAConnectionDuringItsUploadKeepsThePhraseFile
     EXPECT_TRUE(WaitUntilDisconnected("WG\\PC\\anna"));
     EXPECT_TRUE(LoggedInOrder(
         {"Error recieving file: Disconnected.", "TCP Server Message: Disconnected."}));
-    EXPECT_EQ(service_->Phrases().EditingBy(), "");
+    EXPECT_EQ(service_->PhraseFile().Store().EditingBy(), "");
     EXPECT_EQ(ReadFile(PhraseFile()), "old phrases");
     EXPECT_TRUE(LeftoverFiles(PhraseFile()).empty());
 }

@@ -41,7 +41,7 @@ TEST_F(FileCommandsTest, UnregisteredConnectionsGetTheNormalReplyExceptForDownlo
         EXPECT_EQ(result.followUp, FollowUp::None);
     }
     EXPECT_TRUE(Logged("TCP IN -> TRYFILEMOD (192.0.2.10)"));
-    EXPECT_EQ(service_->Phrases().EditingBy(), "");
+    EXPECT_EQ(service_->PhraseFile().Store().EditingBy(), "");
 }
 
 TEST_F(FileCommandsTest, FileStatTellsFreeBusyOrReadOnly) {
@@ -57,7 +57,7 @@ TEST_F(FileCommandsTest, FileStatTellsFreeBusyOrReadOnly) {
     ::chmod(PhraseFile().c_str(), 0444);
     ++clock_->tick;
     EXPECT_EQ(Reply(anna, "FILESTAT"), "212 Ok\r\n");
-    EXPECT_TRUE(service_->Phrases().IsReadOnly());
+    EXPECT_TRUE(service_->PhraseFile().Store().IsReadOnly());
     ::chmod(PhraseFile().c_str(), 0644);
     ++clock_->tick;
     EXPECT_EQ(Reply(bob, "FILESTAT"), "210 Ok\r\n");
@@ -77,7 +77,7 @@ TEST_F(FileCommandsTest, FileStatsWithinOneTickShareOneLookAtTheFile) {
     // A new location is looked at at once.
     const std::filesystem::path other = temp_ / "other.vtp";
     std::ofstream(other) << "x";
-    service_->Phrases().SetFileLocation(other.string());
+    service_->PhraseFile().Store().SetFileLocation(other.string());
     EXPECT_EQ(Reply(anna, "FILESTAT"), "210 Ok\r\n");
 }
 
@@ -93,7 +93,7 @@ TEST_F(FileCommandsTest, GetFileSendsOnlyWhatChangedUnlessReloaded) {
     EXPECT_EQ(EntryOf(IDOf("anna")).LastDownload, clock_->now);
     EXPECT_TRUE(Logged("Client is requesting the phrase file: " + IDOf("anna")));
     EXPECT_TRUE(Logged("The last phrase file update was: " +
-                       FormatProcessDateTime(service_->Phrases().LastFileUpdate())));
+                       FormatProcessDateTime(service_->PhraseFile().Store().LastFileUpdate())));
 
     Advance();
     struct Case {
@@ -128,7 +128,7 @@ TEST_F(FileCommandsTest, UploaderGetsTheOldAnswerUntilItReconnects) {
     const CommandResult upload = Run(anna, "UPDATEFILE");
     ASSERT_EQ(upload.followUp, FollowUp::ReceiveFile);
     EXPECT_EQ(processor_->FinishUpload(upload, std::nullopt), "");
-    EXPECT_EQ(service_->Phrases().LastEditor(), IDOf("anna"));
+    EXPECT_EQ(service_->PhraseFile().Store().LastEditor(), IDOf("anna"));
     Advance();
 
     EXPECT_EQ(Reply(anna, "GETFILE"), "234 Ok\r\n");
@@ -169,12 +169,12 @@ TEST_F(FileCommandsTest, OtherFileModesAnswerWithoutTheContent) {
     TestClient anna;
     ASSERT_EQ(Register(anna, "anna"), "232 Ok\r\n");
     Advance();  // a mode change counts as a change of the file
-    service_->Phrases().SetFileNetMode(1);
+    service_->PhraseFile().Store().SetFileNetMode(1);
     const CommandResult pathReply = Run(anna, "GETFILE");
     EXPECT_EQ(pathReply.output, "260 Ok\r\n" + PhraseFile().string() + "\r\n");
     EXPECT_EQ(pathReply.followUp, FollowUp::None);
     Advance();
-    service_->Phrases().SetFileNetMode(2);
+    service_->PhraseFile().Store().SetFileNetMode(2);
     const CommandResult modeReply = Run(anna, "GETFILE");
     EXPECT_EQ(modeReply.output, "261 Ok\r\n");
     EXPECT_EQ(EntryOf(IDOf("anna")).LastDownload, clock_->now);
@@ -212,19 +212,19 @@ TEST_F(FileCommandsTest, TryFileModDecidesBusyReadOnlyWriteAccess) {
         SCOPED_TRACE(c.name);
         StartService("[File]\r\nFileMode=" + std::to_string(c.mode) + "\r\n");
         MakePhraseFile("x", c.readOnly ? 0444 : 0644);
-        service_->Phrases().UpdateReadOnly();
+        service_->PhraseFile().Store().UpdateReadOnly();
         TestClient anna, other("192.0.2.99");
         ASSERT_EQ(Register(anna, "anna"), "232 Ok\r\n");
         ASSERT_EQ(Register(other, "other"), "232 Ok\r\n");
         if (c.otherHoldsLock) {
-            std::unique_lock guard(service_->ServerLock());
-            service_->Phrases().SetEditingBy(IDOf("other"));
+            std::unique_lock guard(service_->Registry().ServerLock());
+            service_->PhraseFile().Store().SetEditingBy(IDOf("other"));
         }
         EntryOf(IDOf("anna")).CanWrite = c.canWrite;
         EXPECT_EQ(Reply(anna, "TRYFILEMOD"), c.reply);
         EXPECT_TRUE(Logged(c.logged));
         const std::string holder = c.otherHoldsLock ? IDOf("other") : "";
-        EXPECT_EQ(service_->Phrases().EditingBy(), c.takesLock ? IDOf("anna") : holder);
+        EXPECT_EQ(service_->PhraseFile().Store().EditingBy(), c.takesLock ? IDOf("anna") : holder);
         EXPECT_EQ(Reply(anna, "TRYFILEMOD"), c.reply) << "asking again changes nothing";
         ::chmod(PhraseFile().c_str(), 0644);
         service_->ServiceStop();
@@ -270,9 +270,9 @@ TEST_F(FileCommandsTest, FailedUploadIsReportedWith256AndStillCountsAsAnUpdate) 
     EXPECT_EQ(processor_->FinishUpload(upload, std::string("Connection Closed Gracefully.")),
               "256 Ok\r\n");
     EXPECT_TRUE(Logged("Error recieving file: Connection Closed Gracefully."));
-    EXPECT_EQ(service_->Phrases().LastEditor(), IDOf("anna"));
-    EXPECT_EQ(service_->Phrases().LastFileUpdate(), clock_->now);
-    EXPECT_EQ(service_->Phrases().EditingBy(), IDOf("anna"));  // the lock stays
+    EXPECT_EQ(service_->PhraseFile().Store().LastEditor(), IDOf("anna"));
+    EXPECT_EQ(service_->PhraseFile().Store().LastFileUpdate(), clock_->now);
+    EXPECT_EQ(service_->PhraseFile().Store().EditingBy(), IDOf("anna"));  // the lock stays
 }
 
 TEST_F(FileCommandsTest, EndFileModReleasesOnlyTheOwnLock) {
@@ -282,10 +282,10 @@ TEST_F(FileCommandsTest, EndFileModReleasesOnlyTheOwnLock) {
     ASSERT_EQ(Register(bob, "bob"), "232 Ok\r\n");
     ASSERT_EQ(Reply(anna, "TRYFILEMOD"), "200 Ok\r\n");
     EXPECT_EQ(Reply(bob, "ENDFILEMOD"), "200 Ok\r\n");
-    EXPECT_EQ(service_->Phrases().EditingBy(), IDOf("anna"));
+    EXPECT_EQ(service_->PhraseFile().Store().EditingBy(), IDOf("anna"));
     ManagerMessages();
     EXPECT_EQ(Reply(anna, "ENDFILEMOD"), "200 Ok\r\n");
-    EXPECT_EQ(service_->Phrases().EditingBy(), "");
+    EXPECT_EQ(service_->PhraseFile().Store().EditingBy(), "");
     EXPECT_EQ(ManagerMessages(), std::vector<std::string>{"getfilestats:0;"});
     EXPECT_EQ(Reply(bob, "TRYFILEMOD"), "200 Ok\r\n");
 }
@@ -294,7 +294,7 @@ TEST_F(FileCommandsTest, SendFailureMarksTheFileReadOnlyAndTellsTheManager) {
     StartService();
     ManagerMessages();
     processor_->SendFailed();
-    EXPECT_TRUE(service_->Phrases().IsReadOnly());
+    EXPECT_TRUE(service_->PhraseFile().Store().IsReadOnly());
     EXPECT_EQ(ManagerMessages(), std::vector<std::string>{"getfilestats:1;"});
 }
 

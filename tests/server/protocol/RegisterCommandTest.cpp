@@ -51,7 +51,7 @@ TEST_F(RegisterCommandTest, RefusalsCloseTheConnectionAndChangeNothing) {
         EXPECT_TRUE(Logged("TCP IN -> REGISTER (192.0.2.10)"));
         EXPECT_TRUE(Logged(c.logged));
         EXPECT_EQ(ManagerMessages(), c.pushed);
-        EXPECT_EQ(service_->Clients().Count(), 0);
+        EXPECT_EQ(service_->Registry().Clients().Count(), 0);
     }
 }
 
@@ -101,8 +101,8 @@ TEST_F(RegisterCommandTest, BlockedIDsAreRefusedWith255AndCanBeUnblocked) {
     StartService();
     TestClient client("192.0.2.9");
     ASSERT_EQ(Register(client, "anna"), "232 Ok\r\n");
-    service_->BlockClient(IDOf("anna"));
-    EXPECT_EQ(service_->Clients().Count(), 0);
+    service_->Registry().BlockClient(IDOf("anna"));
+    EXPECT_EQ(service_->Registry().Clients().Count(), 0);
     EXPECT_EQ(Reply(client, "GETFILE"), "235 Ok\r\n");  // the connection stays, unregistered
 
     TestClient again("192.0.2.9");
@@ -111,14 +111,14 @@ TEST_F(RegisterCommandTest, BlockedIDsAreRefusedWith255AndCanBeUnblocked) {
     EXPECT_TRUE(result.close);
     EXPECT_TRUE(Logged("Client (192.0.2.9) is blocked"));
 
-    service_->UnBlockClient(IDOf("anna"));
+    service_->Registry().UnBlockClient(IDOf("anna"));
     EXPECT_FALSE(EntryOf(IDOf("anna")).Connected);
     EXPECT_EQ(Register(again, "anna"), "232 Ok\r\n");
 }
 
 TEST_F(RegisterCommandTest, AFullRegistryRefusesNewIDsWithOneLogLineAMinute) {
     StartService();
-    service_->Clients().SetMaxCount(1);
+    service_->Registry().Clients().SetMaxCount(1);
     TestClient anna;
     ASSERT_EQ(Register(anna, "anna"), "232 Ok\r\n");
     const std::string full =
@@ -149,7 +149,7 @@ TEST_F(RegisterCommandTest, AFullRegistryRefusesNewIDsWithOneLogLineAMinute) {
     }
     EXPECT_TRUE(Logged(full + " (1 time)"));
     EXPECT_TRUE(Logged(full + " (2 times)"));
-    EXPECT_EQ(service_->Clients().Count(), 1);
+    EXPECT_EQ(service_->Registry().Clients().Count(), 1);
     processor_->OnDisconnect(anna.session);
     TestClient annaAgain;
     EXPECT_EQ(Register(annaAgain, "anna"), "232 Ok\r\n") << "a known ID still registers";
@@ -162,7 +162,7 @@ TEST_F(RegisterCommandTest, PasswordModesRequirePassBeforeRegister) {
     EXPECT_EQ(refused.output, "500 Unknown Internal Error\r\n");
     EXPECT_TRUE(refused.close);
     EXPECT_TRUE(Logged("Wrong password (192.0.2.3)"));
-    EXPECT_EQ(service_->Clients().Count(), 0);
+    EXPECT_EQ(service_->Registry().Clients().Count(), 0);
 
     TestClient with;
     std::string pass = Base64EncodeText(ScrambleText("pw", PipeKey()));
@@ -199,7 +199,7 @@ TEST_F(RegisterCommandTest, NamesNoWorkstationSendsAreRefusedWith500AndOneLogLin
         EXPECT_EQ(result.output, c.accepted ? "232 Ok\r\n" : "500 Unknown Internal Error\r\n");
         EXPECT_EQ(result.close, !c.accepted);
     }
-    EXPECT_EQ(service_->Clients().Count(), 1);
+    EXPECT_EQ(service_->Registry().Clients().Count(), 1);
     const std::vector<std::string> messages = LogMessages();
     EXPECT_EQ(std::count(messages.begin(), messages.end(), refusedLine + " (1 time)"), 1);
     clock_->tick += 60000;
@@ -214,7 +214,7 @@ TEST_F(RegisterCommandTest, WhileAClientListIsDamagedNewClientsGetNoRights) {
         << "1\t1\tPC-bob\tWG\tbob\n"
         << "0\t0\tPC-anna\tWG\tan\xFFna\n";
     StartService("[Clients]\r\nDefaultWriteAccess=1\r\nDefaultConfigAccess=1\r\n");
-    EXPECT_TRUE(service_->ClientListsDamaged());
+    EXPECT_TRUE(service_->Registry().Damage().Active());
     TestClient anna, bob;
     ASSERT_EQ(Register(anna, "anna"), "232 Ok\r\n");
     EXPECT_FALSE(EntryOf(IDOf("anna")).CanWrite);
@@ -222,7 +222,7 @@ TEST_F(RegisterCommandTest, WhileAClientListIsDamagedNewClientsGetNoRights) {
     ASSERT_EQ(Register(bob, "bob"), "232 Ok\r\n");
     EXPECT_TRUE(EntryOf(IDOf("bob")).CanWrite) << "a client in the readable part keeps its rights";
 
-    EXPECT_EQ(service_->AcknowledgeListDamage(), "ackdamagedlists:OK");
+    EXPECT_EQ(service_->Registry().Damage().Acknowledge(), "ackdamagedlists:OK");
     TestClient carl;
     ASSERT_EQ(Register(carl, "carl"), "232 Ok\r\n");
     EXPECT_TRUE(EntryOf(IDOf("carl")).CanWrite);

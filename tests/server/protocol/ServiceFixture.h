@@ -120,12 +120,14 @@ class ServiceFixture : public ::testing::Test {
     }
 
     ClientEntry& EntryOf(const std::string& id) {
-        const int index = service_->Clients().IndexOf(id);
+        const int index = service_->Registry().Clients().IndexOf(id);
         EXPECT_GE(index, 0) << id;
-        return service_->Clients().Entry(index);
+        return service_->Registry().Clients().Entry(index);
     }
 
-    std::filesystem::path PhraseFile() const { return service_->Phrases().FileLocation(); }
+    std::filesystem::path PhraseFile() const {
+        return service_->PhraseFile().Store().FileLocation();
+    }
 
     TempFolder temp_;
     asio::io_context loop_;

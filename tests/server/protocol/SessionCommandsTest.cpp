@@ -139,7 +139,7 @@ TEST_F(SessionCommandsTest, AfterFiveWrongPasswordsTheAddressIsAnsweredLateAndUn
         TestClient guesser("203.0.113.7");
         Run(guesser, wrong);
     }
-    service_->SetPassword("new");
+    service_->Settings().Password().Set("new");
     TestClient afterChange("203.0.113.7");
     EXPECT_EQ(Run(afterChange, "PASS " + PassParameter("new")).output, "200 Ok\r\n")
         << "a new password ends the lockout";
@@ -178,7 +178,7 @@ TEST_F(SessionCommandsTest, GetDoStatsFollowsTheSetting) {
     StartService();
     TestClient client;
     EXPECT_EQ(Reply(client, "GETDOSTATS"), "200 Ok\r\n");
-    service_->SetDoStats(false);
+    service_->Settings().SetDoStats(false);
     EXPECT_EQ(Reply(client, "GETDOSTATS"), "234 Ok\r\n");
 }
 
@@ -268,13 +268,13 @@ TEST_F(SessionCommandsTest, DisconnectReleasesLockAndEditorAndKeepsTheEntry) {
     ASSERT_EQ(Register(anna, "anna"), "232 Ok\r\n");
     ASSERT_EQ(Register(bob, "bob"), "232 Ok\r\n");
     ASSERT_EQ(Reply(anna, "TRYFILEMOD"), "200 Ok\r\n");
-    service_->Phrases().SetLastEditor(IDOf("anna"));
+    service_->PhraseFile().Store().SetLastEditor(IDOf("anna"));
     ManagerMessages();
 
     processor_->OnDisconnect(anna.session);
     EXPECT_TRUE(Logged("TCP DISCONNECT (192.0.2.10)"));
-    EXPECT_EQ(service_->Phrases().EditingBy(), "");
-    EXPECT_EQ(service_->Phrases().LastEditor(), "");
+    EXPECT_EQ(service_->PhraseFile().Store().EditingBy(), "");
+    EXPECT_EQ(service_->PhraseFile().Store().LastEditor(), "");
     EXPECT_EQ(ManagerMessages(),
               (std::vector<std::string>{"getfilestats:0;", "cldel:" + IDOf("anna")}));
     const ClientEntry& entry = EntryOf(IDOf("anna"));
@@ -297,7 +297,7 @@ TEST_F(SessionCommandsTest, AConnectionRegisteredUnderTwoIDsLeavesBothEntries) {
     processor_->OnDisconnect(client.session);
     EXPECT_FALSE(EntryOf(IDOf("anna")).Connected);
     EXPECT_FALSE(EntryOf(IDOf("bob")).Connected);
-    EXPECT_EQ(service_->Clients().IndexOf(&client.connection), -1);
+    EXPECT_EQ(service_->Registry().Clients().IndexOf(&client.connection), -1);
 }
 
 }  // namespace

@@ -68,22 +68,22 @@ class ServiceSettingsTest : public ::testing::Test {
     // Every setting as "Key=value", in the table's terms.
     std::map<std::string, std::string> Settings() {
         VantorService& s = Service();
-        return {{"FileMode", std::to_string(s.Phrases().FileNetMode())},
-                {"Location", s.Phrases().FileLocation()},
-                {"DoBackup", std::to_string(s.BackupOn())},
-                {"KeepDaily", std::to_string(s.Phrases().KeepDaily())},
-                {"BackupCount", std::to_string(s.Phrases().BackupMaxCount())},
-                {"Port", std::to_string(s.ServerPort())},
-                {"UDPPort", std::to_string(s.UDPPort())},
-                {"Password", s.Password()},
-                {"PassMode", std::to_string(s.PassMode())},
+        return {{"FileMode", std::to_string(s.PhraseFile().Store().FileNetMode())},
+                {"Location", s.PhraseFile().Store().FileLocation()},
+                {"DoBackup", std::to_string(s.Settings().BackupOn())},
+                {"KeepDaily", std::to_string(s.PhraseFile().Store().KeepDaily())},
+                {"BackupCount", std::to_string(s.PhraseFile().Store().BackupMaxCount())},
+                {"Port", std::to_string(s.Settings().ServerPort())},
+                {"UDPPort", std::to_string(s.Settings().UDPPort())},
+                {"Password", s.Settings().Password().Text()},
+                {"PassMode", std::to_string(s.Settings().PassMode())},
                 {"MaxLogSize", std::to_string(s.Log().MaxLogSize())},
                 {"DoLog", std::to_string(s.Log().DoLog())},
-                {"DefaultWriteAccess", std::to_string(s.DefaultWriteAccess())},
-                {"DefaultConfigAccess", std::to_string(s.DefaultConfigAccess())},
-                {"UpdateFileOnStartOnly", std::to_string(s.UpdateFileOnStartOnly())},
-                {"SameUsers", std::to_string(s.SameUsers())},
-                {"DoStats", std::to_string(s.DoStats())}};
+                {"DefaultWriteAccess", std::to_string(s.Settings().DefaultWriteAccess())},
+                {"DefaultConfigAccess", std::to_string(s.Settings().DefaultConfigAccess())},
+                {"UpdateFileOnStartOnly", std::to_string(s.Settings().UpdateFileOnStartOnly())},
+                {"SameUsers", std::to_string(s.Settings().SameUsers())},
+                {"DoStats", std::to_string(s.Settings().DoStats())}};
     }
 
     bool Logged(const std::string& message) {
@@ -100,7 +100,7 @@ class ServiceSettingsTest : public ::testing::Test {
 
 TEST_F(ServiceSettingsTest, AnUnusableKeyTakesItsDefaultAndEveryOtherKeyIsRead) {
     WriteConfig();
-    ASSERT_TRUE(Service().LoadSettings());
+    ASSERT_TRUE(Service().Settings().Load());
     const auto full = Settings();
     service_.reset();
 
@@ -122,7 +122,7 @@ TEST_F(ServiceSettingsTest, AnUnusableKeyTakesItsDefaultAndEveryOtherKeyIsRead) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         WriteConfig({{c.key, c.line}});
-        EXPECT_TRUE(Service().LoadSettings());
+        EXPECT_TRUE(Service().Settings().Load());
         auto expected = full;
         expected[c.key] = c.defaultValue;
         EXPECT_EQ(Settings(), expected);
@@ -134,25 +134,25 @@ TEST_F(ServiceSettingsTest, AnUnusableKeyTakesItsDefaultAndEveryOtherKeyIsRead) 
 
 TEST_F(ServiceSettingsTest, SaveKeepsTheTextOfUnusableKeysUntilTheSettingChanges) {
     WriteConfig({{"FileMode", "FileMode=7"}, {"Port", "Port=12a34"}});
-    ASSERT_TRUE(Service().LoadSettings());
-    Service().SaveSettings();
+    ASSERT_TRUE(Service().Settings().Load());
+    Service().Settings().Save();
     std::string saved = test::ReadFile(ConfigPath());
     EXPECT_NE(saved.find("FileMode=7\r\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("Port=12a34\r\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("Password=vntenc1:"), std::string::npos) << saved;
     EXPECT_NE(saved.find("PassMode=2\r\n"), std::string::npos) << saved;
 
-    Service().Phrases().SetFileNetMode(2);
-    Service().SaveSettings();
-    Service().Phrases().SetFileNetMode(0);  // back to the value the load put in force
-    Service().SaveSettings();
+    Service().PhraseFile().Store().SetFileNetMode(2);
+    Service().Settings().Save();
+    Service().PhraseFile().Store().SetFileNetMode(0);  // back to the value the load put in force
+    Service().Settings().Save();
     saved = test::ReadFile(ConfigPath());
     EXPECT_NE(saved.find("FileMode=0\r\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("Port=12a34\r\n"), std::string::npos) << saved;
 
-    ASSERT_TRUE(Service().LoadSettings());
-    EXPECT_EQ(Service().Password(), "secret");
-    EXPECT_EQ(Service().PassMode(), 2);
+    ASSERT_TRUE(Service().Settings().Load());
+    EXPECT_EQ(Service().Settings().Password().Text(), "secret");
+    EXPECT_EQ(Service().Settings().PassMode(), 2);
 }
 
 TEST_F(ServiceSettingsTest, PasswordThatCannotBeDecryptedAdmitsNobodyAndStaysStored) {
@@ -178,23 +178,23 @@ TEST_F(ServiceSettingsTest, PasswordThatCannotBeDecryptedAdmitsNobodyAndStaysSto
         c.damage(keyFile);
         const std::string keyBefore = test::ReadFile(keyFile);
 
-        ASSERT_TRUE(Service().LoadSettings());
-        EXPECT_TRUE(Service().PasswordUnreadable());
-        EXPECT_EQ(Service().PassMode(), 1);
+        ASSERT_TRUE(Service().Settings().Load());
+        EXPECT_TRUE(Service().Settings().Password().Unreadable());
+        EXPECT_EQ(Service().Settings().PassMode(), 1);
         EXPECT_TRUE(Logged("Error reading configuration file: the password cannot be decrypted"));
-        Service().SaveSettings();
+        Service().Settings().Save();
         EXPECT_NE(test::ReadFile(ConfigPath()).find("Password=" + stored + "\r\n"),
                   std::string::npos);
         EXPECT_EQ(fs::exists(keyFile), !keyBefore.empty());
         EXPECT_EQ(test::ReadFile(keyFile), keyBefore);
 
-        Service().SetPassword("renewed");
-        EXPECT_FALSE(Service().PasswordUnreadable());
-        Service().SaveSettings();
+        Service().Settings().Password().Set("renewed");
+        EXPECT_FALSE(Service().Settings().Password().Unreadable());
+        Service().Settings().Save();
         service_.reset();
-        ASSERT_TRUE(Service().LoadSettings());
-        EXPECT_EQ(Service().Password(), "renewed");
-        EXPECT_FALSE(Service().PasswordUnreadable());
+        ASSERT_TRUE(Service().Settings().Load());
+        EXPECT_EQ(Service().Settings().Password().Text(), "renewed");
+        EXPECT_FALSE(Service().Settings().Password().Unreadable());
         service_.reset();
         fs::remove_all(temp_ / "data");
     }
@@ -202,7 +202,7 @@ TEST_F(ServiceSettingsTest, PasswordThatCannotBeDecryptedAdmitsNobodyAndStaysSto
 
 TEST_F(ServiceSettingsTest, ConfigThatCannotBeReadChangesNothingInForce) {
     WriteConfig();
-    ASSERT_TRUE(Service().LoadSettings());
+    ASSERT_TRUE(Service().Settings().Load());
     const auto before = Settings();
     struct Case {
         const char* name;
@@ -223,7 +223,7 @@ TEST_F(ServiceSettingsTest, ConfigThatCannotBeReadChangesNothingInForce) {
         SCOPED_TRACE(c.name);
         fs::remove_all(ConfigPath());
         c.spoil(ConfigPath());
-        EXPECT_FALSE(Service().LoadSettings());
+        EXPECT_FALSE(Service().Settings().Load());
         EXPECT_EQ(Settings(), before);
     }
 }

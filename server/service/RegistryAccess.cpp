@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The service's operations on the client registry: loading and saving it with the settings,
-// and the administrator's block, unblock, rights and remove requests.
+#include "server/service/RegistryAccess.h"
+
+#include "server/service/Clock.h"
 #include "server/service/DamagedFileCopy.h"
-#include "server/service/VantorService.h"
+#include "server/service/ManagerQueue.h"
+#include "server/service/PhraseFileStore.h"
+#include "server/service/ServerLog.h"
+#include "server/service/ServerPaths.h"
+#include "server/service/ServiceSettings.h"
 #include "wire/AdminWords.h"
 
 namespace vnt {
@@ -41,82 +46,111 @@ bool LoadRegistryFile(ServerLog& log, const Clock& clock, const std::filesystem:
 
 }  // namespace
 
-void VantorService::LoadRegistry() {
+RegistryAccess::RegistryAccess(const ServerPaths& paths, const Clock& clock, ServerLog& log,
+                               ManagerQueue& manager, ServiceSettings& settings,
+                               PhraseFileStore& phrases)
+    : paths_(paths),
+      clock_(clock),
+      log_(log),
+      manager_(manager),
+      settings_(settings),
+      phrases_(phrases),
+      damage_(paths, log, manager) {}
+
+void RegistryAccess::Load() {
     const auto folder = paths_.DataFolder();
     std::vector<std::string> damaged;
     {
         std::unique_lock guard(serverLock_);
-        clients_.SetSameUsers(sameUsers_);
-        if (!LoadRegistryFile(log_, *clock_, folder / kKnownClientsFile,
+        clients_.SetSameUsers(settings_.SameUsers());
+        if (!LoadRegistryFile(log_, clock_, folder / kKnownClientsFile,
                               [this](const auto& file) { return clients_.LoadKnownClients(file); }))
             damaged.push_back(kKnownClientsFile);
-        if (!LoadRegistryFile(log_, *clock_, folder / kBlockListFile,
+        if (!LoadRegistryFile(log_, clock_, folder / kBlockListFile,
                               [this](const auto& file) { return clients_.LoadBlockList(file); }))
             damaged.push_back(kBlockListFile);
     }
-    for (const std::string& file : damaged) NoteListDamage(file);
+    for (const std::string& file : damaged) damage_.Note(file);
 }
 
-void VantorService::SaveRegistry() {
+void RegistryAccess::Save() {
     const auto folder = paths_.DataFolder();
     std::shared_lock guard(serverLock_);
     try {
         clients_.SaveKnownClients(folder / kKnownClientsFile);
         clients_.SaveBlockList(folder / kBlockListFile);
     } catch (const std::exception& e) {
-        WriteLog(std::string("Failed to save the client lists: ") + e.what(), LogKind::Error);
+        log_.WriteLog(std::string("Failed to save the client lists: ") + e.what(), LogKind::Error);
     }
 }
 
-void VantorService::ClientToCM_Locked(int index) {
+void RegistryAccess::SetSameUsers(int rule) {
+    std::unique_lock guard(serverLock_);
+    clients_.SetSameUsers(rule);
+}
+
+void RegistryAccess::ClearBlockList() {
+    std::unique_lock guard(serverLock_);
+    clients_.ClearBlockList();
+}
+
+NewClientRights RegistryAccess::RightsForNewClient() const {
+    if (damage_.Active()) return {};
+    return {settings_.DefaultWriteAccess(), settings_.DefaultConfigAccess()};
+}
+
+void RegistryAccess::ClientToCM_Locked(int index) {
     if (index < 0 || index >= clients_.Count()) return;
     const std::string id = clients_.IDOf(index);
     if (id.empty()) return;
     const ClientEntry& entry = clients_.Entry(index);
-    NotifyManager(admin::Reply(admin::kClientRecord,
-                               entry.IP + ";" + Flag(entry.CanWrite) + ";" + Flag(entry.CanConfig) +
-                                   ";" + id + ";;" + entry.Version + ";" + entry.TimeSaved + ";" +
-                                   entry.MoneySaved + ";" + Flag(entry.Connected) + ";0;"));
+    manager_.Notify(admin::Reply(
+        admin::kClientRecord, entry.IP + ";" + Flag(entry.CanWrite) + ";" + Flag(entry.CanConfig) +
+                                  ";" + id + ";;" + entry.Version + ";" + entry.TimeSaved + ";" +
+                                  entry.MoneySaved + ";" + Flag(entry.Connected) + ";0;"));
 }
 
-void VantorService::BlockedClientToCM(std::string_view id) {
-    NotifyManager(admin::Reply(admin::kClientRecord, std::string(";") + Flag(defaultWrite_) + ";" +
-                                                         Flag(defaultConfig_) + ";" +
-                                                         std::string(id) + ";;;;;0;1;"));
+void RegistryAccess::BlockedClientToCM(std::string_view id) {
+    manager_.Notify(
+        admin::Reply(admin::kClientRecord, std::string(";") + Flag(settings_.DefaultWriteAccess()) +
+                                               ";" + Flag(settings_.DefaultConfigAccess()) + ";" +
+                                               std::string(id) + ";;;;;0;1;"));
 }
 
-void VantorService::BlockClient(const std::string& id) {
-    WriteLog("Blocking client: " + id);
+void RegistryAccess::BlockClient(const std::string& id) {
+    log_.WriteLog("Blocking client: " + id);
     {
         std::unique_lock guard(serverLock_);
         const int index = clients_.IndexOf(id);
         if (index < 0) {
-            WriteLog("Client not found: " + id, LogKind::Warning);
+            log_.WriteLog("Client not found: " + id, LogKind::Warning);
             return;
         }
         const std::string blockedId = clients_.IDOf(index);
         if (!clients_.Block(index, true)) {
-            WriteLog("Could not block client: " + id, LogKind::Error);
+            log_.WriteLog("Could not block client: " + id, LogKind::Error);
         } else {
             if (phrases_.EditingBy() == blockedId) phrases_.SetEditingBy("");
             clients_.Remove(index, true);
             BlockedClientToCM(blockedId);
         }
     }
-    SaveSettings();
+    settings_.Save();
 }
 
-void VantorService::UnBlockClient(const std::string& id) {
-    WriteLog("UnBlocking client: " + id);
+// The client comes back as a new entry, under the same rule as a new registration.
+void RegistryAccess::UnBlockClient(const std::string& id) {
+    log_.WriteLog("UnBlocking client: " + id);
     {
+        const NewClientRights rights = RightsForNewClient();
         std::unique_lock guard(serverLock_);
-        const int index = clients_.UnBlock(id, defaultWrite_, defaultConfig_);
+        const int index = clients_.UnBlock(id, rights.write, rights.config);
         if (index >= 0) ClientToCM_Locked(index);
     }
-    SaveSettings();
+    settings_.Save();
 }
 
-bool VantorService::SetClientRight(const std::string& id, Right right, bool granted) {
+bool RegistryAccess::SetClientRight(const std::string& id, Right right, bool granted) {
     {
         std::unique_lock guard(serverLock_);
         const int index = clients_.IndexOf(id);
@@ -124,11 +158,11 @@ bool VantorService::SetClientRight(const std::string& id, Right right, bool gran
         ClientEntry& entry = clients_.Entry(index);
         (right == Right::Write ? entry.CanWrite : entry.CanConfig) = granted;
     }
-    SaveSettings();
+    settings_.Save();
     return true;
 }
 
-void VantorService::RemoveClient(const std::string& id) {
+void RegistryAccess::RemoveClient(const std::string& id) {
     std::unique_lock guard(serverLock_);
     const int index = clients_.IndexOf(id);
     if (index >= 0) clients_.Remove(index, false);
