@@ -238,5 +238,35 @@ TEST(KillRecoveryTest, ABackupMadeWithoutCopyingKeepsTheOldVersionThroughAKillAt
     }
 }
 
+// A server killed while it rewrites the index of who saved which version leaves the index's
+// temporary file in the backup folder; the next start removes it, and only it, as it removes
+// the other left-overs.
+TEST(KillRecoveryTest, ATemporaryFileOfTheAuthorIndexLeftByAKillIsRemovedAtTheNextStart) {
+    Site site;
+    WriteFile(site.phraseFile, "old phrases");
+    {
+        ServerProcess server(site.Options());
+        auto anna = Registered(server, "anna");
+        ASSERT_EQ(anna->TryFileMod().code, 200);
+        ASSERT_EQ(anna->Connection().Command("UPDATEFILE").code, 200);
+        anna->Connection().WritePayload("new phrases");
+        bool failed = true;
+        ASSERT_EQ(anna->EndFileMod(&failed).code, 200);
+        KillHard(server);
+    }
+    const std::string index = ReadFile(site.backups / "authors.txt");
+    ASSERT_NE(index.find("anna"), std::string::npos);
+    const fs::path leftover = site.backups / ".authors.txt.tmp-999999-0";
+    const fs::path other = site.backups / ".notes.txt.tmp-999999-0";
+    WriteFile(leftover, "file\tteam.vtp\t2026-01-0");
+    WriteFile(other, "not the server's");
+
+    ServerProcess restarted(site.Options());
+    EXPECT_TRUE(restarted.WaitForLog("Left-over temporary file removed: " + leftover.string()));
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_TRUE(fs::exists(other));
+    EXPECT_EQ(ReadFile(site.backups / "authors.txt"), index);
+}
+
 }  // namespace
 }  // namespace vnt::test

@@ -212,5 +212,32 @@ TEST(RegistryDamageTest, AClientWhoseBlockWasDamagedRegistersWithoutRights) {
     EXPECT_NE(status.out.find("Damaged lists:    block.txt"), std::string::npos) << status.out;
 }
 
+// dave and erin are blocked, and the block list lost a line: a client the administrator unblocks
+// comes back as a new one, under the same rule as a registration (no rights while the damage
+// lasts, the default rights once it is acknowledged).
+TEST(RegistryDamageTest, AClientUnblockedWhileTheListsAreDamagedGetsNoRights) {
+    TempFolder data;
+    WriteFile(data / "block.txt", IDOf("dave") + "\r\n\xFF\xFE\x01\r\n" + IDOf("erin") + "\r\n");
+    ServerOptions options = OnDataFolder(data);
+    options.config.push_back({"Clients", "DefaultConfigAccess", "1"});
+    ServerProcess server(options);
+    ASSERT_EQ(DamagedLists(server), "block.txt");
+    const struct Case {
+        const char* user;
+        bool acknowledgedBefore;
+        std::pair<int, int> rights;
+    } cases[] = {{"dave", false, kNoRights}, {"erin", true, kAllRights}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user);
+        if (c.acknowledgedBefore) {
+            ASSERT_EQ(Vntadmin(server, {"acknowledge-damage"}).exitCode, 0);
+        }
+        const ProgramResult unblocked = Vntadmin(server, {"unblock", IDOf(c.user)});
+        ASSERT_EQ(unblocked.exitCode, 0) << unblocked.err;
+        auto workstation = Registered(server, c.user);
+        EXPECT_EQ(RightsOf(*workstation), c.rights);
+    }
+}
+
 }  // namespace
 }  // namespace vnt::test
