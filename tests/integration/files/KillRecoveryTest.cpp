@@ -63,6 +63,12 @@ bool WaitForFileOfSize(const fs::path& folder, const std::string& text, uintmax_
         kReplyTimeout);
 }
 
+// The edit lock taken and the upload announced; the payload comes next.
+bool UploadStarted(client::WorkstationClient& workstation) {
+    return workstation.TryFileMod().code == 200 &&
+           workstation.Connection().Command("UPDATEFILE").code == 200;
+}
+
 void KillHard(ServerProcess& server) {
     server.Signal(SIGKILL);
     ASSERT_EQ(server.WaitExit(), 128 + SIGKILL);
@@ -89,8 +95,7 @@ TEST(KillRecoveryTest, AKillHalfwayThroughAnUploadKeepsTheFileAndTheNextStartCle
     {
         ServerProcess server(site.Options());
         auto anna = Registered(server, "anna");
-        ASSERT_EQ(anna->TryFileMod().code, 200);
-        ASSERT_EQ(anna->Connection().Command("UPDATEFILE").code, 200);
+        ASSERT_TRUE(UploadStarted(*anna));
         const std::string half(50000, 'n');
         const uint32_t length = htonl(static_cast<uint32_t>(2 * half.size()));
         anna->Connection().SendRaw(std::string(reinterpret_cast<const char*>(&length), 4) + half);
@@ -110,8 +115,7 @@ TEST(KillRecoveryTest, AKillHalfwayThroughAnUploadKeepsTheFileAndTheNextStartCle
 
     // Uploads work as before in the folder that was cleaned.
     auto bob = Registered(restarted, "bob");
-    ASSERT_EQ(bob->TryFileMod().code, 200);
-    ASSERT_EQ(bob->Connection().Command("UPDATEFILE").code, 200);
+    ASSERT_TRUE(UploadStarted(*bob));
     bob->Connection().WritePayload("new phrases");
     bool failed = true;
     EXPECT_EQ(bob->EndFileMod(&failed).code, 200);
@@ -133,8 +137,7 @@ TEST(KillRecoveryTest, AKillHalfwayThroughABackupLeavesOnlyWholeBackups) {
     {
         ServerProcess server(site.Options());
         auto anna = Registered(server, "anna");
-        ASSERT_EQ(anna->TryFileMod().code, 200);
-        ASSERT_EQ(anna->Connection().Command("UPDATEFILE").code, 200);
+        ASSERT_TRUE(UploadStarted(*anna));
         anna->Connection().WritePayload("new phrases");
         int fifo = -1;
         ASSERT_TRUE(WaitUntil(
@@ -209,8 +212,7 @@ TEST(KillRecoveryTest, ABackupMadeWithoutCopyingKeepsTheOldVersionThroughAKillAt
             options.wrapper = KilledAtFirst(c.calls, site.*c.touched);
             ServerProcess server(options);
             auto anna = Registered(server, "anna");
-            ASSERT_EQ(anna->TryFileMod().code, 200);
-            ASSERT_EQ(anna->Connection().Command("UPDATEFILE").code, 200);
+            ASSERT_TRUE(UploadStarted(*anna));
             anna->Connection().WritePayload("new phrases");
             ASSERT_EQ(server.WaitExit(), 128 + SIGKILL);
         }
@@ -226,8 +228,7 @@ TEST(KillRecoveryTest, ABackupMadeWithoutCopyingKeepsTheOldVersionThroughAKillAt
         EXPECT_EQ(ReadFile(site.phraseFile), c.phraseFileAfter);
         EXPECT_EQ(LeftoverFiles(site.phraseFile), std::vector<std::string>{});
         auto bob = Registered(restarted, "bob");
-        ASSERT_EQ(bob->TryFileMod().code, 200);
-        ASSERT_EQ(bob->Connection().Command("UPDATEFILE").code, 200);
+        ASSERT_TRUE(UploadStarted(*bob));
         bob->Connection().WritePayload("bob's phrases");
         bool failed = true;
         EXPECT_EQ(bob->EndFileMod(&failed).code, 200);
@@ -247,8 +248,7 @@ TEST(KillRecoveryTest, ATemporaryFileOfTheAuthorIndexLeftByAKillIsRemovedAtTheNe
     {
         ServerProcess server(site.Options());
         auto anna = Registered(server, "anna");
-        ASSERT_EQ(anna->TryFileMod().code, 200);
-        ASSERT_EQ(anna->Connection().Command("UPDATEFILE").code, 200);
+        ASSERT_TRUE(UploadStarted(*anna));
         anna->Connection().WritePayload("new phrases");
         bool failed = true;
         ASSERT_EQ(anna->EndFileMod(&failed).code, 200);
