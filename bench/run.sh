@@ -342,33 +342,38 @@ context_switches() {
     echo "$total"
 }
 
-# Runs vntload (label $1, further options after $3) for the counted window plus a second and,
-# from the opening of its measured window, counts for COUNT_DURATION seconds the system calls
-# and context switches of the server processes $3 (comma-separated; $2 names the server). The
-# rates of these runs are not reported: counting slows the server.
+# Runs vntload (label $1, further options after $3) for COUNT_DURATION seconds and, from the
+# opening of its measured window until it ends, counts the system calls and context switches of
+# the server processes $3 (comma-separated; $2 names the server), to be divided by the requests
+# of that window. The rates of these runs are not reported: counting slows the server.
 count_calls() {
     local label=$1 server=$2 pids=$3 ready="$TMP/$1.ready" out="$TMP/$1.calls" generator
     shift 3
     say "$label (system calls of $server)"
     "${GENERATOR_PIN[@]}" "$BUILD/bench/vntload/vntload" --label "$label" --threads "$THREADS" \
-        --duration "$(python3 -c "print($COUNT_DURATION + 1)")" --warmup "$WARMUP" \
-        --ready-file "$ready" --no-table "$@" >>"$TMP/results.jsonl" &
+        --duration "$COUNT_DURATION" --warmup "$WARMUP" --ready-file "$ready" --no-table "$@" \
+        >>"$TMP/results.jsonl" &
     generator=$!
     PIDS+=("$generator")
     wait_for_file "$ready" "$generator"
+    local start=$EPOCHREALTIME until_generator_ends=(tail --pid="$generator" -s 0.01 -f /dev/null)
     if [ "$CALLS_TOOL" = perf ]; then
-        perf stat -x, -e raw_syscalls:sys_enter,context-switches,duration_time -p "$pids" \
-            -o "$out" -- sleep "$COUNT_DURATION" >/dev/null 2>&1 || true
-        python3 "$ROOT/bench/calls.py" "$label" "$server" perf "$out" >>"$TMP/results.jsonl" ||
+        perf stat -x, -e raw_syscalls:sys_enter,context-switches -p "$pids" -o "$out" \
+            -- "${until_generator_ends[@]}" >/dev/null 2>&1 || true
+        python3 "$ROOT/bench/calls.py" "$label" "$server" perf "$out" \
+            "$(python3 -c "print($EPOCHREALTIME - $start)")" >>"$TMP/results.jsonl" ||
             say "$label: no perf count"
     else
-        local before start traced=() pid
+        local before traced=() pid tracer
         for pid in ${pids//,/ }; do traced+=(-p "$pid"); done
-        before=$(context_switches "$pids") start=$EPOCHREALTIME
-        timeout -s INT "$COUNT_DURATION" strace -c -f -qq -o "$out" "${traced[@]}" || true
+        before=$(context_switches "$pids")
+        strace -c -f -qq -o "$out" "${traced[@]}" &
+        tracer=$!
+        "${until_generator_ends[@]}"
+        kill -INT "$tracer" && wait "$tracer" || true
         python3 "$ROOT/bench/calls.py" "$label" "$server" strace "$out" \
-            $(($(context_switches "$pids") - before)) \
-            "$(python3 -c "print($EPOCHREALTIME - $start)")" >>"$TMP/results.jsonl" ||
+            "$(python3 -c "print($EPOCHREALTIME - $start)")" \
+            $(($(context_switches "$pids") - before)) >>"$TMP/results.jsonl" ||
             say "$label: no strace count"
     fi
     wait "$generator" || say "$label: vntload ended with $?"

@@ -311,14 +311,13 @@ CALL_PAIRS = (
 
 
 def calls_of(counts, run):
-    """System calls and context switches per request from a count and the run it was taken
-    in: the count's rate over the run's request rate (the count covers part of the window)."""
-    if not counts or not run or not run["requests_per_s"] or not counts["seconds"]:
+    """System calls and context switches per request from a count over a run's measured window
+    and that run's requests."""
+    if not counts or not run or not run["requests"]:
         return None
-    requests = counts["seconds"] * run["requests_per_s"]
     return {"server": counts["server"], "tool": counts["tool"],
-            "syscalls": counts["syscalls"] / requests,
-            "context_switches": counts["context_switches"] / requests}
+            "syscalls": counts["syscalls"] / run["requests"],
+            "context_switches": counts["context_switches"] / run["requests"]}
 
 
 def calls_per_request(runs, calls):

@@ -15,7 +15,6 @@ PERF = """# started on Sat Dec 19 22:19:01 2026
 
 456834,,raw_syscalls:sys_enter,502913142,100.00,,
 1210,,context-switches,502915025,100.00,,
-502673256,ns,duration_time,502673256,100.00,,
 """
 
 STRACE = """% time     seconds  usecs/call     calls    errors syscall
@@ -28,18 +27,16 @@ STRACE = """% time     seconds  usecs/call     calls    errors syscall
 
 
 class PerfTest(unittest.TestCase):
-    def test_reads_calls_switches_and_seconds(self):
+    def test_reads_calls_and_switches(self):
         counts = calls.perf_counts(PERF)
-        self.assertEqual(counts["syscalls"], 456834)
-        self.assertEqual(counts["context_switches"], 1210)
-        self.assertAlmostEqual(counts["seconds"], 0.502673256)
+        self.assertEqual(counts, {"syscalls": 456834, "context_switches": 1210})
 
     def test_an_event_never_scheduled_counts_as_none(self):
         text = PERF.replace("1210,,context-switches", "<not counted>,,context-switches")
         self.assertEqual(calls.perf_counts(text)["context_switches"], 0)
 
     def test_output_without_an_event_is_refused(self):
-        text = "\n".join(line for line in PERF.splitlines() if "duration_time" not in line)
+        text = "\n".join(line for line in PERF.splitlines() if "context-switches" not in line)
         with self.assertRaises(ValueError):
             calls.perf_counts(text)
 
@@ -62,9 +59,10 @@ class CommandLineTest(unittest.TestCase):
                 with open(path, "w", encoding="utf-8") as out:
                     out.write(text)
             cases = [
-                (["calls-http-nginx-16", "nginx", "perf", perf],
-                 {"syscalls": 456834.0, "context_switches": 1210.0, "tool": "perf"}),
-                (["calls-line-ping-redis-1", "redis", "strace", strace, "77", "1.25"],
+                (["calls-http-nginx-16", "nginx", "perf", perf, "0.51"],
+                 {"syscalls": 456834.0, "context_switches": 1210.0, "seconds": 0.51,
+                  "tool": "perf"}),
+                (["calls-line-ping-redis-1", "redis", "strace", strace, "1.25", "77"],
                  {"syscalls": 11770.0, "context_switches": 77.0, "seconds": 1.25,
                   "tool": "strace"}),
             ]
@@ -77,9 +75,12 @@ class CommandLineTest(unittest.TestCase):
                     self.assertEqual(line["calls"]["server"], arguments[1])
                     for key, value in expected.items():
                         self.assertEqual(line["calls"][key], value)
-            refused = subprocess.run([sys.executable, script, "x", "nginx", "strace", perf],
-                                     capture_output=True, text=True)
-            self.assertNotEqual(refused.returncode, 0)
+            for arguments in (["x", "nginx", "strace", strace, "1.0"],
+                              ["x", "nginx", "perf", perf],
+                              ["x", "nginx", "ltrace", perf, "1.0"]):
+                refused = subprocess.run([sys.executable, script] + arguments,
+                                         capture_output=True, text=True)
+                self.assertNotEqual(refused.returncode, 0, arguments)
 
 
 if __name__ == "__main__":

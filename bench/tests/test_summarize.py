@@ -98,11 +98,11 @@ def journal_lines(connection=0, download=0, save=182):
 
 
 def calls_lines(n=16, vnt_calls=4200.0, nginx_calls=6300.0):
-    """A counted 1 MiB download pair at N = n: 2,000 downloads/s counted for 0.5 s."""
+    """A counted 1 MiB download pair at N = n: 1,000 downloads in the counted window."""
     lines = []
     for label, server, calls in ((f"calls-download-vntserver-{n}", "vntserver", vnt_calls),
                                  (f"calls-http-nginx-{n}", "nginx", nginx_calls)):
-        lines.append(run(label, "download", 4000, seconds=2.0, nbytes=4000 * 1024 * 1024,
+        lines.append(run(label, "download", 1000, seconds=0.5, nbytes=1000 * 1024 * 1024,
                          connections=n))
         lines.append({"label": label, "calls": {"syscalls": calls, "context_switches": 500.0,
                                                 "seconds": 0.5, "server": server,
@@ -365,7 +365,6 @@ class CallsTest(unittest.TestCase):
         figures = summary_of(calls_lines(16, vnt_calls=4200.0, nginx_calls=6300.0))
         [pair] = figures["calls_per_request"]
         self.assertEqual((pair["pair"], pair["connections"]), ("download", 16))
-        # 2,000 downloads/s over 0.5 s counted: 1,000 downloads.
         self.assertAlmostEqual(pair["vntserver"]["syscalls"], 4.2)
         self.assertAlmostEqual(pair["vntserver"]["context_switches"], 0.5)
         self.assertEqual(pair["other"]["server"], "nginx")
