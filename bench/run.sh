@@ -28,8 +28,9 @@
 # of every nginx process) at both ends of the measured window: CPU per request and per GiB.
 # With four cores or more the servers (vntserver, nginx, redis) share the first two and the
 # generator runs on the others (taskset); with fewer nothing is pinned. The layout is recorded.
-# Installs nginx and redis-server from Debian when missing (needs root), builds vntserver and
-# vntload in Release into build/bench, prints every pair with its ratio and writes
+# Installs nginx and redis-server (and strace without perf) from Debian when missing (needs
+# root), builds vntserver, vntload, vntsavefloor and vntclient in Release into build/bench,
+# prints every pair with its ratio and the targets, met or not, and writes
 # bench/results/latest.json. Everything it starts is stopped when it ends, however it ends.
 #
 # The pairs run BENCH_ROUNDS times (default 3), each pair side by side, and the median round
@@ -96,6 +97,8 @@ install_missing() {
     command -v redis-server >/dev/null || wanted+=(redis-server)
     command -v python3 >/dev/null || wanted+=(python3)
     command -v ss >/dev/null || wanted+=(iproute2)
+    # The system-call counts take perf where it is installed and allowed, else strace.
+    command -v perf >/dev/null || command -v strace >/dev/null || wanted+=(strace)
     [ ${#wanted[@]} -eq 0 ] && return
     if [ "$(id -u)" -ne 0 ]; then
         echo "missing ${wanted[*]}; run as root to install them" >&2
