@@ -41,7 +41,9 @@
 # BENCH_UPLOAD_SIZE (bytes, default 10485760), BENCH_UPLOAD_EVERY (ms, default 2000),
 # BENCH_UPLOAD_DURATION (seconds measured with saves, default 20), BENCH_SCALE (clients of the
 # scale run, default 50000; 0 leaves it out), BENCH_SAVE_ROUNDS (saves and floor replacements per
-# round, default 15), BENCH_COUNT_DURATION (seconds counted per system-call run, default 1).
+# round, default 15), BENCH_COUNT_DURATION (seconds counted per system-call run, default 1),
+# BENCH_LAYOUT (unpinned: no pinning even with four cores or more), BENCH_CALLS_TOOL (perf or
+# strace; default perf where it can count).
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -59,6 +61,7 @@ UPLOAD_DURATION=${BENCH_UPLOAD_DURATION:-20}
 SCALE_CLIENTS=${BENCH_SCALE:-50000}
 SAVE_ROUNDS=${BENCH_SAVE_ROUNDS:-15}
 COUNT_DURATION=${BENCH_COUNT_DURATION:-1}
+LAYOUT_WANTED=${BENCH_LAYOUT:-}
 FILE_SIZE=$((1024 * 1024))
 SMALL_FILE_SIZE=$((64 * 1024))
 POLL_CLIENTS=1000
@@ -130,11 +133,12 @@ build() {
 
 # With four cores or more the servers share the first two and the generator has the rest, so
 # that neither takes a core from the other; with fewer the scheduler places everything.
+# BENCH_LAYOUT=unpinned leaves a larger machine unpinned too, to compare.
 choose_layout() {
     local cpus
     mapfile -t cpus < <(python3 -c 'import os; print(*sorted(os.sched_getaffinity(0)), sep="\n")')
     LAYOUT=unpinned SERVER_CPUS= GENERATOR_CPUS= SERVER_CORES=${#cpus[@]}
-    if [ "${#cpus[@]}" -ge 4 ]; then
+    if [ "${#cpus[@]}" -ge 4 ] && [ "$LAYOUT_WANTED" != unpinned ]; then
         LAYOUT=pinned SERVER_CORES=2
         SERVER_CPUS="${cpus[0]},${cpus[1]}"
         GENERATOR_CPUS=$(IFS=,; echo "${cpus[*]:2}")
@@ -143,8 +147,9 @@ choose_layout() {
     fi
     say "layout: $LAYOUT (${#cpus[@]} cores; servers on ${SERVER_CPUS:-any}," \
         "generator on ${GENERATOR_CPUS:-any})"
-    printf '{"label":"layout","layout":{"kind":"%s","cores":%d,"server_cpus":"%s","generator_cpus":"%s"}}\n' \
-        "$LAYOUT" "${#cpus[@]}" "$SERVER_CPUS" "$GENERATOR_CPUS" >>"$TMP/results.jsonl"
+    local format='{"label":"layout","layout":{"kind":"%s","cores":%d,"server_cpus":"%s",'
+    printf "$format"'"generator_cpus":"%s"}}\n' "$LAYOUT" "${#cpus[@]}" "$SERVER_CPUS" \
+        "$GENERATOR_CPUS" >>"$TMP/results.jsonl"
 }
 
 # A TCP and UDP port that nothing on this machine uses.
@@ -253,8 +258,9 @@ start_vntserver() {
     # Started as root, vntserver would serve as the user vantor: this throw-away one keeps root.
     local keep_user=()
     [[ $(id -u) -ne 0 ]] || keep_user=(--user root)
-    "${SERVER_PIN[@]}" "$BUILD/server/vntserver" --data-dir "$dir/data" --documents-dir "$dir/documents" \
-        --pipe "$dir/pipe" --no-firewall --max-unregistered-per-address 1000000 "${keep_user[@]}" \
+    "${SERVER_PIN[@]}" "$BUILD/server/vntserver" --data-dir "$dir/data" \
+        --documents-dir "$dir/documents" --pipe "$dir/pipe" --no-firewall \
+        --max-unregistered-per-address 1000000 "${keep_user[@]}" \
         >"$dir/stdout.txt" 2>"$dir/stderr.txt" &
     VNT_PID=$!
     PIDS+=("$VNT_PID")
@@ -266,8 +272,9 @@ load() {
     local label=$1
     shift
     say "$label"
-    "${GENERATOR_PIN[@]}" "$BUILD/bench/vntload/vntload" --label "$label" --threads "$THREADS" --duration "$DURATION" \
-        --warmup "$WARMUP" "$@" >>"$TMP/results.jsonl" || say "$label: vntload ended with $?"
+    "${GENERATOR_PIN[@]}" "$BUILD/bench/vntload/vntload" --label "$label" --threads "$THREADS" \
+        --duration "$DURATION" --warmup "$WARMUP" "$@" >>"$TMP/results.jsonl" ||
+        say "$label: vntload ended with $?"
 }
 
 # Connects $1 idle registered clients (label $2) to the server at VNT_PORT and, while they stay
@@ -382,10 +389,13 @@ count_calls() {
     wait "$generator" || say "$label: vntload ended with $?"
 }
 
-# Every download and line pair once more, counted.
+# Every download and line pair once more, counted; BENCH_CALLS_TOOL=strace or perf chooses.
 calls_per_request() {
-    CALLS_TOOL=strace
-    perf_counts && CALLS_TOOL=perf
+    CALLS_TOOL=${BENCH_CALLS_TOOL:-}
+    if [ -z "$CALLS_TOOL" ]; then
+        CALLS_TOOL=strace
+        perf_counts && CALLS_TOOL=perf
+    fi
     say "counting system calls with $CALLS_TOOL"
     local n
     for n in 1 16 256; do

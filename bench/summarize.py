@@ -420,7 +420,8 @@ def idle_checks(idle):
 def journal_checks(journal):
     quiet = journal["per_connection"] == 0 and journal["per_download"] == 0
     return [check("journal_bytes: an office day of 50 workstations, with no line per connection "
-                  "or download", journal["office_day"], journal["office_day"] is not None and quiet)]
+                  "or download", journal["office_day"],
+                  journal["office_day"] is not None and quiet)]
 
 
 def targets(f):
@@ -579,7 +580,8 @@ def print_report(f):
     layout = f["layout"] or {}
     print(f"Median of {f['rounds']} rounds for each pair; vntload on the same machine "
           f"(loopback); layout {layout.get('kind', '-')}: servers on cores "
-          f"{layout.get('server_cpus') or 'any'}, generator on {layout.get('generator_cpus') or 'any'}.")
+          f"{layout.get('server_cpus') or 'any'}, generator on "
+          f"{layout.get('generator_cpus') or 'any'}.")
     print_throughput(f)
     print_cpu(f)
     print_calls(f["calls_per_request"])
