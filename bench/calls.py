@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Turns one system-call count of bench/run.sh into a JSON line for summarize.py: the system
-calls and context switches a server's processes made during a short load's measured window
-(SECONDS long, as the script timed it), from perf stat's CSV output (-x,) or from strace -c's
-summary and the context switches counted beside it.
+"""Turns one count of bench/run.sh into a JSON line for summarize.py: the system calls and
+context switches a server's processes made during a short load's measured window (SECONDS
+long, as the script timed it), from perf stat's CSV output (-x,), the system calls alone from
+strace -c's summary, or the context switches alone as the script counted them in /proc.
 
-usage: calls.py LABEL SERVER perf PERF.csv SECONDS
-       calls.py LABEL SERVER strace STRACE.txt SECONDS CONTEXT_SWITCHES
+usage: calls.py LABEL SERVER perf SECONDS PERF.csv
+       calls.py LABEL SERVER strace SECONDS STRACE.txt
+       calls.py LABEL SERVER switches SECONDS CONTEXT_SWITCHES
 """
 import json
 import sys
@@ -40,21 +41,27 @@ def strace_calls(text):
     raise ValueError("strace summary without a total line")
 
 
-def counts_line(label, server, tool, path, seconds, switches=None):
+def read(path):
     with open(path, encoding="utf-8") as source:
-        text = source.read()
-    if tool == "perf":
-        counts = perf_counts(text)
-    else:
-        counts = {"syscalls": strace_calls(text), "context_switches": float(switches)}
+        return source.read()
+
+
+COUNTERS = {
+    "perf": lambda path: perf_counts(read(path)),
+    "strace": lambda path: {"syscalls": strace_calls(read(path)), "context_switches": None},
+    "switches": lambda count: {"syscalls": None, "context_switches": float(count)},
+}
+
+
+def counts_line(label, server, tool, seconds, counted):
+    counts = COUNTERS[tool](counted)
     return {"label": label, "calls": dict(counts, seconds=float(seconds), server=server,
                                           tool=tool)}
 
 
 def main():
     args = sys.argv[1:]
-    if len(args) < 5 or args[2] not in ("perf", "strace") or len(args) != (5 if args[2] == "perf"
-                                                                          else 6):
+    if len(args) != 5 or args[2] not in COUNTERS:
         sys.exit(__doc__)
     print(json.dumps(counts_line(*args)))
 

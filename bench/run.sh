@@ -352,41 +352,59 @@ context_switches() {
     echo "$total"
 }
 
-# Runs vntload (label $1, further options after $3) for COUNT_DURATION seconds and, from the
-# opening of its measured window until it ends, counts the system calls and context switches of
-# the server processes $3 (comma-separated; $2 names the server), to be divided by the requests
-# of that window. The rates of these runs are not reported: counting slows the server.
-count_calls() {
-    local label=$1 server=$2 pids=$3 ready="$TMP/$1.ready" out="$TMP/$1.calls" generator
-    shift 3
-    say "$label (system calls of $server)"
+# Runs vntload (label $1, further options after $4) for COUNT_DURATION seconds and, from the
+# opening of its measured window until it ends, counts what the server processes $3
+# (comma-separated; $2 names the server) do, with $4: perf (system calls and context switches),
+# strace (system calls) or switches (context switches from /proc). The counts are divided by the
+# requests of that window; the rates of these runs are not reported, counting slows the server.
+count_window() {
+    local label=$1 server=$2 pids=$3 tool=$4 ready="$TMP/$1.ready" out="$TMP/$1.calls"
+    shift 4
+    say "$label ($tool of $server)"
     "${GENERATOR_PIN[@]}" "$BUILD/bench/vntload/vntload" --label "$label" --threads "$THREADS" \
         --duration "$COUNT_DURATION" --warmup "$WARMUP" --ready-file "$ready" --no-table "$@" \
         >>"$TMP/results.jsonl" &
-    generator=$!
+    local generator=$!
     PIDS+=("$generator")
     wait_for_file "$ready" "$generator"
     local start=$EPOCHREALTIME until_generator_ends=(tail --pid="$generator" -s 0.01 -f /dev/null)
-    if [ "$CALLS_TOOL" = perf ]; then
-        perf stat -x, -e raw_syscalls:sys_enter,context-switches -p "$pids" -o "$out" \
-            -- "${until_generator_ends[@]}" >/dev/null 2>&1 || true
-        python3 "$ROOT/bench/calls.py" "$label" "$server" perf "$out" \
-            "$(python3 -c "print($EPOCHREALTIME - $start)")" >>"$TMP/results.jsonl" ||
-            say "$label: no perf count"
-    else
-        local before traced=() pid tracer
-        for pid in ${pids//,/ }; do traced+=(-p "$pid"); done
-        before=$(context_switches "$pids")
-        strace -c -f -qq -o "$out" "${traced[@]}" &
-        tracer=$!
-        "${until_generator_ends[@]}"
-        kill -INT "$tracer" && wait "$tracer" || true
-        python3 "$ROOT/bench/calls.py" "$label" "$server" strace "$out" \
-            "$(python3 -c "print($EPOCHREALTIME - $start)")" \
-            $(($(context_switches "$pids") - before)) >>"$TMP/results.jsonl" ||
-            say "$label: no strace count"
-    fi
+    local counted=("$out") before pid traced=() tracer
+    case $tool in
+        perf)
+            perf stat -x, -e raw_syscalls:sys_enter,context-switches -p "$pids" -o "$out" \
+                -- "${until_generator_ends[@]}" >/dev/null 2>&1 || true
+            ;;
+        strace)
+            for pid in ${pids//,/ }; do traced+=(-p "$pid"); done
+            strace -c -f -qq -o "$out" "${traced[@]}" &
+            tracer=$!
+            "${until_generator_ends[@]}"
+            kill -INT "$tracer" && wait "$tracer" || true
+            ;;
+        switches)
+            before=$(context_switches "$pids")
+            "${until_generator_ends[@]}"
+            counted=($(($(context_switches "$pids") - before)))
+            ;;
+    esac
+    python3 "$ROOT/bench/calls.py" "$label" "$server" "$tool" \
+        "$(python3 -c "print($EPOCHREALTIME - $start)")" "${counted[@]}" \
+        >>"$TMP/results.jsonl" || say "$label: nothing counted"
     wait "$generator" || say "$label: vntload ended with $?"
+}
+
+# Counts label $1's load with perf or, where perf cannot count, its system calls with strace and
+# its context switches in an untraced run of its own (label $1-switches): the tracer's stops
+# would count as switches.
+count_calls() {
+    local label=$1 server=$2 pids=$3
+    shift 3
+    if [ "$CALLS_TOOL" = perf ]; then
+        count_window "$label" "$server" "$pids" perf "$@"
+    else
+        count_window "$label" "$server" "$pids" strace "$@"
+        count_window "$label-switches" "$server" "$pids" switches "$@"
+    fi
 }
 
 # Every download and line pair once more, counted; BENCH_CALLS_TOOL=strace or perf chooses.

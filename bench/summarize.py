@@ -310,14 +310,25 @@ CALL_PAIRS = (
 )
 
 
-def calls_of(counts, run):
-    """System calls and context switches per request from a count over a run's measured window
-    and that run's requests."""
-    if not counts or not run or not run["requests"]:
+def per_request(runs, calls, label, key):
+    """A count taken over a run's measured window divided by that run's requests."""
+    counts, run = calls.get(label), runs.get(label)
+    if not counts or counts.get(key) is None or not run or not run["requests"]:
         return None
+    return counts[key] / run["requests"]
+
+
+def calls_of(runs, calls, label):
+    """System calls and context switches per request of a counted run. Where strace counted the
+    calls, the switches come from an untraced run of their own (label-switches): the tracer's
+    stops would count as switches."""
+    counts = calls.get(label)
+    if not counts:
+        return None
+    switches = label if counts.get("context_switches") is not None else f"{label}-switches"
     return {"server": counts["server"], "tool": counts["tool"],
-            "syscalls": counts["syscalls"] / run["requests"],
-            "context_switches": counts["context_switches"] / run["requests"]}
+            "syscalls": per_request(runs, calls, label, "syscalls"),
+            "context_switches": per_request(runs, calls, switches, "context_switches")}
 
 
 def calls_per_request(runs, calls):
@@ -327,8 +338,8 @@ def calls_per_request(runs, calls):
             ours, theirs = our_label.format(n=n), their_label.format(n=n)
             if ours in calls or theirs in calls:
                 pairs.append({"pair": pair, "connections": n,
-                              "vntserver": calls_of(calls.get(ours), runs.get(ours)),
-                              "other": calls_of(calls.get(theirs), runs.get(theirs))})
+                              "vntserver": calls_of(runs, calls, ours),
+                              "other": calls_of(runs, calls, theirs)})
     return pairs
 
 

@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Tests of bench/calls.py: reading perf stat's CSV and strace -c's summary into a count."""
+"""Tests of bench/calls.py: reading perf stat's CSV, strace -c's summary and a count of context
+switches into one line."""
 import json
 import os
 import subprocess
@@ -59,12 +60,15 @@ class CommandLineTest(unittest.TestCase):
                 with open(path, "w", encoding="utf-8") as out:
                     out.write(text)
             cases = [
-                (["calls-http-nginx-16", "nginx", "perf", perf, "0.51"],
+                (["calls-http-nginx-16", "nginx", "perf", "0.51", perf],
                  {"syscalls": 456834.0, "context_switches": 1210.0, "seconds": 0.51,
                   "tool": "perf"}),
-                (["calls-line-ping-redis-1", "redis", "strace", strace, "1.25", "77"],
-                 {"syscalls": 11770.0, "context_switches": 77.0, "seconds": 1.25,
+                (["calls-line-ping-redis-1", "redis", "strace", "1.25", strace],
+                 {"syscalls": 11770.0, "context_switches": None, "seconds": 1.25,
                   "tool": "strace"}),
+                (["calls-line-ping-redis-1-switches", "redis", "switches", "1.02", "77"],
+                 {"syscalls": None, "context_switches": 77.0, "seconds": 1.02,
+                  "tool": "switches"}),
             ]
             for arguments, expected in cases:
                 with self.subTest(tool=arguments[2]):
@@ -75,9 +79,9 @@ class CommandLineTest(unittest.TestCase):
                     self.assertEqual(line["calls"]["server"], arguments[1])
                     for key, value in expected.items():
                         self.assertEqual(line["calls"][key], value)
-            for arguments in (["x", "nginx", "strace", strace, "1.0"],
-                              ["x", "nginx", "perf", perf],
-                              ["x", "nginx", "ltrace", perf, "1.0"]):
+            for arguments in (["x", "nginx", "strace", strace],
+                              ["x", "nginx", "perf", "1.0", perf, "3"],
+                              ["x", "nginx", "ltrace", "1.0", perf]):
                 refused = subprocess.run([sys.executable, script] + arguments,
                                          capture_output=True, text=True)
                 self.assertNotEqual(refused.returncode, 0, arguments)

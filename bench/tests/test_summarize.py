@@ -97,17 +97,19 @@ def journal_lines(connection=0, download=0, save=182):
     ]
 
 
+def counted(label, server, tool, requests, syscalls, switches, n=16):
+    """A counted run of 1 MiB downloads and its count."""
+    return [run(label, "download", requests, seconds=0.5, nbytes=requests * 1024 * 1024,
+                connections=n),
+            {"label": label, "calls": {"syscalls": syscalls, "context_switches": switches,
+                                       "seconds": 0.5, "server": server, "tool": tool}}]
+
+
 def calls_lines(n=16, vnt_calls=4200.0, nginx_calls=6300.0):
-    """A counted 1 MiB download pair at N = n: 1,000 downloads in the counted window."""
-    lines = []
-    for label, server, calls in ((f"calls-download-vntserver-{n}", "vntserver", vnt_calls),
-                                 (f"calls-http-nginx-{n}", "nginx", nginx_calls)):
-        lines.append(run(label, "download", 1000, seconds=0.5, nbytes=1000 * 1024 * 1024,
-                         connections=n))
-        lines.append({"label": label, "calls": {"syscalls": calls, "context_switches": 500.0,
-                                                "seconds": 0.5, "server": server,
-                                                "tool": "perf"}})
-    return lines
+    """A 1 MiB download pair at N = n counted with perf: 1,000 downloads in each window."""
+    return (counted(f"calls-download-vntserver-{n}", "vntserver", "perf", 1000, vnt_calls, 500.0,
+                    n)
+            + counted(f"calls-http-nginx-{n}", "nginx", "perf", 1000, nginx_calls, 500.0, n))
 
 
 def scale_lines(clients=50000, growth_kb=180 * 1024, poll_p99_us=4000.0):
@@ -370,10 +372,23 @@ class CallsTest(unittest.TestCase):
         self.assertEqual(pair["other"]["server"], "nginx")
         self.assertAlmostEqual(pair["other"]["syscalls"], 6.3)
 
+    def test_under_strace_the_switches_come_from_the_untraced_run(self):
+        lines = (counted("calls-line-filestat-vntserver-1", "vntserver", "strace", 400, 1200.0,
+                         None, 1)
+                 + counted("calls-line-filestat-vntserver-1-switches", "vntserver", "switches",
+                           2000, None, 1000.0, 1))
+        [pair] = summary_of(lines)["calls_per_request"]
+        self.assertEqual((pair["pair"], pair["connections"]), ("line", 1))
+        self.assertEqual(pair["vntserver"]["tool"], "strace")
+        self.assertAlmostEqual(pair["vntserver"]["syscalls"], 3.0)
+        self.assertAlmostEqual(pair["vntserver"]["context_switches"], 0.5)
+        self.assertIsNone(pair["other"])
+
     def test_a_count_without_its_run_gives_no_figure(self):
         lines = [line for line in calls_lines() if "calls" in line or "nginx" in line["label"]]
         [pair] = summary_of(lines)["calls_per_request"]
-        self.assertIsNone(pair["vntserver"])
+        self.assertIsNone(pair["vntserver"]["syscalls"])
+        self.assertIsNone(pair["vntserver"]["context_switches"])
         self.assertAlmostEqual(pair["other"]["syscalls"], 6.3)
 
 
