@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Side-by-side benchmarks of vntserver, run in one go on this machine and only on 127.0.0.1:
-#   download  vntserver GETFILE RELOAD  vs  nginx GET of the same 1 MiB file  (N = 1, 16, 256)
+#   download  vntserver GETFILE RELOAD  vs  nginx GET of the same file, 1 MiB and 64 KiB
+#             (N = 1, 16, 256), each size from a vntserver of its own
 #   line      vntserver FILESTAT        vs  redis PING                      (N = 1, 16, 256)
 #   ceiling   vntload against its own echo server                           (N = 1, 16, 256)
 #   register  10,000 registered idle clients: set-up rate, refusals, server memory growth
@@ -13,10 +14,23 @@
 #             the pollers' p99 and p99.9, and the save times
 #   register_50k  BENCH_SCALE (50,000) idle registered clients on a fresh server with the poll
 #             pair beside them; skipped, with what to raise, when the open-file limits forbid it
+#   idle      as many idle connections to redis as the register run has, for the memory an idle
+#             connection costs there
+#   save_floor  BENCH_SAVE_ROUNDS saves of BENCH_UPLOAD_SIZE bytes with backups on, alone on a
+#             server of their own, against the disk's floor in the same folder (vntsavefloor:
+#             write, fsync, rename, fsync of the folder)
+#   calls     each download and line pair again for BENCH_COUNT_DURATION seconds with perf stat
+#             (strace -c where perf cannot count) on the server: system calls and context
+#             switches per request, apart from the runs whose rates count
+#   journal   what the servers write to standard error (the journal under systemd) per
+#             connection (bench/log-cost.sh), download and save
 # The download and line runs also read the servers' CPU time (utime + stime of every thread, and
 # of every nginx process) at both ends of the measured window: CPU per request and per GiB.
-# Installs nginx and redis-server from Debian when missing (needs root), builds vntserver and
-# vntload in Release into build/bench, prints every pair with its ratio and writes
+# With four cores or more the servers (vntserver, nginx, redis) share the first two and the
+# generator runs on the others (taskset); with fewer nothing is pinned. The layout is recorded.
+# Installs nginx and redis-server (and strace without perf) from Debian when missing (needs
+# root), builds vntserver, vntload, vntsavefloor and vntclient in Release into build/bench,
+# prints every pair with its ratio and the targets, met or not, and writes
 # bench/results/latest.json. Everything it starts is stopped when it ends, however it ends.
 #
 # The pairs run BENCH_ROUNDS times (default 3), each pair side by side, and the median round
@@ -26,7 +40,10 @@
 # client's requests, default 100), BENCH_REGISTER (clients of the register run, default 10000),
 # BENCH_UPLOAD_SIZE (bytes, default 10485760), BENCH_UPLOAD_EVERY (ms, default 2000),
 # BENCH_UPLOAD_DURATION (seconds measured with saves, default 20), BENCH_SCALE (clients of the
-# scale run, default 50000; 0 leaves it out).
+# scale run, default 50000; 0 leaves it out), BENCH_SAVE_ROUNDS (saves and floor replacements per
+# round, default 15), BENCH_COUNT_DURATION (seconds counted per system-call run, default 1),
+# BENCH_LAYOUT (unpinned: no pinning even with four cores or more), BENCH_CALLS_TOOL (perf or
+# strace; default perf where it can count).
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -42,13 +59,20 @@ UPLOAD_SIZE=${BENCH_UPLOAD_SIZE:-10485760}
 UPLOAD_EVERY=${BENCH_UPLOAD_EVERY:-2000}
 UPLOAD_DURATION=${BENCH_UPLOAD_DURATION:-20}
 SCALE_CLIENTS=${BENCH_SCALE:-50000}
+SAVE_ROUNDS=${BENCH_SAVE_ROUNDS:-15}
+COUNT_DURATION=${BENCH_COUNT_DURATION:-1}
+LAYOUT_WANTED=${BENCH_LAYOUT:-}
 FILE_SIZE=$((1024 * 1024))
+SMALL_FILE_SIZE=$((64 * 1024))
 POLL_CLIENTS=1000
 # Descriptors a server or the generator needs beyond one per connection.
 SPARE_FILES=1024
 
-TMP=$(mktemp -d /tmp/vantor-bench.XXXXXX)
+# On disk, not in a memory file system that /tmp may be: the saves and their floor flush there.
+TMP=$(mktemp -d /var/tmp/vantor-bench.XXXXXX)
 PIDS=()
+SERVER_PIN=()
+GENERATOR_PIN=()
 
 stop_all() {
     local pid
@@ -76,6 +100,8 @@ install_missing() {
     command -v redis-server >/dev/null || wanted+=(redis-server)
     command -v python3 >/dev/null || wanted+=(python3)
     command -v ss >/dev/null || wanted+=(iproute2)
+    # The system-call counts take perf where it is installed and allowed, else strace.
+    command -v perf >/dev/null || command -v strace >/dev/null || wanted+=(strace)
     [ ${#wanted[@]} -eq 0 ] && return
     if [ "$(id -u)" -ne 0 ]; then
         echo "missing ${wanted[*]}; run as root to install them" >&2
@@ -101,7 +127,29 @@ install_missing() {
 build() {
     say "building vntserver and vntload (Release) in $BUILD"
     cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DVANTOR_TESTS=OFF >/dev/null
-    cmake --build "$BUILD" -j"$(nproc)" --target vntserver vntload >/dev/null
+    cmake --build "$BUILD" -j"$(nproc)" --target vntserver vntload vntsavefloor vntclient \
+        >/dev/null
+}
+
+# With four cores or more the servers share the first two and the generator has the rest, so
+# that neither takes a core from the other; with fewer the scheduler places everything.
+# BENCH_LAYOUT=unpinned leaves a larger machine unpinned too, to compare.
+choose_layout() {
+    local cpus
+    mapfile -t cpus < <(python3 -c 'import os; print(*sorted(os.sched_getaffinity(0)), sep="\n")')
+    LAYOUT=unpinned SERVER_CPUS= GENERATOR_CPUS= SERVER_CORES=${#cpus[@]}
+    if [ "${#cpus[@]}" -ge 4 ] && [ "$LAYOUT_WANTED" != unpinned ]; then
+        LAYOUT=pinned SERVER_CORES=2
+        SERVER_CPUS="${cpus[0]},${cpus[1]}"
+        GENERATOR_CPUS=$(IFS=,; echo "${cpus[*]:2}")
+        SERVER_PIN=(taskset -c "$SERVER_CPUS")
+        GENERATOR_PIN=(taskset -c "$GENERATOR_CPUS")
+    fi
+    say "layout: $LAYOUT (${#cpus[@]} cores; servers on ${SERVER_CPUS:-any}," \
+        "generator on ${GENERATOR_CPUS:-any})"
+    local format='{"label":"layout","layout":{"kind":"%s","cores":%d,"server_cpus":"%s",'
+    printf "$format"'"generator_cpus":"%s"}}\n' "$LAYOUT" "${#cpus[@]}" "$SERVER_CPUS" \
+        "$GENERATOR_CPUS" >>"$TMP/results.jsonl"
 }
 
 # A TCP and UDP port that nothing on this machine uses.
@@ -132,10 +180,10 @@ start_nginx() {
     NGINX_PORT=$(free_port)
     local dir="$TMP/nginx"
     mkdir -p "$dir/www" "$dir/temp"
-    cp "$TMP/phrases.vtp" "$dir/www/phrases.vtp"
+    cp "$TMP/phrases.vtp" "$TMP/phrases-64k.vtp" "$dir/www/"
     chmod -R a+rX "$TMP"
     cat >"$dir/nginx.conf" <<CONF
-worker_processes $(nproc);
+worker_processes $SERVER_CORES;
 daemon off;
 pid $dir/nginx.pid;
 error_log $dir/error.log warn;
@@ -159,7 +207,7 @@ http {
     }
 }
 CONF
-    "$(nginx_binary)" -e "$dir/error.log" -p "$dir" -c "$dir/nginx.conf" &
+    "${SERVER_PIN[@]}" "$(nginx_binary)" -e "$dir/error.log" -p "$dir" -c "$dir/nginx.conf" &
     local master=$!
     PIDS+=("$master")
     wait_for_port "$NGINX_PORT" nginx
@@ -167,18 +215,24 @@ CONF
     local workers=()
     for _ in $(seq 100); do
         mapfile -t workers < <(pgrep -P "$master")
-        [ "${#workers[@]}" -ge "$(nproc)" ] && break
+        [ "${#workers[@]}" -ge "$SERVER_CORES" ] && break
         sleep 0.05
     done
     NGINX_CPU=(--cpu-pid "$master")
-    for pid in "${workers[@]}"; do NGINX_CPU+=(--cpu-pid "$pid"); done
+    NGINX_PIDS=$master
+    for pid in "${workers[@]}"; do
+        NGINX_CPU+=(--cpu-pid "$pid")
+        NGINX_PIDS+=",$pid"
+    done
 }
 
 start_redis() {
     REDIS_PORT=$(free_port)
     mkdir -p "$TMP/redis"
-    redis-server --port "$REDIS_PORT" --bind 127.0.0.1 --save '' --appendonly no \
-        --dir "$TMP/redis" --logfile "$TMP/redis/redis.log" &
+    # Room for the idle run's connections beside the default 10,000.
+    "${SERVER_PIN[@]}" redis-server --port "$REDIS_PORT" --bind 127.0.0.1 --save '' \
+        --appendonly no --maxclients $((REGISTER_CLIENTS + SPARE_FILES)) --dir "$TMP/redis" \
+        --logfile "$TMP/redis/redis.log" &
     REDIS_PID=$!
     PIDS+=("$REDIS_PID")
     wait_for_port "$REDIS_PORT" redis-server
@@ -204,8 +258,9 @@ start_vntserver() {
     # Started as root, vntserver would serve as the user vantor: this throw-away one keeps root.
     local keep_user=()
     [[ $(id -u) -ne 0 ]] || keep_user=(--user root)
-    "$BUILD/server/vntserver" --data-dir "$dir/data" --documents-dir "$dir/documents" \
-        --pipe "$dir/pipe" --no-firewall --max-unregistered-per-address 1000000 "${keep_user[@]}" \
+    "${SERVER_PIN[@]}" "$BUILD/server/vntserver" --data-dir "$dir/data" \
+        --documents-dir "$dir/documents" --pipe "$dir/pipe" --no-firewall \
+        --max-unregistered-per-address 1000000 "${keep_user[@]}" \
         >"$dir/stdout.txt" 2>"$dir/stderr.txt" &
     VNT_PID=$!
     PIDS+=("$VNT_PID")
@@ -217,8 +272,9 @@ load() {
     local label=$1
     shift
     say "$label"
-    "$BUILD/bench/vntload/vntload" --label "$label" --threads "$THREADS" --duration "$DURATION" \
-        --warmup "$WARMUP" "$@" >>"$TMP/results.jsonl" || say "$label: vntload ended with $?"
+    "${GENERATOR_PIN[@]}" "$BUILD/bench/vntload/vntload" --label "$label" --threads "$THREADS" \
+        --duration "$DURATION" --warmup "$WARMUP" "$@" >>"$TMP/results.jsonl" ||
+        say "$label: vntload ended with $?"
 }
 
 # Connects $1 idle registered clients (label $2) to the server at VNT_PORT and, while they stay
@@ -228,8 +284,8 @@ register_and_poll() {
     local clients=$1 label=$2 poll_label=$3 saturated_label=$4
     local ready="$TMP/$label.ready" register_pid
     say "$label (kept connected during the poll runs)"
-    "$BUILD/bench/vntload/vntload" --label "$label" --workload register --port "$VNT_PORT" \
-        --connections "$clients" --server-pid "$VNT_PID" --setup-timeout 600 \
+    "${GENERATOR_PIN[@]}" "$BUILD/bench/vntload/vntload" --label "$label" --workload register \
+        --port "$VNT_PORT" --connections "$clients" --server-pid "$VNT_PID" --setup-timeout 600 \
         --ready-file "$ready" --hold 900 >"$TMP/$label.jsonl" &
     register_pid=$!
     PIDS+=("$register_pid")
@@ -253,7 +309,6 @@ register_and_poll() {
 # commands, not the new file's download. clients.txt gives the saving client write access.
 upload_stall() {
     local dir="$TMP/vnt-upload"
-    head -c "$UPLOAD_SIZE" /dev/urandom >"$TMP/upload-phrases.vtp"
     mkdir -p "$dir/data"
     printf 'VantorKnownClients 1\n1\t0\tstall-upload-pc-0\tstall-upload\tstall-upload-user-0\n' \
         >"$dir/data/clients.txt"
@@ -263,6 +318,161 @@ upload_stall() {
         --connections "$POLL_CLIENTS" --interval "$POLL_INTERVAL" --id-prefix stall \
         --upload-every "$UPLOAD_EVERY" --upload-size "$UPLOAD_SIZE" \
         --duration "$UPLOAD_DURATION" --setup-timeout 120 --cpu-pid "$VNT_PID"
+}
+
+# As many connections to redis as the register run has, idle: what one costs redis in memory,
+# measured as the register run measures vntserver's (resident memory a second after the last).
+idle_redis() {
+    load "idle-redis-$REGISTER_CLIENTS" --workload idle --port "$REDIS_PORT" \
+        --connections "$REGISTER_CLIENTS" --server-pid "$REDIS_PID" --hold 0 --setup-timeout 120
+}
+
+# Waits until file $1 exists or process $2 has ended, at most 60 s.
+wait_for_file() {
+    for _ in $(seq 6000); do
+        [ -e "$1" ] || ! kill -0 "$2" 2>/dev/null && return
+        sleep 0.01
+    done
+}
+
+# Whether perf can count a process's system calls here; strace -c is the fallback.
+perf_counts() {
+    perf stat -x, -e raw_syscalls:sys_enter,context-switches -p $$ -o /dev/null -- true \
+        >/dev/null 2>&1
+}
+
+# Context switches so far of every thread of the processes $1 (comma-separated).
+context_switches() {
+    local pid total=0 n
+    for pid in ${1//,/ }; do
+        n=$(cat /proc/"$pid"/task/*/status 2>/dev/null |
+            awk '/^(non)?voluntary_ctxt_switches/ {sum += $2} END {print sum + 0}')
+        total=$((total + n))
+    done
+    echo "$total"
+}
+
+# Runs vntload (label $1, further options after $4) for COUNT_DURATION seconds and, from the
+# opening of its measured window until it ends, counts what the server processes $3
+# (comma-separated; $2 names the server) do, with $4: perf (system calls and context switches),
+# strace (system calls) or switches (context switches from /proc). The counts are divided by the
+# requests of that window; the rates of these runs are not reported, counting slows the server.
+count_window() {
+    local label=$1 server=$2 pids=$3 tool=$4 ready="$TMP/$1.ready" out="$TMP/$1.calls"
+    shift 4
+    say "$label ($tool of $server)"
+    "${GENERATOR_PIN[@]}" "$BUILD/bench/vntload/vntload" --label "$label" --threads "$THREADS" \
+        --duration "$COUNT_DURATION" --warmup "$WARMUP" --ready-file "$ready" --no-table "$@" \
+        >>"$TMP/results.jsonl" &
+    local generator=$!
+    PIDS+=("$generator")
+    wait_for_file "$ready" "$generator"
+    local start=$EPOCHREALTIME until_generator_ends=(tail --pid="$generator" -s 0.01 -f /dev/null)
+    local counted=("$out") before pid traced=() tracer
+    case $tool in
+        perf)
+            perf stat -x, -e raw_syscalls:sys_enter,context-switches -p "$pids" -o "$out" \
+                -- "${until_generator_ends[@]}" >/dev/null 2>&1 || true
+            ;;
+        strace)
+            for pid in ${pids//,/ }; do traced+=(-p "$pid"); done
+            strace -c -f -qq -o "$out" "${traced[@]}" &
+            tracer=$!
+            "${until_generator_ends[@]}"
+            kill -INT "$tracer" && wait "$tracer" || true
+            ;;
+        switches)
+            before=$(context_switches "$pids")
+            "${until_generator_ends[@]}"
+            counted=($(($(context_switches "$pids") - before)))
+            ;;
+    esac
+    python3 "$ROOT/bench/calls.py" "$label" "$server" "$tool" \
+        "$(python3 -c "print($EPOCHREALTIME - $start)")" "${counted[@]}" \
+        >>"$TMP/results.jsonl" || say "$label: nothing counted"
+    wait "$generator" || say "$label: vntload ended with $?"
+}
+
+# Counts label $1's load with perf or, where perf cannot count, its system calls with strace and
+# its context switches in an untraced run of its own (label $1-switches): the tracer's stops
+# would count as switches.
+count_calls() {
+    local label=$1 server=$2 pids=$3
+    shift 3
+    if [ "$CALLS_TOOL" = perf ]; then
+        count_window "$label" "$server" "$pids" perf "$@"
+    else
+        count_window "$label" "$server" "$pids" strace "$@"
+        count_window "$label-switches" "$server" "$pids" switches "$@"
+    fi
+}
+
+# Every download and line pair once more, counted; BENCH_CALLS_TOOL=strace or perf chooses.
+calls_per_request() {
+    CALLS_TOOL=${BENCH_CALLS_TOOL:-}
+    if [ -z "$CALLS_TOOL" ]; then
+        CALLS_TOOL=strace
+        perf_counts && CALLS_TOOL=perf
+    fi
+    say "counting system calls with $CALLS_TOOL"
+    local n
+    for n in 1 16 256; do
+        count_calls "calls-download-vntserver-$n" vntserver "$VNT_PID" --workload download \
+            --port "$VNT_PORT" --connections "$n"
+        count_calls "calls-http-nginx-$n" nginx "$NGINX_PIDS" --workload http \
+            --port "$NGINX_PORT" --connections "$n" --path /phrases.vtp
+        count_calls "calls-download-vntserver-64k-$n" vntserver "$VNT64_PID" --workload download \
+            --port "$VNT64_PORT" --connections "$n"
+        count_calls "calls-http-nginx-64k-$n" nginx "$NGINX_PIDS" --workload http \
+            --port "$NGINX_PORT" --connections "$n" --path /phrases-64k.vtp
+        count_calls "calls-line-filestat-vntserver-$n" vntserver "$VNT_PID" --workload line \
+            --port "$VNT_PORT" --connections "$n" --register --line FILESTAT --expect 210
+        count_calls "calls-line-ping-redis-$n" redis "$REDIS_PID" --workload line \
+            --port "$REDIS_PORT" --connections "$n" --line PING --expect +PONG
+    done
+}
+
+# Bytes the server $1 has written to standard error so far, once its log writer (at most 50 ms
+# behind) has caught up.
+stderr_bytes() {
+    sleep 0.3
+    stat -c %s "$1/stderr.txt"
+}
+
+# Appends what $4 requests wrote to standard error, from $2 to $3 bytes, as label $1.
+journal_line() {
+    printf '{"label":"%s","journal":{"stderr_bytes":%d,"count":%d}}\n' "$1" $(($3 - $2)) "$4" \
+        >>"$TMP/results.jsonl"
+}
+
+# Saves with backups on a server of its own, each BENCH_UPLOAD_SIZE bytes, against the disk's
+# floor for the same size in the same folder, in turns; also what the saves write to the journal.
+save_floor() {
+    local dir="$TMP/vnt-save" round before
+    start_vntserver "$dir" "$TMP/upload-phrases.vtp" DoBackup=1
+    before=$(stderr_bytes "$dir")
+    for round in $(seq "$ROUNDS"); do
+        say "save-floor, round $round of $ROUNDS"
+        "${GENERATOR_PIN[@]}" "$BUILD/bench/vntload/vntsavefloor" --folder "$dir" \
+            --size "$UPLOAD_SIZE" --rounds "$SAVE_ROUNDS" >>"$TMP/results.jsonl" ||
+            say "vntsavefloor ended with $?"
+        load save-vntserver --workload upload --port "$VNT_PORT" --upload-size "$UPLOAD_SIZE" \
+            --requests "$SAVE_ROUNDS" --warmup 0 --duration 600 --id-prefix save
+    done
+    journal_line journal-save "$before" "$(stderr_bytes "$dir")" $((ROUNDS * SAVE_ROUNDS))
+}
+
+# What the journal gets per connection (bench/log-cost.sh: connect, register, ask, leave) and
+# per download (of the 1 MiB file, one client, from the server the pairs used).
+journal_costs() {
+    say "journal: 300 short connections (bench/log-cost.sh)"
+    LOG_COST_JSON="$TMP/results.jsonl" "$ROOT/bench/log-cost.sh" "$BUILD" 300 6 >&2 ||
+        say "log-cost.sh ended with $?"
+    local before downloads=200
+    before=$(stderr_bytes "$TMP/vnt")
+    load journal-download-vntserver --workload download --port "$VNT_PORT" --connections 1 \
+        --requests "$downloads" --warmup 0 --duration 600
+    journal_line journal-download "$before" "$(stderr_bytes "$TMP/vnt")" "$downloads"
 }
 
 # Descriptors the server and vntload each need for $1 idle clients with the poll beside them.
@@ -330,12 +540,18 @@ main() {
         [ -z "$SCALE_PROBLEM" ] || say "register_50k will be skipped: $SCALE_PROBLEM"
     fi
     build
+    : >"$TMP/results.jsonl"
+    choose_layout
     head -c "$FILE_SIZE" /dev/urandom >"$TMP/phrases.vtp"
+    head -c "$SMALL_FILE_SIZE" /dev/urandom >"$TMP/phrases-64k.vtp"
+    head -c "$UPLOAD_SIZE" /dev/urandom >"$TMP/upload-phrases.vtp"
     start_nginx
     start_redis
+    start_vntserver "$TMP/vnt-64k" "$TMP/phrases-64k.vtp" DoBackup=0
+    VNT64_PORT=$VNT_PORT VNT64_PID=$VNT_PID
     start_vntserver "$TMP/vnt" "$TMP/phrases.vtp" DoBackup=0
     local vnt=(--port "$VNT_PORT" --cpu-pid "$VNT_PID")
-    : >"$TMP/results.jsonl"
+    local vnt64=(--port "$VNT64_PORT" --cpu-pid "$VNT64_PID")
 
     local n round
     for round in $(seq "$ROUNDS"); do
@@ -344,6 +560,9 @@ main() {
             load "download-vntserver-$n" --workload download "${vnt[@]}" --connections "$n"
             load "http-nginx-$n" --workload http --port "$NGINX_PORT" "${NGINX_CPU[@]}" \
                 --connections "$n" --path /phrases.vtp
+            load "download-vntserver-64k-$n" --workload download "${vnt64[@]}" --connections "$n"
+            load "http-nginx-64k-$n" --workload http --port "$NGINX_PORT" "${NGINX_CPU[@]}" \
+                --connections "$n" --path /phrases-64k.vtp
         done
         for n in 1 16 256; do
             load "line-filestat-vntserver-$n" --workload line "${vnt[@]}" \
@@ -354,9 +573,13 @@ main() {
                 --line FILESTAT --expect FILESTAT
         done
     done
+    calls_per_request
+    journal_costs
     register_and_poll "$REGISTER_CLIENTS" "register-vntserver-$REGISTER_CLIENTS" \
         "poll-vntserver-$POLL_CLIENTS" "poll-saturated-vntserver-$POLL_CLIENTS"
+    idle_redis
     upload_stall
+    save_floor
     register_scale
 
     mkdir -p "$RESULTS"

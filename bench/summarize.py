@@ -11,26 +11,40 @@ import platform
 import sys
 import time
 
-MIB = 1024 * 1024
+KIB = 1024
+MIB = 1024 * KIB
 GIB = 1024 * MIB
 MB = 1000 * 1000
+# What an idle connection costs Redis and nginx, the fixed figures when no Redis run measured it.
+REDIS_IDLE_BYTES = 1.8 * KIB
+NGINX_IDLE_BYTES = 0.55 * KIB
+# A day of an office of 50 workstations: each registers twice and saves five times, and each
+# save is fetched by the 49 others.
+OFFICE = {"workstations": 50, "connections": 100, "saves": 250, "downloads": 250 * 49}
+SAVE_FLOOR_TARGET = 1.5
+# Lines that are not runs: the layout of the machine, system-call counts, journal bytes.
+EXTRA_KINDS = ("layout", "calls", "journal")
 
 
 def read_lines(path):
-    """Per label the runs of its rounds in file order, and per label the reason a run was
-    skipped (a line with a "skipped" member instead of figures)."""
-    rounds, skipped = {}, {}
+    """Per label the runs of its rounds in file order; per label the reason a run was skipped
+    (a line with a "skipped" member instead of figures); and per kind of EXTRA_KINDS, per label,
+    the member of that name of the lines that carry one instead of figures."""
+    rounds, skipped, extras = {}, {}, {kind: {} for kind in EXTRA_KINDS}
     with open(path, encoding="utf-8") as lines:
         for line in lines:
             line = line.strip()
             if not line:
                 continue
             run = json.loads(line)
+            kind = next((k for k in EXTRA_KINDS if k in run), None)
             if "skipped" in run:
                 skipped[run["label"]] = run["skipped"]
+            elif kind:
+                extras[kind][run["label"]] = run[kind]
             else:
                 rounds.setdefault(run["label"], []).append(run)
-    return rounds, skipped
+    return rounds, skipped, extras
 
 
 def median_runs(rounds):
@@ -83,19 +97,34 @@ def latency_ms(run, key="latency_us", point="p99"):
     return run[key][point] / 1000.0 if run else None
 
 
-def download_pairs(runs):
+def download_pairs(runs, size_tag="", pair="download"):
+    """Each N's download of the same file from vntserver and nginx; size_tag ("64k-") picks the
+    runs of a file other than the 1 MiB one. Every N has a target, N = 1 included."""
     pairs = []
     for n in (1, 16, 256):
-        ours, theirs = runs.get(f"download-vntserver-{n}"), runs.get(f"http-nginx-{n}")
+        ours = runs.get(f"download-vntserver-{size_tag}{n}")
+        theirs = runs.get(f"http-nginx-{size_tag}{n}")
         pairs.append({
-            "pair": "download", "connections": n,
+            "pair": pair, "connections": n,
             "vntserver_mib_per_s": ours and ours["bytes_per_s"] / MIB,
             "nginx_mib_per_s": theirs and theirs["bytes_per_s"] / MIB,
             "vntserver_p99_ms": latency_ms(ours), "nginx_p99_ms": latency_ms(theirs),
             "ratio": ratio(ours and ours["bytes_per_s"], theirs and theirs["bytes_per_s"]),
-            "target": 1.0 if n >= 16 else None,
+            "target": 1.0,
             "errors": errors(ours) + errors(theirs),
         })
+    return pairs
+
+
+def download_64k_pairs(runs, rounds):
+    """The downloads of the 64 KiB file, each N with the CPU per GiB of both sides."""
+    cpu = cpu_pairs(rounds, "download-vntserver-64k-{n}", "http-nginx-64k-{n}", cpu_ms_per_gib,
+                    "vntserver_ms_per_gib", "nginx_ms_per_gib")
+    pairs = download_pairs(runs, "64k-", "download_64k")
+    for pair, cost in zip(pairs, cpu):
+        pair.update(vntserver_ms_per_gib=cost["vntserver_ms_per_gib"],
+                    nginx_ms_per_gib=cost["nginx_ms_per_gib"], cpu_ratio=cost["ratio"],
+                    cpu_target=cost["target"])
     return pairs
 
 
@@ -212,6 +241,108 @@ def scale_figures(runs, skipped):
                 poll_saturated=poll_figures(runs, "poll-saturated-scale-vntserver-1000"))
 
 
+def median_latency_ms(rounds, label, point="p50"):
+    """The median over a label's rounds of one latency point, in milliseconds."""
+    return median(latency_ms(run, point=point) for run in rounds.get(label, []))
+
+
+def save_vs_floor(rounds):
+    """A save with backups (TRYFILEMOD to the answer to ENDFILEMOD, alone on its server) against
+    the disk's floor for the same bytes in the same folder: the median of the rounds' medians."""
+    saves, floors = rounds.get("save-vntserver", []), rounds.get("save-floor", [])
+    if not saves or not floors:
+        return None
+    save_ms = median_latency_ms(rounds, "save-vntserver")
+    floor_ms = median_latency_ms(rounds, "save-floor")
+    count = sum(run["requests"] for run in saves)
+    return {
+        "save_ms": save_ms, "floor_ms": floor_ms, "ratio": ratio(save_ms, floor_ms),
+        "target": SAVE_FLOOR_TARGET, "saves": count,
+        "size_mib": sum(run["bytes"] for run in saves) / count / MIB if count else None,
+        "errors": sum(errors(run) for run in saves),
+    }
+
+
+def per_connection_bytes(run, established):
+    growth = run and run.get("rss_growth_kb")
+    return growth * KIB / established if growth is not None and established else None
+
+
+def idle_bytes_per_client(runs):
+    """Resident memory per idle connection: vntserver's registered ones against Redis's, both
+    from the growth a second after the last connection; Redis's fixed figure when no clean Redis
+    run measured it."""
+    ours = first_with_prefix(runs, "register-vntserver-")
+    theirs = first_with_prefix(runs, "idle-redis-")
+    measured = (per_connection_bytes(theirs, theirs["established"])
+                if theirs and errors(theirs) == 0 else None)
+    return {
+        "vntserver": per_connection_bytes(ours, ours and ours["established"]),
+        "clients": ours and ours["established"],
+        "redis": measured,
+        "target": measured if measured is not None else REDIS_IDLE_BYTES,
+        "target_source": "redis measured in this run" if measured is not None
+        else "Redis's published 1.8 KiB",
+        "nginx_reference": NGINX_IDLE_BYTES,
+    }
+
+
+def journal_bytes(journal):
+    """What the servers wrote to standard error (the journal) per connection, download and save,
+    and from that an office's day."""
+    def each(label):
+        line = journal.get(label)
+        return line["stderr_bytes"] / line["count"] if line and line["count"] else None
+
+    per = {"per_connection": each("journal-connection"), "per_download": each("journal-download"),
+           "per_save": each("journal-save")}
+    day = None
+    if None not in per.values():
+        day = (OFFICE["connections"] * per["per_connection"]
+               + OFFICE["downloads"] * per["per_download"] + OFFICE["saves"] * per["per_save"])
+    return dict(per, office_day=day, office=OFFICE)
+
+
+CALL_PAIRS = (
+    ("download", "calls-download-vntserver-{n}", "calls-http-nginx-{n}"),
+    ("download_64k", "calls-download-vntserver-64k-{n}", "calls-http-nginx-64k-{n}"),
+    ("line", "calls-line-filestat-vntserver-{n}", "calls-line-ping-redis-{n}"),
+)
+
+
+def per_request(runs, calls, label, key):
+    """A count taken over a run's measured window divided by that run's requests."""
+    counts, run = calls.get(label), runs.get(label)
+    if not counts or counts.get(key) is None or not run or not run["requests"]:
+        return None
+    return counts[key] / run["requests"]
+
+
+def calls_of(runs, calls, label):
+    """System calls and context switches per request of a counted run. Where strace counted the
+    calls, the switches come from an untraced run of their own (label-switches): the tracer's
+    stops would count as switches."""
+    counts = calls.get(label)
+    if not counts:
+        return None
+    switches = label if counts.get("context_switches") is not None else f"{label}-switches"
+    return {"server": counts["server"], "tool": counts["tool"],
+            "syscalls": per_request(runs, calls, label, "syscalls"),
+            "context_switches": per_request(runs, calls, switches, "context_switches")}
+
+
+def calls_per_request(runs, calls):
+    pairs = []
+    for pair, our_label, their_label in CALL_PAIRS:
+        for n in (1, 16, 256):
+            ours, theirs = our_label.format(n=n), their_label.format(n=n)
+            if ours in calls or theirs in calls:
+                pairs.append({"pair": pair, "connections": n,
+                              "vntserver": calls_of(runs, calls, ours),
+                              "other": calls_of(runs, calls, theirs)})
+    return pairs
+
+
 def check(target, value, met):
     return {"target": target, "value": value, "met": bool(met)}
 
@@ -245,13 +376,16 @@ def poll_check(name, poll):
 
 def ratio_checks(f):
     checks = []
-    for pair in f["download"] + f["line"]:
+    for pair in f["download"] + f["download_64k"] + f["line"]:
         if pair["target"] is not None:
             checks.append(check(
                 f"{pair['pair']} ratio at N={pair['connections']} >= {pair['target']}",
                 pair["ratio"], pair["ratio"] is not None and pair["ratio"] >= pair["target"]))
+    cpu_64k = [{"connections": p["connections"], "ratio": p["cpu_ratio"],
+                "target": p["cpu_target"]} for p in f["download_64k"]]
     for name, pairs in (("CPU per FILESTAT <= Redis CPU per PING", f["cpu_us_per_request"]),
-                        ("CPU per GiB downloaded <= nginx's", f["cpu_ms_per_gib"])):
+                        ("CPU per GiB downloaded <= nginx's", f["cpu_ms_per_gib"]),
+                        ("download_64k: CPU per GiB <= nginx's", cpu_64k)):
         for pair in pairs:
             if pair["target"] is not None:
                 checks.append(check(f"{name} at N={pair['connections']} (ratio)", pair["ratio"],
@@ -281,24 +415,53 @@ def scale_checks(scale):
             + poll_check(f"{name}, poll beside them", scale["poll"]))
 
 
+def save_checks(save):
+    if not save:
+        return [check("save_vs_floor: run", "missing", False)]
+    return [check(f"save_vs_floor: a save with backups <= {save['target']}x the disk's floor",
+                  save["ratio"], save["errors"] == 0 and at_most(save["ratio"], save["target"]))]
+
+
+def idle_checks(idle):
+    return [check(f"idle_bytes_per_client: <= {idle['target']:.0f} bytes "
+                  f"({idle['target_source']})", idle["vntserver"],
+                  at_most(idle["vntserver"], idle["target"]))]
+
+
+def journal_checks(journal):
+    quiet = journal["per_connection"] == 0 and journal["per_download"] == 0
+    return [check("journal_bytes: an office day of 50 workstations, with no line per connection "
+                  "or download", journal["office_day"],
+                  journal["office_day"] is not None and quiet)]
+
+
 def targets(f):
-    return (ratio_checks(f) + register_checks("register", f["register"], 100, "100 MiB")
+    return (ratio_checks(f) + save_checks(f["save_vs_floor"])
+            + idle_checks(f["idle_bytes_per_client"]) + journal_checks(f["journal_bytes"])
+            + register_checks("register", f["register"], 100, "100 MiB")
             + poll_check("poll", f["poll"]) + stall_checks(f["upload_stall"])
             + scale_checks(f["register_50k"]))
 
 
-def summarize(rounds, skipped):
+def summarize(rounds, skipped, extras=None):
     """Every figure of a run of bench/run.sh, with its targets."""
+    extras = extras or {kind: {} for kind in EXTRA_KINDS}
     runs = median_runs(rounds)
     figures = {
         "rounds": max((len(r) for r in rounds.values()), default=0),
-        "download": download_pairs(runs), "line": line_pairs(runs),
+        "layout": extras["layout"].get("layout"),
+        "download": download_pairs(runs), "download_64k": download_64k_pairs(runs, rounds),
+        "line": line_pairs(runs),
         "cpu_us_per_request": cpu_request_pairs(rounds), "cpu_ms_per_gib": cpu_gib_pairs(rounds),
         "register": register_figures(runs, "register-vntserver-"),
         "poll": poll_figures(runs, "poll-vntserver-1000"),
         "poll_saturated": poll_figures(runs, "poll-saturated-vntserver-1000"),
         "upload_stall": upload_stall_figures(runs, "upload-stall-vntserver-1000"),
         "register_50k": scale_figures(runs, skipped),
+        "save_vs_floor": save_vs_floor(rounds),
+        "idle_bytes_per_client": idle_bytes_per_client(runs),
+        "journal_bytes": journal_bytes(extras["journal"]),
+        "calls_per_request": calls_per_request(runs, extras["calls"]),
     }
     figures["targets"] = targets(figures)
     figures["medians"] = list(runs.values())
@@ -306,14 +469,23 @@ def summarize(rounds, skipped):
     return figures
 
 
-def print_throughput(f):
-    print("\nDownload of the same 1 MiB file (GETFILE RELOAD vs HTTP GET, keep-alive)")
+def print_downloads(title, pairs):
+    print(f"\nDownload of the same {title} file (GETFILE RELOAD vs HTTP GET, keep-alive)")
+    with_cpu = "cpu_ratio" in pairs[0]
     print(f"{'N':>5} {'vntserver MiB/s':>16} {'nginx MiB/s':>12} {'ratio':>7} "
-          f"{'vnt p99 ms':>11} {'nginx p99 ms':>13}")
-    for p in f["download"]:
+          f"{'vnt p99 ms':>11} {'nginx p99 ms':>13}"
+          + (f" {'vnt ms/GiB':>11} {'nginx ms/GiB':>13} {'ratio':>7}" if with_cpu else ""))
+    for p in pairs:
         print(f"{p['connections']:>5} {text(p['vntserver_mib_per_s'], 1):>16} "
               f"{text(p['nginx_mib_per_s'], 1):>12} {text(p['ratio']):>7} "
-              f"{text(p['vntserver_p99_ms']):>11} {text(p['nginx_p99_ms']):>13}")
+              f"{text(p['vntserver_p99_ms']):>11} {text(p['nginx_p99_ms']):>13}"
+              + (f" {text(p['vntserver_ms_per_gib'], 0):>11} {text(p['nginx_ms_per_gib'], 0):>13}"
+                 f" {text(p['cpu_ratio']):>7}" if with_cpu else ""))
+
+
+def print_throughput(f):
+    print_downloads("1 MiB", f["download"])
+    print_downloads("64 KiB", f["download_64k"])
     print("\nOne-line commands (vntserver FILESTAT, registered, vs redis PING)")
     print(f"{'N':>5} {'FILESTAT/s':>11} {'PING/s':>10} {'ratio':>7} {'vnt p99 ms':>11} "
           f"{'redis p99 ms':>13} {'vntload ceiling/s':>18}")
@@ -379,11 +551,52 @@ def print_scale(scale):
     print_register(scale, [scale["poll"], scale["poll_saturated"]])
 
 
+def print_calls(pairs):
+    if not pairs:
+        return
+    tool = next((side["tool"] for p in pairs for side in (p["vntserver"], p["other"]) if side),
+                "-")
+    print(f"\nSystem calls and context switches per request of the server ({tool}, runs of "
+          "their own)")
+    print(f"{'pair':>13} {'N':>5} {'vnt calls':>10} {'vnt switches':>13} {'other':>6} "
+          f"{'calls':>8} {'switches':>9}")
+    for p in pairs:
+        ours, theirs = p["vntserver"] or {}, p["other"] or {}
+        print(f"{p['pair']:>13} {p['connections']:>5} {text(ours.get('syscalls')):>10} "
+              f"{text(ours.get('context_switches')):>13} {theirs.get('server', '-'):>6} "
+              f"{text(theirs.get('syscalls')):>8} {text(theirs.get('context_switches')):>9}")
+
+
+def print_save_idle_journal(f):
+    save = f["save_vs_floor"]
+    if save:
+        print(f"\nSave with backups, {text(save['size_mib'], 1)} MiB, {save['saves']} saves "
+              f"({save['errors']} failed): median {text(save['save_ms'], 1)} ms against the "
+              f"disk's floor of {text(save['floor_ms'], 1)} ms (write, fsync, rename, fsync of "
+              f"the folder): {text(save['ratio'])}x")
+    idle = f["idle_bytes_per_client"]
+    print(f"Memory per idle connection: vntserver {text(idle['vntserver'], 0)} bytes a "
+          f"registered client ({idle['clients']} clients), redis {text(idle['redis'], 0)} bytes; "
+          f"target {text(idle['target'], 0)} ({idle['target_source']}; nginx "
+          f"{text(idle['nginx_reference'], 0)})")
+    journal = f["journal_bytes"]
+    print(f"Journal (standard error): {text(journal['per_connection'], 1)} bytes a connection, "
+          f"{text(journal['per_download'], 1)} a download, {text(journal['per_save'], 1)} a "
+          f"save; an office day ({journal['office']['connections']} connections, "
+          f"{journal['office']['downloads']} downloads, {journal['office']['saves']} saves): "
+          f"{text(journal['office_day'], 0)} bytes")
+
+
 def print_report(f):
+    layout = f["layout"] or {}
     print(f"Median of {f['rounds']} rounds for each pair; vntload on the same machine "
-          "(loopback).")
+          f"(loopback); layout {layout.get('kind', '-')}: servers on cores "
+          f"{layout.get('server_cpus') or 'any'}, generator on "
+          f"{layout.get('generator_cpus') or 'any'}.")
     print_throughput(f)
     print_cpu(f)
+    print_calls(f["calls_per_request"])
+    print_save_idle_journal(f)
     print_register(f["register"], [f["poll"], f["poll_saturated"]])
     print_stall(f["upload_stall"])
     print_scale(f["register_50k"])

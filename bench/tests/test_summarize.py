@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Tests of bench/summarize.py: reading the run lines, the CPU figures, the saves under load,
-the scale run and the targets, on made-up runs."""
+the scale run, the 64 KiB downloads, the save against the disk's floor, idle memory, the
+journal, system calls per request and the targets, on made-up runs."""
 import json
 import os
 import subprocess
@@ -37,20 +38,78 @@ def uploads(count=5, failed=0, median_us=150000.0, max_us=400000.0):
             "first_error": "ENDFILEMOD answered 256" if failed else ""}
 
 
+def download_runs(n, size_tag="", vnt_bytes=8 * GIB, vnt_gib_cpu=0.3, nginx_gib_cpu=0.4):
+    """One round of a download pair at N = n; nginx sends 8 GiB."""
+    return [
+        run(f"download-vntserver-{size_tag}{n}", "download", 8192, nbytes=vnt_bytes,
+            cpu=vnt_gib_cpu * vnt_bytes / GIB, connections=n),
+        run(f"http-nginx-{size_tag}{n}", "http", 8192, nbytes=8 * GIB, cpu=nginx_gib_cpu * 8,
+            connections=n),
+    ]
+
+
 def every_pair(filestat_cpu=1.0, ping_cpu=1.2, vnt_gib_cpu=0.3, nginx_gib_cpu=0.4):
-    """One round of the download and line pairs: 100,000 requests and 8 GiB per run."""
+    """One round of the download pairs (1 MiB and 64 KiB) and line pairs: 100,000 requests and
+    8 GiB per run."""
     lines = []
     for n in (1, 16, 256):
+        lines += download_runs(n, "", vnt_gib_cpu=vnt_gib_cpu, nginx_gib_cpu=nginx_gib_cpu)
+        lines += download_runs(n, "64k-", vnt_gib_cpu=vnt_gib_cpu, nginx_gib_cpu=nginx_gib_cpu)
         lines += [
-            run(f"download-vntserver-{n}", "download", 8192, nbytes=8 * GIB, cpu=vnt_gib_cpu * 8,
-                connections=n),
-            run(f"http-nginx-{n}", "http", 8192, nbytes=8 * GIB, cpu=nginx_gib_cpu * 8,
-                connections=n),
             run(f"line-filestat-vntserver-{n}", cpu=filestat_cpu, connections=n),
             run(f"line-ping-redis-{n}", cpu=ping_cpu, connections=n),
             run(f"line-echo-ceiling-{n}", connections=n),
         ]
     return lines
+
+
+def save_lines(save_ms=60.0, floor_ms=45.0, failed=0):
+    """One round of the save run and the floor beside it, 15 of each."""
+    return [
+        run("save-vntserver", "upload", 15, seconds=1.0, nbytes=15 * 10 * 1024 * 1024,
+            connections=1, p99_us=save_ms * 1000, failed_requests=failed,
+            latency_us={"p50": save_ms * 1000, "p99": 2 * save_ms * 1000,
+                        "p999": 2 * save_ms * 1000, "max": 2 * save_ms * 1000}),
+        {"label": "save-floor", "workload": "floor", "requests": 15, "seconds": 0.7,
+         "requests_per_s": 15 / 0.7, "bytes": 15 * 10 * 1024 * 1024,
+         "latency_us": {"p50": floor_ms * 1000, "p99": 50000.0, "p999": 50000.0, "max": 50000.0}},
+    ]
+
+
+def register_line(clients=10000, growth_kb=20000):
+    return run(f"register-vntserver-{clients}", "register", 0, connections=clients,
+               rss_before_kb=10240, rss_after_kb=10240 + growth_kb, rss_growth_kb=growth_kb)
+
+
+def idle_redis_line(clients=10000, growth_kb=17580, refused=0):
+    return run(f"idle-redis-{clients}", "idle", 0, connections=clients,
+               established=clients - refused, refused=refused, rss_before_kb=4000,
+               rss_after_kb=4000 + growth_kb, rss_growth_kb=growth_kb)
+
+
+def journal_lines(connection=0, download=0, save=182):
+    """What log-cost.sh and run.sh write for the journal: bytes and counts."""
+    return [
+        {"label": "journal-connection", "journal": {"stderr_bytes": 300 * connection,
+                                                    "count": 300, "disk_bytes": 210000}},
+        {"label": "journal-download", "journal": {"stderr_bytes": 200 * download, "count": 200}},
+        {"label": "journal-save", "journal": {"stderr_bytes": 45 * save, "count": 45}},
+    ]
+
+
+def counted(label, server, tool, requests, syscalls, switches, n=16):
+    """A counted run of 1 MiB downloads and its count."""
+    return [run(label, "download", requests, seconds=0.5, nbytes=requests * 1024 * 1024,
+                connections=n),
+            {"label": label, "calls": {"syscalls": syscalls, "context_switches": switches,
+                                       "seconds": 0.5, "server": server, "tool": tool}}]
+
+
+def calls_lines(n=16, vnt_calls=4200.0, nginx_calls=6300.0):
+    """A 1 MiB download pair at N = n counted with perf: 1,000 downloads in each window."""
+    return (counted(f"calls-download-vntserver-{n}", "vntserver", "perf", 1000, vnt_calls, 500.0,
+                    n)
+            + counted(f"calls-http-nginx-{n}", "nginx", "perf", 1000, nginx_calls, 500.0, n))
 
 
 def scale_lines(clients=50000, growth_kb=180 * 1024, poll_p99_us=4000.0):
@@ -115,7 +174,7 @@ class CpuFiguresTest(unittest.TestCase):
                 self.assertAlmostEqual(pair["vntserver_filestat_us"], filestat * 10)
                 self.assertAlmostEqual(pair["ratio"], filestat / ping)
                 self.assertAlmostEqual(figures["cpu_ms_per_gib"][2]["vntserver_ms"], vnt * 1000)
-                self.assertFalse(any("N=1 " in name for name in checks))
+                self.assertFalse(any("CPU" in name and "N=1 " in name for name in checks))
 
 
 class UploadStallTest(unittest.TestCase):
@@ -193,9 +252,153 @@ class ScaleTest(unittest.TestCase):
             checks["register_50k (50000 clients): no refused or failed connection"]["met"])
 
 
+class Download64kTest(unittest.TestCase):
+    def test_rate_and_cpu_against_nginx_at_every_n(self):
+        cases = [
+            # (vntserver bytes, its s/GiB, rate met, CPU met)
+            (8 * GIB, 0.3, True, True),
+            (7 * GIB, 0.35, False, True),
+            (9 * GIB, 0.5, True, False),
+        ]
+        for vnt_bytes, vnt_cpu, rate_met, cpu_met in cases:
+            with self.subTest(vnt_bytes=vnt_bytes, vnt_cpu=vnt_cpu):
+                lines = []
+                for n in (1, 16, 256):
+                    lines += download_runs(n, "64k-", vnt_bytes, vnt_cpu, 0.4)
+                figures = summary_of(lines)
+                pair = figures["download_64k"][1]
+                self.assertEqual(pair["pair"], "download_64k")
+                self.assertAlmostEqual(pair["ratio"], vnt_bytes / (8 * GIB))
+                self.assertAlmostEqual(pair["vntserver_ms_per_gib"], vnt_cpu * 1000)
+                self.assertAlmostEqual(pair["cpu_ratio"], vnt_cpu / 0.4)
+                checks = targets_by_name(figures)
+                for n in (1, 16, 256):
+                    self.assertEqual(checks[f"download_64k ratio at N={n} >= 1.0"]["met"],
+                                     rate_met)
+                for n in (16, 256):
+                    self.assertEqual(
+                        checks[f"download_64k: CPU per GiB <= nginx's at N={n} (ratio)"]["met"],
+                        cpu_met)
+                self.assertNotIn("download_64k: CPU per GiB <= nginx's at N=1 (ratio)", checks)
+
+    def test_a_single_client_download_of_either_size_is_held_to_nginx_rate(self):
+        lines = download_runs(1, "", 7 * GIB) + download_runs(1, "64k-", 9 * GIB)
+        checks = targets_by_name(summary_of(lines))
+        self.assertFalse(checks["download ratio at N=1 >= 1.0"]["met"])
+        self.assertTrue(checks["download_64k ratio at N=1 >= 1.0"]["met"])
+
+
+class SaveFloorTest(unittest.TestCase):
+    def test_the_median_save_against_the_median_floor(self):
+        cases = [
+            # (save ms per round, floor ms per round, failed saves, ratio, met)
+            ((60.0, 66.0, 90.0), (45.0, 40.0, 50.0), 0, 66.0 / 45.0, True),
+            ((70.0, 68.0, 69.0), (45.0, 44.0, 46.0), 0, 69.0 / 45.0, False),
+            ((60.0, 60.0, 60.0), (45.0, 45.0, 45.0), 1, 60.0 / 45.0, False),
+        ]
+        for saves, floors, failed, expected, met in cases:
+            with self.subTest(saves=saves, failed=failed):
+                lines = []
+                for save_ms, floor_ms in zip(saves, floors):
+                    lines += save_lines(save_ms, floor_ms, failed)
+                figures = summary_of(lines)
+                save = figures["save_vs_floor"]
+                self.assertAlmostEqual(save["ratio"], expected)
+                self.assertEqual(save["saves"], 45)
+                self.assertAlmostEqual(save["size_mib"], 10.0)
+                check = targets_by_name(figures)[
+                    "save_vs_floor: a save with backups <= 1.5x the disk's floor"]
+                self.assertEqual(check["met"], met)
+
+    def test_a_run_without_the_floor_misses_the_target(self):
+        figures = summary_of(save_lines()[:1])
+        self.assertIsNone(figures["save_vs_floor"])
+        self.assertFalse(targets_by_name(figures)["save_vs_floor: run"]["met"])
+
+
+class IdleMemoryTest(unittest.TestCase):
+    def test_vntserver_per_client_against_redis_measured_or_its_fixed_figure(self):
+        name_measured = "idle_bytes_per_client: <= 1800 bytes (redis measured in this run)"
+        name_fixed = "idle_bytes_per_client: <= 1843 bytes (Redis's published 1.8 KiB)"
+        cases = [
+            # (vntserver growth KiB, redis line, target name, met)
+            (17000, idle_redis_line(), name_measured, True),
+            (20000, idle_redis_line(), name_measured, False),
+            (17900, [], name_fixed, True),
+            (17900, idle_redis_line(refused=10), name_fixed, True),
+        ]
+        for growth, redis, name, met in cases:
+            with self.subTest(growth=growth, target=name):
+                lines = [register_line(growth_kb=growth)] + ([redis] if redis else [])
+                figures = summary_of(lines)
+                idle = figures["idle_bytes_per_client"]
+                self.assertAlmostEqual(idle["vntserver"], growth * 1024 / 10000)
+                self.assertEqual(idle["clients"], 10000)
+                self.assertEqual(targets_by_name(figures)[name]["met"], met)
+
+
+class JournalTest(unittest.TestCase):
+    def test_an_office_day_from_the_bytes_per_connection_download_and_save(self):
+        cases = [
+            # (per connection, download, save, office day, met)
+            (0, 0, 182, 250 * 182, True),
+            (268, 521, 551, 100 * 268 + 12250 * 521 + 250 * 551, False),
+        ]
+        for connection, download, save, day, met in cases:
+            with self.subTest(connection=connection, download=download):
+                figures = summary_of(journal_lines(connection, download, save))
+                journal = figures["journal_bytes"]
+                self.assertAlmostEqual(journal["per_save"], save)
+                self.assertAlmostEqual(journal["office_day"], day)
+                check = targets_by_name(figures)[
+                    "journal_bytes: an office day of 50 workstations, with no line per "
+                    "connection or download"]
+                self.assertEqual(check["met"], met)
+                self.assertEqual(check["value"], day)
+
+    def test_a_missing_measurement_leaves_the_day_open(self):
+        figures = summary_of(journal_lines()[1:])
+        self.assertIsNone(figures["journal_bytes"]["per_connection"])
+        self.assertIsNone(figures["journal_bytes"]["office_day"])
+
+
+class CallsTest(unittest.TestCase):
+    def test_counts_per_request_from_the_count_and_the_runs_rate(self):
+        figures = summary_of(calls_lines(16, vnt_calls=4200.0, nginx_calls=6300.0))
+        [pair] = figures["calls_per_request"]
+        self.assertEqual((pair["pair"], pair["connections"]), ("download", 16))
+        self.assertAlmostEqual(pair["vntserver"]["syscalls"], 4.2)
+        self.assertAlmostEqual(pair["vntserver"]["context_switches"], 0.5)
+        self.assertEqual(pair["other"]["server"], "nginx")
+        self.assertAlmostEqual(pair["other"]["syscalls"], 6.3)
+
+    def test_under_strace_the_switches_come_from_the_untraced_run(self):
+        lines = (counted("calls-line-filestat-vntserver-1", "vntserver", "strace", 400, 1200.0,
+                         None, 1)
+                 + counted("calls-line-filestat-vntserver-1-switches", "vntserver", "switches",
+                           2000, None, 1000.0, 1))
+        [pair] = summary_of(lines)["calls_per_request"]
+        self.assertEqual((pair["pair"], pair["connections"]), ("line", 1))
+        self.assertEqual(pair["vntserver"]["tool"], "strace")
+        self.assertAlmostEqual(pair["vntserver"]["syscalls"], 3.0)
+        self.assertAlmostEqual(pair["vntserver"]["context_switches"], 0.5)
+        self.assertIsNone(pair["other"])
+
+    def test_a_count_without_its_run_gives_no_figure(self):
+        lines = [line for line in calls_lines() if "calls" in line or "nginx" in line["label"]]
+        [pair] = summary_of(lines)["calls_per_request"]
+        self.assertIsNone(pair["vntserver"]["syscalls"])
+        self.assertIsNone(pair["vntserver"]["context_switches"])
+        self.assertAlmostEqual(pair["other"]["syscalls"], 6.3)
+
+
 class WholeRunTest(unittest.TestCase):
     def test_the_script_writes_every_figure_under_its_stable_name(self):
-        lines = every_pair() * 3 + scale_lines()
+        lines = (every_pair() * 3 + scale_lines() + save_lines() * 3 + journal_lines()
+                 + calls_lines() + [register_line(growth_kb=17000), idle_redis_line()])
+        lines.append({"label": "layout", "layout": {"kind": "pinned", "cores": 8,
+                                                    "server_cpus": "0,1",
+                                                    "generator_cpus": "2,3,4,5,6,7"}})
         lines.append(run("upload-stall-vntserver-1000", "poll", 50000, connections=1000,
                          uploads=uploads()))
         script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "summarize.py")
@@ -208,10 +411,13 @@ class WholeRunTest(unittest.TestCase):
             with open(target, encoding="utf-8") as written:
                 result = json.load(written)
         for name in ("download", "line", "cpu_us_per_request", "cpu_ms_per_gib", "upload_stall",
-                     "register_50k", "targets", "runs"):
+                     "register_50k", "targets", "runs", "download_64k", "save_vs_floor",
+                     "idle_bytes_per_client", "journal_bytes", "calls_per_request"):
             self.assertIn(name, result)
         self.assertEqual(result["rounds"], 3)
-        self.assertEqual(len(result["runs"]), len(lines))
+        self.assertEqual(result["layout"]["kind"], "pinned")
+        extras = [line for line in lines if set(line) & {"layout", "calls", "journal"}]
+        self.assertEqual(len(result["runs"]), len(lines) - len(extras))
         self.assertIn("Server CPU time", printed)
         self.assertIn("Saves under load", printed)
         self.assertNotIn("MISSED", printed)

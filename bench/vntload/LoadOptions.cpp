@@ -18,9 +18,10 @@ constexpr int kMostSources = 250;  // 127.0.0.2 to 127.0.0.251
 
 const std::map<std::string, WorkloadKind>& Workloads() {
     static const std::map<std::string, WorkloadKind> names = {
-        {"register", WorkloadKind::Register}, {"poll", WorkloadKind::Poll},
-        {"download", WorkloadKind::Download}, {"line", WorkloadKind::Line},
-        {"http", WorkloadKind::Http},         {"upload", WorkloadKind::Upload}};
+        {"register", WorkloadKind::Register}, {"idle", WorkloadKind::Idle},
+        {"poll", WorkloadKind::Poll},         {"download", WorkloadKind::Download},
+        {"line", WorkloadKind::Line},         {"http", WorkloadKind::Http},
+        {"upload", WorkloadKind::Upload}};
     return names;
 }
 
@@ -202,7 +203,7 @@ LoadOptions LoadOptions::UploadSide() const {
 }
 
 std::string LoadOptions::Usage() {
-    return R"(usage: vntload --workload register|poll|download|line|http|upload --port P [options]
+    return R"(usage: vntload --workload register|idle|poll|download|line|http|upload --port P [options]
 Opens N connections to a server on the loopback and drives one workload; prints one JSON line
 on standard output and a table on standard error.
   --host ADDR            loopback address of the server (127.0.0.1)
@@ -232,11 +233,13 @@ on standard output and a table on standard error.
   --sources K            spread the connections over source addresses 127.0.0.2 to 127.0.0.K+1
                          (default: 127.0.0.1 alone unless the connections outnumber its
                          ephemeral ports, then as many addresses as needed)
-  --settle S             register workload: seconds between the last registration and
+  --settle S             register and idle workloads: seconds between the last set-up and
                          reading the server's memory (1)
-  --ready-file PATH      register workload: file written once that reading is taken
-  --hold S               register workload: seconds to keep the clients connected after it (2);
-                         SIGINT or SIGTERM ends the hold (and any run) early, still reporting
+  --ready-file PATH      file written once that reading is taken (register and idle
+                         workloads), or once the measured window opens (the others)
+  --hold S               register and idle workloads: seconds to keep the clients connected
+                         after it (2); SIGINT or SIGTERM ends the hold (and any run) early,
+                         still reporting
   --self-echo            line workload against an echo server run inside vntload
   --echo-threads T       threads of that echo server (1)
   --label TEXT           name of the run in the report

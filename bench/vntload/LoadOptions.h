@@ -8,7 +8,7 @@
 
 namespace vntload {
 
-enum class WorkloadKind { Register, Poll, Download, Line, Http, Upload };
+enum class WorkloadKind { Register, Idle, Poll, Download, Line, Http, Upload };
 
 // Everything one run of the load generator is told on its command line. Parse() checks ranges
 // so that every run is bounded in time and in the number of connections.
@@ -23,7 +23,9 @@ struct LoadOptions {
     double setupTimeoutSeconds = 60;
     double holdSeconds = 2;
     double settleSeconds = 1;
-    std::string readyFile;       // written once the connections are set up and settled
+    // Written once the connections are set up and settled, or for a workload that loops once
+    // the measured window opens.
+    std::string readyFile;
     std::uint64_t requests = 0;  // 0: bounded by the duration only
     int ramp = 256;              // connections being set up at once
     double intervalMs = 0;       // pause between one connection's requests; 0: back to back

@@ -109,11 +109,13 @@ void LoadRunner::OpenWindow(Clock::time_point setupEnd) {
 }
 
 // Waits through the warm-up and the measured window, reading the server's CPU time at both
-// ends of the window.
+// ends of the window; the ready file tells another program (a system-call count) that the
+// window is open.
 void LoadRunner::Measure(RunResult& result) {
     const std::vector<int>& cpuPids = control_.options.cpuPids;
     WaitUntil([] { return false; }, control_.measureStart);
     const std::optional<double> cpuBefore = CpuSeconds(cpuPids);
+    WriteReadyFile(control_.options.readyFile);
     WaitUntil([&] { return control_.budgetSpent.load() || control_.running.load() == 0; },
               control_.deadline);
     const std::optional<double> cpuAfter = CpuSeconds(cpuPids);

@@ -12,15 +12,6 @@ double Micro(std::uint64_t nanoseconds) {
     return nanoseconds / 1000.0;
 }
 
-JsonLine Percentiles(const LatencyHistogram& latency) {
-    JsonLine line;
-    line.Add("p50", Micro(latency.Percentile(50)))
-        .Add("p99", Micro(latency.Percentile(99)))
-        .Add("p999", Micro(latency.Percentile(99.9)))
-        .Add("max", Micro(latency.Max()));
-    return line;
-}
-
 template <typename Number>
 void AddOptional(JsonLine& line, const char* key, const std::optional<Number>& value) {
     if (value)
@@ -55,6 +46,15 @@ std::string PercentileRow(const char* name, const LatencyHistogram& latency) {
 }
 
 }  // namespace
+
+JsonLine Percentiles(const LatencyHistogram& latency) {
+    JsonLine line;
+    line.Add("p50", Micro(latency.Percentile(50)))
+        .Add("p99", Micro(latency.Percentile(99)))
+        .Add("p999", Micro(latency.Percentile(99.9)))
+        .Add("max", Micro(latency.Max()));
+    return line;
+}
 
 Report::Report(const LoadOptions& options, const RunResult& result, std::string target)
     : options_(options), result_(result), target_(std::move(target)) {}

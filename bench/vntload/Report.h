@@ -3,10 +3,14 @@
 
 #include <string>
 
+#include "bench/vntload/JsonLine.h"
 #include "bench/vntload/LoadOptions.h"
 #include "bench/vntload/RunResult.h"
 
 namespace vntload {
+
+// A histogram's p50, p99, p99.9 and maximum in microseconds, as every report gives them.
+JsonLine Percentiles(const LatencyHistogram& latency);
 
 // Turns a run's figures into the machine-readable line and the table for people. Pure: no I/O.
 class Report {

@@ -3,6 +3,7 @@
 
 #include "bench/vntload/DownloadWorkload.h"
 #include "bench/vntload/HttpWorkload.h"
+#include "bench/vntload/IdleWorkload.h"
 #include "bench/vntload/LineWorkload.h"
 #include "bench/vntload/PollWorkload.h"
 #include "bench/vntload/RegisterWorkload.h"
@@ -14,6 +15,8 @@ std::unique_ptr<Workload> MakeWorkload(const LoadOptions& options) {
     switch (options.workload) {
         case WorkloadKind::Register:
             return std::make_unique<RegisterWorkload>(options);
+        case WorkloadKind::Idle:
+            return std::make_unique<IdleWorkload>();
         case WorkloadKind::Poll:
             return std::make_unique<PollWorkload>(options);
         case WorkloadKind::Download:
