@@ -4,6 +4,7 @@
 #include <sys/sendfile.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <asio/co_spawn.hpp>
 #include <asio/posix/stream_descriptor.hpp>
@@ -44,25 +45,42 @@ asio::posix::stream_descriptor SecondDescriptor(asio::io_context& lane, int sock
     }
 }
 
-// Writes the whole file into the socket behind `out` (non-blocking), waiting for room on the
-// descriptor's own executor. Owns the descriptor, so it closes with this coroutine wherever that
-// ends. `progressed` is called before each wait that follows sent data and at the end of a
-// download that had to wait: a file that goes out at once costs no call, a slow client's
-// download is seen to move.
-asio::awaitable<void> SendFileThrough(asio::posix::stream_descriptor out,
-                                      const FileForSending& file,
-                                      std::function<void()> progressed) {
-    off_t offset = 0;
-    off_t reported = 0;
-    while (offset < file.Length()) {
-        const ssize_t sent = ::sendfile(out.native_handle(), file.Descriptor(), &offset,
-                                        static_cast<size_t>(file.Length() - offset));
+// What goes out on the command loop before the rest of a file is handed to a transfer lane.
+// Copying this much into a socket costs about as much as the hand-off itself (the lane's
+// wake-up, a second descriptor and its registration, the loop's wake-up at the end), so a
+// phrase file this small that fits the socket's send buffer goes out at once without one; a
+// larger one starts towards its client while the lane wakes up. The command loop never copies
+// more than this per download, whatever the file's size or the client's pace. The phrase file
+// is read by every download, so its pages are in memory and the copy waits for no disk.
+constexpr off_t kSendOnLoop = 64 * 1024;
+
+// Copies the file from `offset` up to `end` into the non-blocking `socket`; false when the
+// socket's send buffer is full before that.
+bool SendFileUpTo(int socket, const FileForSending& file, off_t& offset, off_t end) {
+    while (offset < end) {
+        const ssize_t sent = ::sendfile(socket, file.Descriptor(), &offset,
+                                        static_cast<size_t>(end - offset));
         const int error = errno;
         if (sent > 0) continue;
         if (sent == 0)
             throw std::runtime_error("The phrase file became shorter while it was sent.");
         if (error == EINTR) continue;
-        if (error != EAGAIN) throw std::system_error(error, std::generic_category());
+        if (error == EAGAIN) return false;
+        throw std::system_error(error, std::generic_category());
+    }
+    return true;
+}
+
+// Writes the rest of the file, from `offset`, into the socket behind `out` (non-blocking),
+// waiting for room on the descriptor's own executor. Owns the descriptor, so it closes with this
+// coroutine wherever that ends. `progressed` is called before each wait that follows sent data
+// and at the end of a download that had to wait: a file that goes out at once costs no call, a
+// slow client's download is seen to move.
+asio::awaitable<void> SendFileThrough(asio::posix::stream_descriptor out,
+                                      const FileForSending& file, off_t offset,
+                                      std::function<void()> progressed) {
+    off_t reported = 0;
+    while (!SendFileUpTo(out.native_handle(), file, offset, file.Length())) {
         if (offset > reported) progressed();
         reported = offset;
         co_await out.async_wait(asio::posix::descriptor_base::wait_write, asio::use_awaitable);
@@ -279,12 +297,17 @@ asio::awaitable<void> TcpConnection::SendPhraseFile(std::string reply,
 }
 
 asio::awaitable<void> TcpConnection::SendContent(const FileForSending& file) {
-    // The copy runs on a transfer lane through a second descriptor of the same socket; this
+    off_t offset = 0;
+    const off_t onLoop = std::min<off_t>(file.Length(), kSendOnLoop);
+    if (SendFileUpTo(socket_.native_handle(), file, offset, onLoop) && onLoop == file.Length()) {
+        co_return;
+    }
+    // The rest runs on a transfer lane through a second descriptor of the same socket; this
     // coroutine waits for it and goes on here.
     asio::io_context& lane = lanes_.Next();
     co_await asio::co_spawn(lane,
                             SendFileThrough(SecondDescriptor(lane, socket_.native_handle()), file,
-                                            [this] { NoteTransfer(); }),
+                                            offset, [this] { NoteTransfer(); }),
                             asio::use_awaitable);
 }
 

@@ -2,10 +2,11 @@
 #pragma once
 // One workstation client's TCP connection: a coroutine on the connection's executor reads lines,
 // hands each to the command processor, writes what it returns and carries out the file
-// transfers on a transfer lane (downloads with sendfile(2) straight from the file, uploads
-// streamed into a temporary file, flushed and put in place with their backup there), so that the
-// command loop never waits for a disk. Nothing is held locked while it waits for the network or
-// the disk.
+// transfers: a download goes out with sendfile(2) straight from the file, a small one at once
+// from the command loop, the rest of a larger one from a transfer lane; an upload is streamed
+// into a temporary file, flushed and put in place with its backup on a lane, so that the command
+// loop never waits for a disk or a slow client. Nothing is held locked while it waits for the
+// network or the disk.
 // Command lines are read through a small buffer of the connection's own, so an idle connection
 // stays cheap; an upload reads through a large one for as long as it lasts. Failures end the
 // connection; they never reach the server.

@@ -2,8 +2,9 @@
 #pragma once
 // The threads that carry phrase file transfers. Copying a megabyte into a client's socket, or an
 // upload with its backup onto the disk and flushing it there, takes far longer than answering a
-// command line, so transfers run here, dealt out in turn, and the loop that serves every
-// connection's command lines is never held up by them. An upload waiting for the disk holds up
+// command line, so transfers run here, dealt out in turn (all but a download small enough to go
+// out at once), and the loop that serves every connection's command lines is never held up by
+// them. An upload waiting for the disk holds up
 // only the transfers dealt to the same lane.
 #include <asio/io_context.hpp>
 #include <atomic>
