@@ -58,8 +58,8 @@ constexpr off_t kSendOnLoop = 64 * 1024;
 // socket's send buffer is full before that.
 bool SendFileUpTo(int socket, const FileForSending& file, off_t& offset, off_t end) {
     while (offset < end) {
-        const ssize_t sent = ::sendfile(socket, file.Descriptor(), &offset,
-                                        static_cast<size_t>(end - offset));
+        const ssize_t sent =
+            ::sendfile(socket, file.Descriptor(), &offset, static_cast<size_t>(end - offset));
         const int error = errno;
         if (sent > 0) continue;
         if (sent == 0)
@@ -139,15 +139,53 @@ TcpConnection::TcpConnection(asio::ip::tcp::socket socket, std::string peerAddre
     socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
 }
 
-asio::awaitable<void> TcpConnection::Run() {
-    const auto self = shared_from_this();
-    std::string reason;
-    try {
-        co_await Write(processor_.OnConnect(session_));
-        co_await Serve();
-    } catch (const std::exception& failure) {
-        reason = EndReason(failure);
+void TcpConnection::Start() {
+    StartRound(true);
+}
+
+void TcpConnection::StartRound(bool greet) {
+    asio::co_spawn(socket_.get_executor(), AnswerLines(greet),
+                   [self = shared_from_this()](std::exception_ptr failure, bool goOn) {
+                       self->RoundEnded(failure, goOn);
+                   });
+}
+
+void TcpConnection::RoundEnded(std::exception_ptr failure, bool goOn) {
+    if (!failure && goOn) {
+        ReceiveLines();
+        return;
     }
+    std::string reason;
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& ending) {
+            reason = EndReason(ending);
+        }
+    }
+    asio::co_spawn(socket_.get_executor(), End(std::move(reason)),
+                   [self = shared_from_this()](std::exception_ptr) {});
+}
+
+void TcpConnection::ReceiveLines() {
+    // A plain handler, not a coroutine, waits here: between its commands a connection holds no
+    // coroutine frame, only this read.
+    socket_.async_receive_into(
+        kLargestCommandRead, [this](std::string_view bytes) { reader_.Append(bytes); },
+        [self = shared_from_this()](std::error_code error, size_t) {
+            if (!error) {
+                self->StartRound(false);
+            } else if (error == asio::error::eof) {
+                self->RoundEnded(
+                    std::make_exception_ptr(ConnectionEnd(tcp::kConnectionClosedGracefully)),
+                    false);
+            } else {
+                self->RoundEnded(std::make_exception_ptr(std::system_error(error)), false);
+            }
+        });
+}
+
+asio::awaitable<void> TcpConnection::End(std::string reason) {
     if (!reason.empty()) {
         processor_.Service().WriteLog(std::string(tcp::kLogServerMessage) + reason,
                                       LogKind::Traffic);
@@ -211,19 +249,17 @@ asio::awaitable<void> TcpConnection::RunDisconnectHook() {
     }
 }
 
-asio::awaitable<void> TcpConnection::Serve() {
-    while (true) {
-        std::string line;
-        const LineReader::Status status = reader_.Next(line);
-        if (status == LineReader::Status::TooLong) throw ConnectionEnd(tcp::kMaxLineLengthExceeded);
-        if (status == LineReader::Status::NeedMore) {
-            const std::optional<std::string_view> bytes =
-                co_await ReadSomeFrom(socket_, lineBuffer_);
-            if (!bytes) throw ConnectionEnd(tcp::kConnectionClosedGracefully);
-            reader_.Append(*bytes);
-            continue;
-        }
-        heardLine_ = true;
+bool TcpConnection::TakeLine(std::string& line) {
+    const LineReader::Status status = reader_.Next(line);
+    if (status == LineReader::Status::TooLong) throw ConnectionEnd(tcp::kMaxLineLengthExceeded);
+    if (status == LineReader::Status::NeedMore) return false;
+    heardLine_ = true;
+    return true;
+}
+
+asio::awaitable<bool> TcpConnection::AnswerLines(bool greet) {
+    if (greet) co_await Write(processor_.OnConnect(session_));
+    for (std::string line; TakeLine(line);) {
         CommandResult result = processor_.Execute(session_, line);
         if (result.registered) owner_.Registered(this);
         if (result.replyDelay.count() > 0) co_await HoldReply(result.replyDelay);
@@ -233,9 +269,10 @@ asio::awaitable<void> TcpConnection::Serve() {
             co_await Write(std::move(result.output));
         }
         if (result.followUp == FollowUp::ReceiveFile) co_await ReceiveUpload(result);
-        if (result.close) co_return;
+        if (result.close) co_return false;
         if (peerClosed_) throw ConnectionEnd(tcp::kConnectionClosedGracefully);
     }
+    co_return true;
 }
 
 asio::awaitable<void> TcpConnection::Write(std::string bytes, bool moreFollows) {

@@ -7,16 +7,16 @@
 // into a temporary file, flushed and put in place with its backup on a lane, so that the command
 // loop never waits for a disk or a slow client. Nothing is held locked while it waits for the
 // network or the disk.
-// Command lines are read through a small buffer of the connection's own, so an idle connection
-// stays cheap; an upload reads through a large one for as long as it lasts. Failures end the
-// connection; they never reach the server.
-#include <array>
+// Command lines are read through a buffer that exists only while they are read, so an idle
+// connection holds none; an upload reads through a large one for as long as it lasts. Failures end
+// the connection; they never reach the server.
 #include <asio/awaitable.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/posix/stream_descriptor.hpp>
 #include <asio/steady_timer.hpp>
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,9 +47,9 @@ class TcpConnection final : public ClientContext,
                   CommandProcessor& processor, ConnectionSet& owner, TransferLanes& lanes,
                   const UploadPaceLimit& uploadPace = {});
 
-    // Serves the connection until it ends, then runs the disconnect handling and leaves the
-    // set. Never throws.
-    asio::awaitable<void> Run();
+    // Serves the connection on its executor until it ends, then runs the disconnect handling
+    // and leaves the set. Never throws.
+    void Start();
     // Ends the connection without sending anything; safe from any thread, never blocks.
     void Disconnect() override;
     // For a connection whose coroutine was abandoned when the server was torn down: runs the
@@ -62,7 +62,17 @@ class TcpConnection final : public ClientContext,
     void CloseIfQuiet(uint32_t now, uint32_t limitMs);
 
   private:
-    asio::awaitable<void> Serve();
+    // A round answers the lines that arrived (after the greeting, on the first one); false when
+    // the connection is to close. Between rounds the connection waits in ReceiveLines.
+    void StartRound(bool greet);
+    asio::awaitable<bool> AnswerLines(bool greet);
+    // The next whole line; false when more bytes are needed. Throws when the line is too long.
+    bool TakeLine(std::string& line);
+    void ReceiveLines();
+    // Goes on with the next read, or ends the connection for the round's failure.
+    void RoundEnded(std::exception_ptr failure, bool goOn);
+    // `reason`, when not empty, is logged as what ended the connection.
+    asio::awaitable<void> End(std::string reason);
     // `moreFollows`: the bytes are sent with MSG_MORE, so that they leave together with what is
     // sent next instead of in a small segment of their own.
     asio::awaitable<void> Write(std::string bytes, bool moreFollows = false);
@@ -102,8 +112,6 @@ class TcpConnection final : public ClientContext,
     ClientSession session_;
     // On the executor, or on a lane while the executor's coroutine waits for its transfer.
     LineReader reader_;
-    // Commands are short: one read of this size takes in a whole command line.
-    std::array<char, 512> lineBuffer_;
     std::atomic<bool> hookDone_{false};
     std::atomic<bool> closedByServer_{false};  // set on the executor, read by transfers too
     bool peerClosed_ = false;                  // on the executor, or on a lane as reader_
