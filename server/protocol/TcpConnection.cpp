@@ -10,6 +10,7 @@
 #include <asio/posix/stream_descriptor.hpp>
 #include <asio/post.hpp>
 #include <asio/redirect_error.hpp>
+#include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
 #include <cerrno>
@@ -18,6 +19,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "adminsocket/FdIo.h"
 #include "server/protocol/CommandProcessor.h"
 #include "server/protocol/ConnectionSet.h"
 #include "server/protocol/FileForSending.h"
@@ -33,16 +35,19 @@ namespace {
 
 constexpr size_t kUploadChunk = 64 * 1024;
 
-// A descriptor of the same socket, waited on through the lane's own loop.
-asio::posix::stream_descriptor SecondDescriptor(asio::io_context& lane, int socket) {
-    const int second = ::dup(socket);
-    if (second < 0) throw std::system_error(errno, std::generic_category());
-    try {
-        return asio::posix::stream_descriptor(lane, second);
-    } catch (...) {
-        ::close(second);
-        throw;
-    }
+// A descriptor of the same socket for a transfer lane: ending the connection on the command loop
+// closes the socket's own descriptor, never one a lane is using.
+UniqueFd SecondDescriptor(int socket) {
+    UniqueFd second(::dup(socket));
+    if (second.Get() < 0) throw std::system_error(errno, std::generic_category());
+    return second;
+}
+
+// The descriptor, to be waited on through the lane's own loop.
+asio::posix::stream_descriptor Waitable(const asio::any_io_executor& lane, UniqueFd descriptor) {
+    asio::posix::stream_descriptor waitable(lane, descriptor.Get());
+    descriptor.Release();
+    return waitable;
 }
 
 // What goes out on the command loop before the rest of a file is handed to a transfer lane.
@@ -86,6 +91,15 @@ asio::awaitable<void> SendFileThrough(asio::posix::stream_descriptor out,
         co_await out.async_wait(asio::posix::descriptor_base::wait_write, asio::use_awaitable);
     }
     if (reported > 0) progressed();  // a slow download's end is its latest activity
+}
+
+// On a transfer lane: the rest of the file from `offset`. What fits goes out at once; only a
+// client that falls behind costs the registration of `channel` with the lane's loop.
+asio::awaitable<void> SendRestThrough(UniqueFd channel, const FileForSending& file, off_t offset,
+                                      std::function<void()> progressed) {
+    if (SendFileUpTo(channel.Get(), file, offset, file.Length())) co_return;
+    co_await SendFileThrough(Waitable(co_await asio::this_coro::executor, std::move(channel)), file,
+                             offset, std::move(progressed));
 }
 
 // Waits for data and reads it into `into`; the bytes read, or nothing at the end of the stream.
@@ -339,12 +353,10 @@ asio::awaitable<void> TcpConnection::SendContent(const FileForSending& file) {
     if (SendFileUpTo(socket_.native_handle(), file, offset, onLoop) && onLoop == file.Length()) {
         co_return;
     }
-    // The rest runs on a transfer lane through a second descriptor of the same socket; this
-    // coroutine waits for it and goes on here.
-    asio::io_context& lane = lanes_.Next();
-    co_await asio::co_spawn(lane,
-                            SendFileThrough(SecondDescriptor(lane, socket_.native_handle()), file,
-                                            offset, [this] { NoteTransfer(); }),
+    // The rest goes from a transfer lane; this coroutine waits for it and goes on here.
+    co_await asio::co_spawn(lanes_.Next(),
+                            SendRestThrough(SecondDescriptor(socket_.native_handle()), file, offset,
+                                            [this] { NoteTransfer(); }),
                             asio::use_awaitable);
 }
 
@@ -353,7 +365,9 @@ asio::awaitable<void> TcpConnection::ReceiveUpload(const CommandResult& upload) 
     // records the upload here, as a download's end is recorded.
     asio::io_context& lane = lanes_.Next();
     const UploadOutcome outcome = co_await asio::co_spawn(
-        lane, ReceiveOnLane(SecondDescriptor(lane, socket_.native_handle()), upload),
+        lane,
+        ReceiveOnLane(Waitable(lane.get_executor(), SecondDescriptor(socket_.native_handle())),
+                      upload),
         asio::use_awaitable);
     const std::string reply = processor_.FinishUpload(upload, outcome.failure, outcome.stored);
     if (!reply.empty() && socket_.is_open()) {
