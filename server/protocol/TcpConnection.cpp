@@ -139,7 +139,7 @@ TcpConnection::TcpConnection(asio::ip::tcp::socket socket, std::string peerAddre
       replyHold_(socket_.get_executor()),
       processor_(processor),
       owner_(owner),
-      lanes_(lanes),
+      lane_(lanes.Next()),
       uploadPace_(uploadPace),
       quietSince_(processor.Service().GetClock().TickCount()),
       lastTransfer_(quietSince_) {
@@ -354,7 +354,7 @@ asio::awaitable<void> TcpConnection::SendContent(const FileForSending& file) {
         co_return;
     }
     // The rest goes from a transfer lane; this coroutine waits for it and goes on here.
-    co_await asio::co_spawn(lanes_.Next(),
+    co_await asio::co_spawn(lane_,
                             SendRestThrough(SecondDescriptor(socket_.native_handle()), file, offset,
                                             [this] { NoteTransfer(); }),
                             asio::use_awaitable);
@@ -363,7 +363,7 @@ asio::awaitable<void> TcpConnection::SendContent(const FileForSending& file) {
 asio::awaitable<void> TcpConnection::ReceiveUpload(const CommandResult& upload) {
     // The payload, the flush and the backup run on a lane; this coroutine waits for them and
     // records the upload here, as a download's end is recorded.
-    asio::io_context& lane = lanes_.Next();
+    asio::io_context& lane = lane_;
     const UploadOutcome outcome = co_await asio::co_spawn(
         lane,
         ReceiveOnLane(Waitable(lane.get_executor(), SecondDescriptor(socket_.native_handle())),

@@ -11,6 +11,7 @@
 // connection holds none; an upload reads through a large one for as long as it lasts. Failures end
 // the connection; they never reach the server.
 #include <asio/awaitable.hpp>
+#include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/posix/stream_descriptor.hpp>
 #include <asio/steady_timer.hpp>
@@ -42,7 +43,7 @@ class TcpConnection final : public ClientContext,
   public:
     // The socket's executor must run on one thread at a time (a strand or a one-thread context).
     // `peerAddress` is the client's IP address as the log and the registry show it; an upload
-    // slower than `uploadPace` ends the connection.
+    // slower than `uploadPace` ends the connection. The connection is dealt one of `lanes`.
     TcpConnection(asio::ip::tcp::socket socket, std::string peerAddress,
                   CommandProcessor& processor, ConnectionSet& owner, TransferLanes& lanes,
                   const UploadPaceLimit& uploadPace = {});
@@ -107,7 +108,9 @@ class TcpConnection final : public ClientContext,
     asio::steady_timer replyHold_;  // on the executor
     CommandProcessor& processor_;
     ConnectionSet& owner_;
-    TransferLanes& lanes_;
+    // The lane that carries this connection's transfers: the same thread each time, still warm
+    // from the last one.
+    asio::io_context& lane_;
     const UploadPaceLimit uploadPace_;
     ClientSession session_;
     // On the executor, or on a lane while the executor's coroutine waits for its transfer.
