@@ -56,7 +56,8 @@ asio::posix::stream_descriptor Waitable(const asio::any_io_executor& lane, Uniqu
 // phrase file this small that fits the socket's send buffer goes out at once without one; a
 // larger one starts towards its client while the lane wakes up. The command loop never copies
 // more than this per download, whatever the file's size or the client's pace. The phrase file
-// is read by every download, so its pages are in memory and the copy waits for no disk.
+// is read by every download, so its pages are normally in memory; when they were dropped, the
+// loop waits for one read of this much from the disk.
 constexpr off_t kSendOnLoop = 64 * 1024;
 
 // Copies the file from `offset` up to `end` into the non-blocking `socket`; false when the

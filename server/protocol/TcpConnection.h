@@ -5,11 +5,11 @@
 // transfers: a download goes out with sendfile(2) straight from the file, a small one at once
 // from the command loop, the rest of a larger one from a transfer lane; an upload is streamed
 // into a temporary file, flushed and put in place with its backup on a lane, so that the command
-// loop never waits for a disk or a slow client. Nothing is held locked while it waits for the
-// network or the disk.
-// Command lines are read through a buffer that exists only while they are read, so an idle
-// connection holds none; an upload reads through a large one for as long as it lasts. Failures end
-// the connection; they never reach the server.
+// loop never waits for a slow client, nor for the disk beyond the read of a download's start.
+// Nothing is held locked while it waits for the network or the disk. Command lines are read through
+// a buffer that exists only while they are read, so an idle connection holds none; an upload reads
+// through a large one for as long as it lasts. Failures end the connection; they never reach the
+// server.
 #include <asio/awaitable.hpp>
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
