@@ -183,13 +183,12 @@ bool AsioCommandServer::Recover(const std::error_code& error, Tcp::acceptor& acc
 }
 
 void AsioCommandServer::Serve(Tcp::socket socket) {
-    const auto executor = socket.get_executor();
     std::string address = PeerAddress(socket);
     auto connection = std::make_shared<TcpConnection>(std::move(socket), address, processor_,
                                                       connections_, *lanes_, limits_.uploadPace);
     switch (connections_.Add(connection, address)) {
         case ConnectionSet::Admission::Served:
-            asio::co_spawn(executor, connection->Run(), asio::detached);
+            connection->Start();
             return;
         case ConnectionSet::Admission::Crowded:
             crowdedAddressLog_.Count();

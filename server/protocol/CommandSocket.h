@@ -13,9 +13,10 @@
 // reset raises. A reset that came with the bytes read is met by sending the answer.
 //
 // The read is an operation of Asio's own epoll reactor, built from its internal interfaces as
-// they are in the 1.22 releases; with other releases, or another reactor, the socket's ordinary
-// read serves.
+// they are in the 1.22 releases; with other releases, or another reactor, a read that tries the
+// socket first and waits for readiness when it is empty serves.
 
+#include <asio/compose.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/version.hpp>
 
@@ -41,33 +42,41 @@
 #include "server/protocol/LineReceive.h"
 #endif
 
+#include <array>
 #include <cstddef>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
 namespace vnt {
+
+// Commands are short: one read of this size takes in a whole command line.
+constexpr size_t kLargestCommandRead = 512;
 
 #if VANTOR_READ_ONCE_PER_EDGE
 
 namespace detail {
 
 // One read of a command connection; reports a read that emptied the socket as exhausted.
-template <typename Handler, typename IoExecutor>
+template <typename Handler, typename IoExecutor, typename Sink>
 class ReadAvailableOp : public asio::detail::reactor_op {
   public:
     ASIO_DEFINE_HANDLER_PTR(ReadAvailableOp);
 
-    ReadAvailableOp(asio::detail::socket_type socket, std::span<char> buffer, Handler& handler,
+    ReadAvailableOp(asio::detail::socket_type socket, size_t most, Sink& sink, Handler& handler,
                     const IoExecutor& ioExecutor)
         : reactor_op(std::error_code(), &ReadAvailableOp::Perform, &ReadAvailableOp::Complete),
           socket_(socket),
-          buffer_(buffer),
+          most_(most),
+          sink_(std::move(sink)),
           handler_(std::move(handler)),
           work_(handler_, ioExecutor) {}
 
     static status Perform(reactor_op* base) {
         auto* self = static_cast<ReadAvailableOp*>(base);
-        const LineReceive read = ReceiveLines(self->socket_, self->buffer_);
+        std::array<char, kLargestCommandRead> buffer;
+        const LineReceive read = ReceiveLines(self->socket_, std::span(buffer.data(), self->most_));
+        if (read.count > 0) self->sink_(std::string_view(buffer.data(), read.count));
         if (read.wouldBlock) return not_done;
         self->ec_ = read.error;
         self->bytes_transferred_ = read.count;
@@ -93,7 +102,8 @@ class ReadAvailableOp : public asio::detail::reactor_op {
 
   private:
     asio::detail::socket_type socket_;
-    std::span<char> buffer_;
+    size_t most_;
+    Sink sink_;
     Handler handler_;
     asio::detail::handler_work<Handler, IoExecutor> work_;
 };
@@ -111,29 +121,48 @@ class CommandSocket : public asio::ip::tcp::socket {
 #endif
     }
 
+    // Reads at most `most` (1 to kLargestCommandRead) of the bytes the socket holds, waiting for
+    // data when it holds none, and hands them to `sink(std::string_view)`; completes with their
+    // count, or with asio::error::eof at the end of the stream. The bytes pass through a buffer
+    // that exists only while they are read, so a connection waiting for its next line holds
+    // none. Closing the socket ends a waiting read; a cancellation slot of the handler is not
+    // connected to it.
+    template <typename Sink, typename Token>
+    auto async_receive_into(size_t most, Sink sink, Token&& token) {
 #if VANTOR_READ_ONCE_PER_EDGE
-    // Reads what the socket holds into `buffer` (not empty), waiting for data when it holds
-    // none; completes with the bytes read, or with asio::error::eof at the end of the stream.
-    // Hides the socket's ordinary read, which it replaces. Closing the socket ends a waiting
-    // read; a cancellation slot of the handler is not connected to it.
-    template <typename Token>
-    auto async_read_some(asio::mutable_buffer buffer, Token&& token) {
         return asio::async_initiate<Token, void(std::error_code, std::size_t)>(
-            [this, buffer](auto handler) {
-                StartRead({static_cast<char*>(buffer.data()), buffer.size()}, handler);
+            [this, most, sink = std::move(sink)](auto handler) mutable {
+                StartRead(most, sink, handler);
             },
             token);
+#else
+        // Tried first, then waited for: a wait would not see data that came before it.
+        return asio::async_compose<Token, void(std::error_code, std::size_t)>(
+            [this, most, sink = std::move(sink)](auto& self, std::error_code error = {}) mutable {
+                std::array<char, kLargestCommandRead> buffer;
+                const size_t count =
+                    error ? 0 : read_some(asio::buffer(buffer.data(), most), error);
+                if (error == asio::error::would_block || error == asio::error::try_again) {
+                    async_wait(wait_read, std::move(self));
+                    return;
+                }
+                if (count > 0) sink(std::string_view(buffer.data(), count));
+                self.complete(error, count);
+            },
+            token, *this);
+#endif
     }
 
+#if VANTOR_READ_ONCE_PER_EDGE
   private:
-    template <typename Handler>
-    void StartRead(std::span<char> buffer, Handler& handler) {
-        using Op = detail::ReadAvailableOp<Handler, executor_type>;
+    template <typename Sink, typename Handler>
+    void StartRead(size_t most, Sink& sink, Handler& handler) {
+        using Op = detail::ReadAvailableOp<Handler, executor_type, Sink>;
         auto& socket = impl_.get_implementation();
         const bool continuation = asio_handler_cont_helpers::is_continuation(handler);
         typename Op::ptr p = {asio::detail::addressof(handler), Op::ptr::allocate(handler),
                               nullptr};
-        p.p = new (p.v) Op(socket.socket_, buffer, handler, get_executor());
+        p.p = new (p.v) Op(socket.socket_, most, sink, handler, get_executor());
         if ((socket.state_ & asio::detail::socket_ops::non_blocking) ||
             asio::detail::socket_ops::set_internal_non_blocking(socket.socket_, socket.state_, true,
                                                                 p.p->ec_)) {

@@ -7,13 +7,6 @@
 
 namespace vnt {
 
-namespace {
-
-// An idle connection keeps no large buffer.
-constexpr size_t kIdleCapacity = 1024;
-
-}  // namespace
-
 void LineReader::Append(std::string_view bytes) {
     Compact();
     buffer_.append(bytes);
@@ -46,7 +39,8 @@ void LineReader::Compact() {
     if (start_ == 0) return;
     buffer_.erase(0, start_);
     start_ = 0;
-    if (buffer_.empty() && buffer_.capacity() > kIdleCapacity) std::string().swap(buffer_);
+    // A connection waiting for its next line keeps no buffer.
+    if (buffer_.empty()) std::string().swap(buffer_);
 }
 
 }  // namespace vnt

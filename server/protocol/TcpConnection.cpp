@@ -4,11 +4,13 @@
 #include <sys/sendfile.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <asio/co_spawn.hpp>
 #include <asio/posix/stream_descriptor.hpp>
 #include <asio/post.hpp>
 #include <asio/redirect_error.hpp>
+#include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
 #include <cerrno>
@@ -17,6 +19,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "adminsocket/FdIo.h"
 #include "server/protocol/CommandProcessor.h"
 #include "server/protocol/ConnectionSet.h"
 #include "server/protocol/FileForSending.h"
@@ -32,42 +35,72 @@ namespace {
 
 constexpr size_t kUploadChunk = 64 * 1024;
 
-// A descriptor of the same socket, waited on through the lane's own loop.
-asio::posix::stream_descriptor SecondDescriptor(asio::io_context& lane, int socket) {
-    const int second = ::dup(socket);
-    if (second < 0) throw std::system_error(errno, std::generic_category());
-    try {
-        return asio::posix::stream_descriptor(lane, second);
-    } catch (...) {
-        ::close(second);
-        throw;
-    }
+// A descriptor of the same socket for a transfer lane: ending the connection on the command loop
+// closes the socket's own descriptor, never one a lane is using.
+UniqueFd SecondDescriptor(int socket) {
+    UniqueFd second(::dup(socket));
+    if (second.Get() < 0) throw std::system_error(errno, std::generic_category());
+    return second;
 }
 
-// Writes the whole file into the socket behind `out` (non-blocking), waiting for room on the
-// descriptor's own executor. Owns the descriptor, so it closes with this coroutine wherever that
-// ends. `progressed` is called before each wait that follows sent data and at the end of a
-// download that had to wait: a file that goes out at once costs no call, a slow client's
-// download is seen to move.
-asio::awaitable<void> SendFileThrough(asio::posix::stream_descriptor out,
-                                      const FileForSending& file,
-                                      std::function<void()> progressed) {
-    off_t offset = 0;
-    off_t reported = 0;
-    while (offset < file.Length()) {
-        const ssize_t sent = ::sendfile(out.native_handle(), file.Descriptor(), &offset,
-                                        static_cast<size_t>(file.Length() - offset));
+// The descriptor, to be waited on through the lane's own loop.
+asio::posix::stream_descriptor Waitable(const asio::any_io_executor& lane, UniqueFd descriptor) {
+    asio::posix::stream_descriptor waitable(lane, descriptor.Get());
+    descriptor.Release();
+    return waitable;
+}
+
+// What goes out on the command loop before the rest of a file is handed to a transfer lane.
+// Copying this much into a socket costs about as much as the hand-off itself (the lane's
+// wake-up, a second descriptor and its registration, the loop's wake-up at the end), so a
+// phrase file this small that fits the socket's send buffer goes out at once without one; a
+// larger one starts towards its client while the lane wakes up. The command loop never copies
+// more than this per download, whatever the file's size or the client's pace. The phrase file
+// is read by every download, so its pages are normally in memory; when they were dropped, the
+// loop waits for one read of this much from the disk.
+constexpr off_t kSendOnLoop = 64 * 1024;
+
+// Copies the file from `offset` up to `end` into the non-blocking `socket`; false when the
+// socket's send buffer is full before that.
+bool SendFileUpTo(int socket, const FileForSending& file, off_t& offset, off_t end) {
+    while (offset < end) {
+        const ssize_t sent =
+            ::sendfile(socket, file.Descriptor(), &offset, static_cast<size_t>(end - offset));
         const int error = errno;
         if (sent > 0) continue;
         if (sent == 0)
             throw std::runtime_error("The phrase file became shorter while it was sent.");
         if (error == EINTR) continue;
-        if (error != EAGAIN) throw std::system_error(error, std::generic_category());
+        if (error == EAGAIN) return false;
+        throw std::system_error(error, std::generic_category());
+    }
+    return true;
+}
+
+// Writes the rest of the file, from `offset`, into the socket behind `out` (non-blocking),
+// waiting for room on the descriptor's own executor. Owns the descriptor, so it closes with this
+// coroutine wherever that ends. `progressed` is called before each wait that follows sent data
+// and at the end of a download that had to wait: a file that goes out at once costs no call, a
+// slow client's download is seen to move.
+asio::awaitable<void> SendFileThrough(asio::posix::stream_descriptor out,
+                                      const FileForSending& file, off_t offset,
+                                      std::function<void()> progressed) {
+    off_t reported = 0;
+    while (!SendFileUpTo(out.native_handle(), file, offset, file.Length())) {
         if (offset > reported) progressed();
         reported = offset;
         co_await out.async_wait(asio::posix::descriptor_base::wait_write, asio::use_awaitable);
     }
     if (reported > 0) progressed();  // a slow download's end is its latest activity
+}
+
+// On a transfer lane: the rest of the file from `offset`. What fits goes out at once; only a
+// client that falls behind costs the registration of `channel` with the lane's loop.
+asio::awaitable<void> SendRestThrough(UniqueFd channel, const FileForSending& file, off_t offset,
+                                      std::function<void()> progressed) {
+    if (SendFileUpTo(channel.Get(), file, offset, file.Length())) co_return;
+    co_await SendFileThrough(Waitable(co_await asio::this_coro::executor, std::move(channel)), file,
+                             offset, std::move(progressed));
 }
 
 // Waits for data and reads it into `into`; the bytes read, or nothing at the end of the stream.
@@ -107,7 +140,7 @@ TcpConnection::TcpConnection(asio::ip::tcp::socket socket, std::string peerAddre
       replyHold_(socket_.get_executor()),
       processor_(processor),
       owner_(owner),
-      lanes_(lanes),
+      lane_(lanes.Next()),
       uploadPace_(uploadPace),
       quietSince_(processor.Service().GetClock().TickCount()),
       lastTransfer_(quietSince_) {
@@ -121,15 +154,53 @@ TcpConnection::TcpConnection(asio::ip::tcp::socket socket, std::string peerAddre
     socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
 }
 
-asio::awaitable<void> TcpConnection::Run() {
-    const auto self = shared_from_this();
-    std::string reason;
-    try {
-        co_await Write(processor_.OnConnect(session_));
-        co_await Serve();
-    } catch (const std::exception& failure) {
-        reason = EndReason(failure);
+void TcpConnection::Start() {
+    StartRound(true);
+}
+
+void TcpConnection::StartRound(bool greet) {
+    asio::co_spawn(socket_.get_executor(), AnswerLines(greet),
+                   [self = shared_from_this()](std::exception_ptr failure, bool goOn) {
+                       self->RoundEnded(failure, goOn);
+                   });
+}
+
+void TcpConnection::RoundEnded(std::exception_ptr failure, bool goOn) {
+    if (!failure && goOn) {
+        ReceiveLines();
+        return;
     }
+    std::string reason;
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& ending) {
+            reason = EndReason(ending);
+        }
+    }
+    asio::co_spawn(socket_.get_executor(), End(std::move(reason)),
+                   [self = shared_from_this()](std::exception_ptr) {});
+}
+
+void TcpConnection::ReceiveLines() {
+    // A plain handler, not a coroutine, waits here: between its commands a connection holds no
+    // coroutine frame, only this read.
+    socket_.async_receive_into(
+        kLargestCommandRead, [this](std::string_view bytes) { reader_.Append(bytes); },
+        [self = shared_from_this()](std::error_code error, size_t) {
+            if (!error) {
+                self->StartRound(false);
+            } else if (error == asio::error::eof) {
+                self->RoundEnded(
+                    std::make_exception_ptr(ConnectionEnd(tcp::kConnectionClosedGracefully)),
+                    false);
+            } else {
+                self->RoundEnded(std::make_exception_ptr(std::system_error(error)), false);
+            }
+        });
+}
+
+asio::awaitable<void> TcpConnection::End(std::string reason) {
     if (!reason.empty()) {
         processor_.Service().WriteLog(std::string(tcp::kLogServerMessage) + reason,
                                       LogKind::Traffic);
@@ -193,19 +264,17 @@ asio::awaitable<void> TcpConnection::RunDisconnectHook() {
     }
 }
 
-asio::awaitable<void> TcpConnection::Serve() {
-    while (true) {
-        std::string line;
-        const LineReader::Status status = reader_.Next(line);
-        if (status == LineReader::Status::TooLong) throw ConnectionEnd(tcp::kMaxLineLengthExceeded);
-        if (status == LineReader::Status::NeedMore) {
-            const std::optional<std::string_view> bytes =
-                co_await ReadSomeFrom(socket_, lineBuffer_);
-            if (!bytes) throw ConnectionEnd(tcp::kConnectionClosedGracefully);
-            reader_.Append(*bytes);
-            continue;
-        }
-        heardLine_ = true;
+bool TcpConnection::TakeLine(std::string& line) {
+    const LineReader::Status status = reader_.Next(line);
+    if (status == LineReader::Status::TooLong) throw ConnectionEnd(tcp::kMaxLineLengthExceeded);
+    if (status == LineReader::Status::NeedMore) return false;
+    heardLine_ = true;
+    return true;
+}
+
+asio::awaitable<bool> TcpConnection::AnswerLines(bool greet) {
+    if (greet) co_await Write(processor_.OnConnect(session_));
+    for (std::string line; TakeLine(line);) {
         CommandResult result = processor_.Execute(session_, line);
         if (result.registered) owner_.Registered(this);
         if (result.replyDelay.count() > 0) co_await HoldReply(result.replyDelay);
@@ -215,9 +284,10 @@ asio::awaitable<void> TcpConnection::Serve() {
             co_await Write(std::move(result.output));
         }
         if (result.followUp == FollowUp::ReceiveFile) co_await ReceiveUpload(result);
-        if (result.close) co_return;
+        if (result.close) co_return false;
         if (peerClosed_) throw ConnectionEnd(tcp::kConnectionClosedGracefully);
     }
+    co_return true;
 }
 
 asio::awaitable<void> TcpConnection::Write(std::string bytes, bool moreFollows) {
@@ -279,11 +349,14 @@ asio::awaitable<void> TcpConnection::SendPhraseFile(std::string reply,
 }
 
 asio::awaitable<void> TcpConnection::SendContent(const FileForSending& file) {
-    // The copy runs on a transfer lane through a second descriptor of the same socket; this
-    // coroutine waits for it and goes on here.
-    asio::io_context& lane = lanes_.Next();
-    co_await asio::co_spawn(lane,
-                            SendFileThrough(SecondDescriptor(lane, socket_.native_handle()), file,
+    off_t offset = 0;
+    const off_t onLoop = std::min<off_t>(file.Length(), kSendOnLoop);
+    if (SendFileUpTo(socket_.native_handle(), file, offset, onLoop) && onLoop == file.Length()) {
+        co_return;
+    }
+    // The rest goes from a transfer lane; this coroutine waits for it and goes on here.
+    co_await asio::co_spawn(lane_,
+                            SendRestThrough(SecondDescriptor(socket_.native_handle()), file, offset,
                                             [this] { NoteTransfer(); }),
                             asio::use_awaitable);
 }
@@ -291,9 +364,11 @@ asio::awaitable<void> TcpConnection::SendContent(const FileForSending& file) {
 asio::awaitable<void> TcpConnection::ReceiveUpload(const CommandResult& upload) {
     // The payload, the flush and the backup run on a lane; this coroutine waits for them and
     // records the upload here, as a download's end is recorded.
-    asio::io_context& lane = lanes_.Next();
+    asio::io_context& lane = lane_;
     const UploadOutcome outcome = co_await asio::co_spawn(
-        lane, ReceiveOnLane(SecondDescriptor(lane, socket_.native_handle()), upload),
+        lane,
+        ReceiveOnLane(Waitable(lane.get_executor(), SecondDescriptor(socket_.native_handle())),
+                      upload),
         asio::use_awaitable);
     const std::string reply = processor_.FinishUpload(upload, outcome.failure, outcome.stored);
     if (!reply.empty() && socket_.is_open()) {

@@ -2,20 +2,22 @@
 #pragma once
 // One workstation client's TCP connection: a coroutine on the connection's executor reads lines,
 // hands each to the command processor, writes what it returns and carries out the file
-// transfers on a transfer lane (downloads with sendfile(2) straight from the file, uploads
-// streamed into a temporary file, flushed and put in place with their backup there), so that the
-// command loop never waits for a disk. Nothing is held locked while it waits for the network or
-// the disk.
-// Command lines are read through a small buffer of the connection's own, so an idle connection
-// stays cheap; an upload reads through a large one for as long as it lasts. Failures end the
-// connection; they never reach the server.
-#include <array>
+// transfers: a download goes out with sendfile(2) straight from the file, a small one at once
+// from the command loop, the rest of a larger one from a transfer lane; an upload is streamed
+// into a temporary file, flushed and put in place with its backup on a lane, so that the command
+// loop never waits for a slow client, nor for the disk beyond the read of a download's start.
+// Nothing is held locked while it waits for the network or the disk. Command lines are read through
+// a buffer that exists only while they are read, so an idle connection holds none; an upload reads
+// through a large one for as long as it lasts. Failures end the connection; they never reach the
+// server.
 #include <asio/awaitable.hpp>
+#include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/posix/stream_descriptor.hpp>
 #include <asio/steady_timer.hpp>
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -41,14 +43,14 @@ class TcpConnection final : public ClientContext,
   public:
     // The socket's executor must run on one thread at a time (a strand or a one-thread context).
     // `peerAddress` is the client's IP address as the log and the registry show it; an upload
-    // slower than `uploadPace` ends the connection.
+    // slower than `uploadPace` ends the connection. The connection is dealt one of `lanes`.
     TcpConnection(asio::ip::tcp::socket socket, std::string peerAddress,
                   CommandProcessor& processor, ConnectionSet& owner, TransferLanes& lanes,
                   const UploadPaceLimit& uploadPace = {});
 
-    // Serves the connection until it ends, then runs the disconnect handling and leaves the
-    // set. Never throws.
-    asio::awaitable<void> Run();
+    // Serves the connection on its executor until it ends, then runs the disconnect handling
+    // and leaves the set. Never throws.
+    void Start();
     // Ends the connection without sending anything; safe from any thread, never blocks.
     void Disconnect() override;
     // For a connection whose coroutine was abandoned when the server was torn down: runs the
@@ -61,7 +63,17 @@ class TcpConnection final : public ClientContext,
     void CloseIfQuiet(uint32_t now, uint32_t limitMs);
 
   private:
-    asio::awaitable<void> Serve();
+    // A round answers the lines that arrived (after the greeting, on the first one); false when
+    // the connection is to close. Between rounds the connection waits in ReceiveLines.
+    void StartRound(bool greet);
+    asio::awaitable<bool> AnswerLines(bool greet);
+    // The next whole line; false when more bytes are needed. Throws when the line is too long.
+    bool TakeLine(std::string& line);
+    void ReceiveLines();
+    // Goes on with the next read, or ends the connection for the round's failure.
+    void RoundEnded(std::exception_ptr failure, bool goOn);
+    // `reason`, when not empty, is logged as what ended the connection.
+    asio::awaitable<void> End(std::string reason);
     // `moreFollows`: the bytes are sent with MSG_MORE, so that they leave together with what is
     // sent next instead of in a small segment of their own.
     asio::awaitable<void> Write(std::string bytes, bool moreFollows = false);
@@ -96,13 +108,13 @@ class TcpConnection final : public ClientContext,
     asio::steady_timer replyHold_;  // on the executor
     CommandProcessor& processor_;
     ConnectionSet& owner_;
-    TransferLanes& lanes_;
+    // The lane that carries this connection's transfers: the same thread each time, still warm
+    // from the last one.
+    asio::io_context& lane_;
     const UploadPaceLimit uploadPace_;
     ClientSession session_;
     // On the executor, or on a lane while the executor's coroutine waits for its transfer.
     LineReader reader_;
-    // Commands are short: one read of this size takes in a whole command line.
-    std::array<char, 512> lineBuffer_;
     std::atomic<bool> hookDone_{false};
     std::atomic<bool> closedByServer_{false};  // set on the executor, read by transfers too
     bool peerClosed_ = false;                  // on the executor, or on a lane as reader_

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <shared_mutex>
 #include <thread>
 
@@ -239,6 +240,43 @@ TEST_F(AsioCommandServerTest, EndingAConnectionEndsADownloadThatStalled) {
     server->Stop();
     EXPECT_LT(std::chrono::steady_clock::now() - stopping, AsioCommandServer::kStopWait);
     EXPECT_TRUE(WaitUntilDisconnected("WG\\PC\\second"));
+}
+
+// Every size of file arrives whole, on either side of what the command loop sends by itself,
+// also when requests come faster than the client reads, so that the socket's send buffer is
+// full before a file is out; each download's log lines keep their order.
+TEST_F(AsioCommandServerTest, DownloadsArriveWholeAndLogInOrderWhateverTheirSize) {
+    StartService();
+    AsioCommandServer server(*service_, 0);
+    client::WorkstationClient workstation("127.0.0.1", server.Port(), 5s);
+    ASSERT_EQ(workstation.Register({"8.1.0", "PC", "WG", "sizes"}).code, 232);
+    constexpr int kPipelined = 24;
+    const std::string sending = "TCP OUT -> sending file (127.0.0.1)";
+    const std::string sent = "TCP OUT -> file sent (127.0.0.1)";
+    size_t downloads = 0;
+    for (const size_t size : {size_t{0}, size_t{1}, size_t{65535}, size_t{65536}, size_t{65537},
+                              size_t{300 * 1024}, size_t{1024 * 1024 + 3}}) {
+        SCOPED_TRACE(size);
+        const std::string content = RandomBytes(size, static_cast<unsigned>(size));
+        MakePhraseFile(content);
+        std::string requests;
+        for (int i = 0; i < kPipelined; ++i) requests += "GETFILE RELOAD\r\n";
+        workstation.Connection().SendRaw(requests);
+        for (int i = 0; i < kPipelined; ++i) {
+            ASSERT_EQ(workstation.Connection().ReadReply().code, 200);
+            ASSERT_TRUE(workstation.Connection().ReadPayload() == content) << "download " << i;
+        }
+        // Lines are answered in turn: the last download was logged before this answer.
+        ASSERT_EQ(workstation.FileStat().code, 210);
+        downloads += kPipelined;
+        const std::vector<std::string> log = LogMessages();
+        std::vector<std::string> transfers;
+        std::copy_if(log.begin(), log.end(), std::back_inserter(transfers),
+                     [&](const std::string& line) { return line == sending || line == sent; });
+        ASSERT_EQ(transfers.size(), 2 * downloads);
+        for (size_t i = 0; i < transfers.size(); ++i)
+            EXPECT_EQ(transfers[i], i % 2 == 0 ? sending : sent) << "line " << i;
+    }
 }
 
 // The upload's disk work runs off the command loop: while its backup, made once the whole file

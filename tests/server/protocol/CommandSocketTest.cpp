@@ -32,14 +32,17 @@ class Connection {
         socket_->non_blocking(true);
     }
 
-    // Starts a read of at most `size` bytes (up to 64).
+    // Starts a read of at most `size` bytes (up to kLargestCommandRead).
     void StartRead(size_t size) {
         result_.reset();
-        socket_->async_read_some(asio::buffer(buffer_, size),
-                                 [this, size](std::error_code error, size_t count) {
-                                     EXPECT_LE(count, size);
-                                     result_ = ReadResult{error, std::string(buffer_, count)};
-                                 });
+        received_.clear();
+        socket_->async_receive_into(
+            size, [this](std::string_view bytes) { received_.append(bytes); },
+            [this, size](std::error_code error, size_t count) {
+                EXPECT_LE(count, size);
+                EXPECT_EQ(count, received_.size());
+                result_ = ReadResult{error, received_};
+            });
     }
 
     // Runs the loop until the read started last completes; nothing when it does not within a
@@ -77,7 +80,7 @@ class Connection {
     asio::io_context context_;
     asio::ip::tcp::socket peer_{context_};
     std::optional<CommandSocket> socket_;
-    char buffer_[64] = {};
+    std::string received_;
     std::optional<ReadResult> result_;
 };
 
