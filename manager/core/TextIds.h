@@ -117,6 +117,11 @@ constexpr int ManagerBusy = 691;
 constexpr int NotAllowedHeading = 692;
 constexpr int NotInAdminGroup = 693;  // arguments: user, group, group, user
 constexpr int NoHandshake = 694;
+// The local admin socket may be another user's; argument: why it is refused (naming the socket
+// and the owner of its folder or of the program listening there) in parentheses on a line of
+// its own, or nothing.
+constexpr int NotTrustedHeading = 710;
+constexpr int SocketNotTrusted = 711;
 // The debug trace's file cannot be written; arguments: the file, the reason.
 constexpr int TraceNotWritten = 695;
 // Damaged client lists: the notice above the pages, its button, the question it asks and the
