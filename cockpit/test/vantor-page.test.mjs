@@ -163,6 +163,7 @@ test("a socket in a folder every user may write to is not trusted, and the page 
             // Neither a group to join nor a retry that would end the same way.
             assert.equal(await page.frame.locator("#problem-command").count(), 0);
             assert.equal(await page.frame.locator("#retry").count(), 0);
+            if (screenshots) await page.screenshot(join(screenshots, `cockpit-not-trusted-${locale.slice(0, 2)}.png`));
         } finally {
             await page.close();
         }
