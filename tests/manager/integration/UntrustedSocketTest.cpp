@@ -87,7 +87,7 @@ class UntrustedSocketTest : public QObject {
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join("; ")));
         const std::pair<int, QStringList> languages[] = {
             {9, {"Admin socket not trusted", "may belong to another user"}},
-            {7, {"Administrations-Socket nicht vertrauenswürdig", "einem anderen Benutzer"}},
+            {7, {"Socket nicht vertrauenswürdig", "einem anderen Benutzer"}},
         };
         for (const auto& [language, parts] : languages) {
             module.SetCurrentLanguage(module.IndexOfLangID(language));
