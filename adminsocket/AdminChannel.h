@@ -15,7 +15,7 @@ class AdminChannel {
   public:
     virtual ~AdminChannel() = default;
     // Connects and returns the server's handshake text. Fails with NoServer, NotAllowed (also
-    // when the server closes before its handshake), TimedOut or ConnectionLost.
+    // when the server closes before its handshake), NotTrusted, TimedOut or ConnectionLost.
     virtual std::string Connect(std::chrono::milliseconds timeout) = 0;
     // Writes one manager-to-server message in its wire form.
     virtual void Write(std::string_view message) = 0;

@@ -7,12 +7,14 @@
 namespace vnt {
 namespace {
 
-constexpr std::array<std::pair<AdminFailure, int>, 8> kExitCodes{{
+// Each code's first row is the failure it stands for.
+constexpr std::array<std::pair<AdminFailure, int>, 9> kExitCodes{{
     {AdminFailure::CommandFailed, 1},
     {AdminFailure::Usage, 2},
     {AdminFailure::NoServer, 3},
     {AdminFailure::Busy, 4},
     {AdminFailure::NotAllowed, 5},
+    {AdminFailure::NotTrusted, 5},
     {AdminFailure::TimedOut, 6},
     {AdminFailure::ConnectionLost, 7},
     {AdminFailure::NotInstalled, 8},
@@ -27,8 +29,8 @@ int ExitCodeOf(AdminFailure failure) {
 }
 
 bool RetryCanHelp(AdminFailure failure) {
-    return failure != AdminFailure::NotAllowed && failure != AdminFailure::NotInstalled &&
-           failure != AdminFailure::Usage;
+    return failure != AdminFailure::NotAllowed && failure != AdminFailure::NotTrusted &&
+           failure != AdminFailure::NotInstalled && failure != AdminFailure::Usage;
 }
 
 std::optional<AdminFailure> FailureOfExitCode(int code) {

@@ -15,6 +15,7 @@ enum class AdminFailure {
     NoServer,        // nothing listens at the socket (or the host cannot be reached)
     Busy,            // another manager is connected
     NotAllowed,      // the user may not administer this server
+    NotTrusted,      // the admin socket may be another user's (its folder, or who listens there)
     TimedOut,        // the expected reply did not arrive in time
     ConnectionLost,  // the connection ended or carried something that is not a frame
     NotInstalled,    // the host was reached, but vntserver is not installed there
@@ -22,9 +23,11 @@ enum class AdminFailure {
 
 int ExitCodeOf(AdminFailure failure);
 // Whether trying again later can end differently: not after a refusal (login, host key, admin
-// group), a missing program or a wrong value, which only the administrator can put right.
+// group, an admin socket that is not trusted), a missing program or a wrong value, which only
+// the administrator can put right.
 bool RetryCanHelp(AdminFailure failure);
-// The failure a tool's exit code stands for; nothing for 0 and unknown codes.
+// The failure a tool's exit code stands for; nothing for 0 and unknown codes. NotTrusted shares
+// its code with NotAllowed, which the code stands for.
 std::optional<AdminFailure> FailureOfExitCode(int code);
 
 class AdminError : public std::runtime_error {

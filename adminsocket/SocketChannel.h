@@ -29,9 +29,9 @@ class SocketChannel final : public AdminChannel {
 
 // Connects a SOCK_SEQPACKET socket to path, once its folder and the program listening there are
 // found trustworthy (SocketTrust). Throws AdminError: NoServer when nothing listens there,
-// NotAllowed when the file's permissions keep this user out or the socket is not trusted. A
-// non-blocking socket (for an event loop) fails with Busy instead of waiting when the server's
-// backlog is full.
+// NotAllowed when the file's permissions keep this user out, NotTrusted when the socket is not
+// trusted. A non-blocking socket (for an event loop) fails with Busy instead of waiting when the
+// server's backlog is full.
 UniqueFd ConnectAdminSocket(const std::filesystem::path& path, bool nonBlocking = false);
 
 }  // namespace vnt

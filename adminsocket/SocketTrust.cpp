@@ -53,7 +53,7 @@ void SocketTrust::CheckPeer(int fd) const {
 }
 
 void SocketTrust::Refuse(const std::string& reason) const {
-    throw AdminError(AdminFailure::NotAllowed,
+    throw AdminError(AdminFailure::NotTrusted,
                      "refusing the admin socket " + socket_.string() + ": " + reason);
 }
 

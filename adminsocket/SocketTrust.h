@@ -20,11 +20,11 @@ namespace vnt {
 
 class SocketTrust {
   public:
-    // Checks the socket's folder. Throws AdminError(NotAllowed) with a message that names the
+    // Checks the socket's folder. Throws AdminError(NotTrusted) with a message that names the
     // folder and its owner. A folder that cannot be looked at is left to connect(2) to report.
     SocketTrust(std::filesystem::path socket, uid_t caller, const UserDirectory& users);
 
-    // Checks who listens at a connected socket; throws AdminError(NotAllowed) naming the path and
+    // Checks who listens at a connected socket; throws AdminError(NotTrusted) naming the path and
     // that user.
     void CheckPeer(int fd) const;
 

@@ -17,6 +17,10 @@ inline constexpr char kRestart[] = "restart";
 inline constexpr char kClientCount[] = "clcount";
 inline constexpr char kClientList[] = "cllist";
 inline constexpr char kGetLog[] = "getlog";
+// "getlogsince:" N: the log lines after the first N of the server's run, as "addlog:" lines,
+// then the reply with how many lines the run has written, the N of the next ask. Lines that
+// have dropped off the log are missing; an N the run has not reached gets every line.
+inline constexpr char kGetLogSince[] = "getlogsince:";
 inline constexpr char kGetRunning[] = "getrunning";
 inline constexpr char kGetTcpOk[] = "gettcpok";
 inline constexpr char kGetVersion[] = "getver";

@@ -4,7 +4,7 @@
 // workstation client and vntadmin; an outsider sees why they may not administer it. With
 // VANTOR_SCREENSHOT_DIR set, each tab is photographed in English and German.
 import assert from "node:assert/strict";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { chmodSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
@@ -143,6 +143,29 @@ test("a user outside the admin group is told how to join it", { skip }, async ()
             if (screenshots) await outsider.screenshot(join(screenshots, `cockpit-not-allowed-${language}.png`));
         } finally {
             await outsider.close();
+        }
+    }
+});
+
+test("a socket in a folder every user may write to is not trusted, and the page says why", { skip }, async () => {
+    const open = join(machine.root, "open");
+    mkdirSync(open, { recursive: true });
+    chmodSync(open, 0o777);
+    const socket = join(open, "VantorPipe");
+    for (const [locale, title] of [["en-US", "The admin socket is not trusted"], ["de-DE", "Dem Administrations-Socket wird nicht vertraut"]]) {
+        const page = await CockpitBrowser.login({ port: machine.cockpitPort, user: machine.member, password: machine.password, locale, pipe: socket });
+        try {
+            const problem = page.frame.locator("#problem-state[data-reason='not_trusted']");
+            await problem.waitFor({ timeout: 20000 });
+            assert.equal(await problem.locator("h2").innerText(), title);
+            const detail = await page.frame.locator("#problem-detail").innerText();
+            assert.ok(detail.startsWith(`refusing the admin socket ${socket}: every user may write to its folder ${open}`), detail);
+            // Neither a group to join nor a retry that would end the same way.
+            assert.equal(await page.frame.locator("#problem-command").count(), 0);
+            assert.equal(await page.frame.locator("#retry").count(), 0);
+            if (screenshots) await page.screenshot(join(screenshots, `cockpit-not-trusted-${locale.slice(0, 2)}.png`));
+        } finally {
+            await page.close();
         }
     }
 });

@@ -149,8 +149,8 @@ void AdminConnection::Failed(AdminFailure failure, const QString& description,
         return;
     }
     if (!RetryCanHelp(failure)) {
-        // A refused login, an untrusted host key, a missing program or a user outside the
-        // admin group stay so until the administrator acts: say it once and stop.
+        // A refused login, an untrusted host key or admin socket, a missing program or a user
+        // outside the admin group stay so until the administrator acts: say it once and stop.
         retry_.stop();
         reconnecting_ = false;
         emit ConnectFailed(failure, description, bridge);

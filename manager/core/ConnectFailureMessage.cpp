@@ -6,6 +6,11 @@
 namespace vnt::manager {
 namespace {
 
+// What a tool wrote about a failure, on a line of its own in parentheses; nothing when empty.
+QString DetailLine(const QString& detail) {
+    return detail.isEmpty() ? QString() : "\n(" + detail + ')';
+}
+
 // The advice for the way over SSH, in the user's language. Nothing for a server that is not
 // running or busy there: those are told as on this computer.
 std::optional<ConnectFailureMessage> DescribeBridgeEnd(const BridgeFailure& bridge,
@@ -16,8 +21,7 @@ std::optional<ConnectFailureMessage> DescribeBridgeEnd(const BridgeFailure& brid
         bridge.user.empty() ? host : QString::fromStdString(bridge.user) + '@' + host;
     // ssh logs in as the local user when the destination names none.
     const QString user = bridge.user.empty() ? account.user : QString::fromStdString(bridge.user);
-    const QString detail =
-        bridge.detail.empty() ? QString() : "\n(" + QString::fromStdString(bridge.detail) + ')';
+    const QString detail = DetailLine(QString::fromStdString(bridge.detail));
     auto message = [&](int heading, int text, QStringList arguments) {
         return ConnectFailureMessage{heading, text, arguments << detail, description};
     };
@@ -67,6 +71,11 @@ ConnectFailureMessage DescribeConnectFailure(AdminFailure failure, const QString
                         {account.user, account.group, account.group, account.user},
                         description};
             break;
+        case AdminFailure::NotTrusted:
+            return {TextId::NotTrustedHeading,
+                    TextId::SocketNotTrusted,
+                    {DetailLine(description)},
+                    description};
         case AdminFailure::TimedOut:
             return {TextId::WizardServerNotFound, TextId::NoHandshake, {}, description};
         default:

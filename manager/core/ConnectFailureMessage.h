@@ -2,8 +2,9 @@
 #pragma once
 // What the administrator is told when connecting to a server failed: a numbered text of the
 // language module with its arguments where this manager knows what went wrong (nobody there,
-// another manager connected, this user outside the admin group, no answer, why the way over
-// SSH ended), else the description the connection gave (a system error).
+// another manager connected, this user outside the admin group, an admin socket that may be
+// another user's, no answer, why the way over SSH ended), else the description the connection
+// gave (a system error).
 #include <QString>
 #include <QStringList>
 #include <optional>

@@ -43,7 +43,9 @@ void ServerProbe::Received(const QByteArray& bytes) {
 }
 
 void ServerProbe::Refused(AdminFailure failure) {
-    if (failure == AdminFailure::Busy || failure == AdminFailure::NotAllowed) refusal_ = failure;
+    if (failure == AdminFailure::Busy || failure == AdminFailure::NotAllowed ||
+        failure == AdminFailure::NotTrusted)
+        refusal_ = failure;
     Finish(false);
 }
 

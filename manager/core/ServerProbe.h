@@ -28,7 +28,8 @@ class ServerProbe : public QObject {
     void Start();
     // Ends the probe; Finished does not follow.
     void Stop();
-    // Busy (another manager is connected) or NotAllowed (this user may not administer it).
+    // Busy (another manager is connected), NotAllowed (this user may not administer it) or
+    // NotTrusted (the socket may be another user's).
     std::optional<AdminFailure> Refusal() const { return refusal_; }
 
   signals:

@@ -111,7 +111,11 @@ constexpr int LockAlreadyFree = 674;
 constexpr int LockHeldByOther = 675;
 constexpr int NotDoneCaption = 676;  // caption of a refused restore or release
 
-// Why connecting failed, beyond "no server found".
+// Why connecting failed, beyond "no server found". The local admin socket may be another
+// user's: the text's argument is why it is refused (naming the socket and the owner of its
+// folder or of the program listening there) in parentheses on a line of its own, or nothing.
+constexpr int NotTrustedHeading = 688;
+constexpr int SocketNotTrusted = 689;
 constexpr int ManagerBusyHeading = 690;
 constexpr int ManagerBusy = 691;
 constexpr int NotAllowedHeading = 692;
@@ -261,8 +265,8 @@ inline constexpr auto AllLanguageNumbers = std::to_array<int>(
      117, 118, 172, 173, 250, 252, 255, 265, 451, 452, 453, 454, 455, 456, 457, 463, 464, 560, 561,
      562, 600, 601, 605, 606, 607, 608, 609, 610, 611, 612, 615, 617, 626, 630, 631, 632, 633, 634,
      635, 636, 637, 644, 646, 647, 648, 652, 655, 656, 658, 660, 663, 664, 665, 666, 667, 668, 669,
-     670, 671, 672, 673, 674, 675, 676, 690, 691, 692, 693, 694, 695, 696, 697, 698, 699, 700, 701,
-     702, 703, 704, 705, 706,
+     670, 671, 672, 673, 674, 675, 676, 688, 689, 690, 691, 692, 693, 694, 695, 696, 697, 698, 699,
+     700, 701, 702, 703, 704, 705, 706,
      // tags
      1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59,
      60, 61, 62, 63, 64, 65, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 90, 91, 92, 93,

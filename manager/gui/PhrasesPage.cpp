@@ -143,10 +143,13 @@ QGroupBox* PhrasesPage::MakeHistoryGroup() {
                                language_.GetCaption(TextId::HistorySize, tr("Size (bytes)")),
                                language_.GetCaption(TextId::HistoryTime, tr("Saved")),
                                language_.GetCaption(TextId::HistorySavedBy, tr("Saved by"))});
+    // Size, time and who saved a version always show whole; the file name takes the rest, and
+    // where that is too little it loses its start, keeping the time at its end that tells the
+    // versions apart (the whole name is its tool tip).
     history_->header()->setStretchLastSection(false);
+    history_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     history_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    history_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    history_->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    history_->setTextElideMode(Qt::ElideLeft);
     history_->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     restore_ = Named(new QPushButton(tr("Restore"), group), "RestoreBtn", Tag::RestoreButton);
     auto* buttons = new QVBoxLayout;
@@ -205,6 +208,10 @@ void PhrasesPage::ShowBackups(const std::vector<BackupRecord>& backups) {
             {QString::fromStdString(backup.name), locale.toString(qulonglong(backup.size)),
              QString::fromStdString(backup.time), SavedByText(backup)});
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        item->setToolTip(0, item->text(0));
+        if (backup.savedBy && backup.savedBy->kind != "admin")
+            item->setToolTip(
+                3, SavedByText(backup) + " (" + QString::fromStdString(backup.savedBy->ip) + ")");
         if (!selectedName.isEmpty() && item->text(0) == selectedName) item->setSelected(true);
     }
     shownBackups_ = backups;
@@ -216,7 +223,7 @@ QString PhrasesPage::SavedByText(const BackupRecord& backup) const {
     if (backup.savedBy->kind == "admin")
         return FormatText(language_.GetCaption(TextId::HistoryRestoredBy, tr("%s (restore)")),
                           {who});
-    return who + " (" + QString::fromStdString(backup.savedBy->ip) + ")";
+    return who;  // the address is the cell's tool tip: the list has no room for it
 }
 
 void PhrasesPage::RestoreSelected() {

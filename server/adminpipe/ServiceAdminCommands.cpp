@@ -2,6 +2,7 @@
 // Service and status: the lifecycle of the network servers, the client count and list, the
 // log, and what the service reports about itself.
 #include <array>
+#include <charconv>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
@@ -59,9 +60,26 @@ void ClientList(VantorService& service, const AdminRequest&) {
     for (const std::string& id : blocked) service.Registry().BlockedClientToCM(id);
 }
 
-void Log(VantorService& service, const AdminRequest&) {
-    for (const std::string& line : service.Log().Lines())
+void SendLogLines(VantorService& service, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines)
         service.NotifyManager(admin::Reply(admin::kLogLine, line));
+}
+
+void Log(VantorService& service, const AdminRequest&) {
+    SendLogLines(service, service.Log().Lines());
+}
+
+// A count that is not a plain decimal number is taken as nothing seen: the whole log follows.
+uint64_t SeenCount(std::string_view text) {
+    uint64_t seen = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seen);
+    return error == std::errc() && end == text.data() + text.size() ? seen : 0;
+}
+
+void LogSince(VantorService& service, const AdminRequest& request) {
+    const ServerLog::Tail tail = service.Log().LinesAfter(SeenCount(request.argument));
+    SendLogLines(service, tail.lines);
+    service.NotifyManager(ReplyTo(request, std::to_string(tail.written)));
 }
 
 void Running(VantorService& service, const AdminRequest&) {
@@ -112,6 +130,7 @@ constexpr std::array kCommands{
     AdminCommand{admin::kClientCount, ClientCount},
     AdminCommand{admin::kClientList, ClientList},
     AdminCommand{admin::kGetLog, Log},
+    AdminCommand{admin::kGetLogSince, LogSince},
     AdminCommand{admin::kGetCompatible, Compatible},
     AdminCommand{admin::kReloadSettings, ReloadSettings},
 };

@@ -75,6 +75,7 @@ void ServerLog::WriteLog(std::string_view message, LogKind kind) {
         lines_.push_back(std::move(line));
         lineChars_.push_back(chars + 2);
         totalChars_ += chars + 2;
+        ++linesWritten_;
         if (echoed || logToFile_) {
             ++generation_;
             WakeWriter();
@@ -121,6 +122,13 @@ void ServerLog::QueueForFile(const std::string& line, size_t chars) {
 std::vector<std::string> ServerLog::Lines() const {
     std::lock_guard guard(lock_);
     return {lines_.begin(), lines_.end()};
+}
+
+ServerLog::Tail ServerLog::LinesAfter(uint64_t seen) const {
+    std::lock_guard guard(lock_);
+    const uint64_t dropped = linesWritten_ - lines_.size();  // written before the oldest held
+    const uint64_t skip = seen > linesWritten_ || seen < dropped ? 0 : seen - dropped;
+    return {{lines_.begin() + static_cast<std::ptrdiff_t>(skip), lines_.end()}, linesWritten_};
 }
 
 void ServerLog::SetLogToFile(bool on) {

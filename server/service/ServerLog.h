@@ -30,12 +30,23 @@ namespace vnt {
 
 class ServerLog {
   public:
+    // What a follower of the log gets: the lines it has not seen that the log still holds, and
+    // how many lines this run has written, the count it has seen after these.
+    struct Tail {
+        std::vector<std::string> lines;
+        uint64_t written = 0;
+    };
+
     ServerLog(const Clock& clock, std::function<std::filesystem::path()> dataFolder,
               JournalMirror mirror = {});
     ~ServerLog();
 
     void WriteLog(std::string_view message, LogKind kind = LogKind::Event);
     std::vector<std::string> Lines() const;
+    // The lines written after the first `seen` of this run. Lines that have dropped off are
+    // simply missing; a `seen` beyond what this run has written (a count of an earlier run)
+    // gets every line held.
+    Tail LinesAfter(uint64_t seen) const;
     std::filesystem::path LogPath() const { return dataFolder_() / "log.txt"; }
 
     // Switching it on starts a new log.txt with the next line, after removing what an earlier
@@ -79,6 +90,7 @@ class ServerLog {
     std::deque<std::string> lines_;
     std::deque<size_t> lineChars_;
     uint64_t totalChars_ = 0;
+    uint64_t linesWritten_ = 0;  // this run's; the newest line held is the linesWritten_-th
     bool logToFile_ = false;
     bool fileWanted_ = false;   // log.txt should exist (false once logging is switched off)
     bool fileChanged_ = false;  // log.txt is behind the lines

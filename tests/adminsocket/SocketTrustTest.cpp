@@ -58,7 +58,7 @@ TEST(SocketTrustTest, TheFolderMustBeOneNoStrangerCanHaveMade) {
             EXPECT_EQ(c.refusal, "");
         } catch (const AdminError& error) {
             const std::string message = error.what();
-            EXPECT_EQ(error.Failure(), AdminFailure::NotAllowed);
+            EXPECT_EQ(error.Failure(), AdminFailure::NotTrusted);
             EXPECT_NE(c.refusal, "") << message;
             EXPECT_NE(message.find(c.refusal), std::string::npos) << message;
             EXPECT_NE(message.find("refusing the admin socket " + socket.string()),

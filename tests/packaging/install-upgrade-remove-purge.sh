@@ -6,8 +6,9 @@
 # unit), serves a workstation, answers vntadmin for a member of the group vantor and moves to
 # the port a changed config.ini names on the unit's reload; then upgrades to a higher Debian
 # revision, removes and purges, checking that the data stays until the purge and that the purge
-# keeps the phrase file, its backups and the user vantor. Needs root; leaves the machine as it
-# found it, also when it fails.
+# keeps the phrase file, its backups and the user vantor; the Cockpit page's files come with its
+# package and go with the purge. Needs root; leaves the machine as it found it, also when it
+# fails.
 # Usage: install-upgrade-remove-purge.sh PACKAGES_DIR SOURCE_DIR
 #        (release1/ and release2/ in PACKAGES_DIR, debian/tests/smoke in SOURCE_DIR)
 set -euo pipefail
@@ -19,8 +20,9 @@ source_dir=$2
 [[ $(id -u) -eq 0 ]] || skip "installing packages needs root"
 require_tools apt-get runuser setpriv useradd pgrep python3
 require_packages "$release1"
-packages=(vantor-server vantor-manager vantor-tools)
-compgen -G "$release1/vantor-manager_*.deb" >/dev/null || packages=(vantor-server vantor-tools)
+packages=(vantor-server vantor-tools vantor-cockpit)
+# A build without Qt makes no manager.
+! compgen -G "$release1/vantor-manager_*.deb" >/dev/null || packages+=(vantor-manager)
 debs() { for package in "${packages[@]}"; do echo "$1/${package}_"*.deb; done; }
 for package in "${packages[@]}"; do
     ! dpkg-query -W "$package" >/dev/null 2>&1 || skip "$package is installed on this machine"
@@ -180,6 +182,7 @@ apt-get remove "${apt_options[@]}" "${packages[@]}"
 [[ ! -e /usr/sbin/vntserver ]] || fail "vntserver is still installed"
 [[ $(data_fingerprints) == "$before" ]] || fail "the removal changed the data"
 getent passwd vantor >/dev/null || fail "the removal deleted the user vantor"
+[[ ! -e /usr/share/cockpit/vantor ]] || fail "the removal left /usr/share/cockpit/vantor"
 
 echo "== purge"
 # Only the server, with its maintainer scripts, is still known to dpkg after the removal.
@@ -198,4 +201,8 @@ getent passwd vantor >/dev/null || fail "the purge deleted the user vantor, who 
 ! dpkg-statoverride --list /var/lib/vantor >/dev/null || fail "the statoverride is still there"
 leftovers=$(find /etc/systemd /var/lib/systemd -name 'vantor-server*' 2>/dev/null)
 [[ -z $leftovers ]] || fail "systemd links left: $leftovers"
+for package in "${packages[@]}"; do
+    ! dpkg-query -W "$package" >/dev/null 2>&1 || fail "$package is still known to dpkg"
+done
+[[ ! -e /usr/share/cockpit/vantor ]] || fail "the purge left /usr/share/cockpit/vantor"
 echo "PASSED"

@@ -50,6 +50,10 @@ expected_files() {
     tools)
         printf '%s\n' /usr/bin/vntclient /usr/bin/vntadmin /usr/share/man/man1/vntclient.1.gz \
             /usr/share/man/man1/vntadmin.1.gz "$completions/vntadmin" "$completions/vntclient" ;;
+    cockpit)
+        local page=/usr/share/cockpit/vantor
+        printf '%s\n' "$page/manifest.json" "$page/index.html" "$page/patternfly.css" \
+            "$page/po.de.js" "$page/src/main.js" ;;
     *) fail "unknown component $1" ;;
     esac
     printf '%s\n' "$doc/copyright" "$doc/changelog.Debian.gz"

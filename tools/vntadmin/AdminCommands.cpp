@@ -52,14 +52,6 @@ std::string LogText(const std::vector<std::string>& lines) {
     return text;
 }
 
-std::vector<std::string> LogLines(const std::vector<std::string>& messages) {
-    std::vector<std::string> lines;
-    for (const std::string& message : messages)
-        if (std::optional<std::string> line = LastReply({message}, admin::kLogLine))
-            lines.push_back(std::move(*line));
-    return lines;
-}
-
 }  // namespace
 
 void CheckId(const std::string& id) {
@@ -133,8 +125,10 @@ int AdminCommands::Log(const Arguments& arguments) {
     if (!arguments.empty() && !follow) throw UsageError("usage: vntadmin log [--follow]");
     LogFollower follower;
     for (;;) {
+        const std::optional<LogFollower::Answer> answer =
+            follower.Take(session_.Exchange({follower.Query()}));
         const std::vector<std::string> lines =
-            follower.NewLines(LogLines(session_.Exchange({admin::kGetLog})));
+            answer ? answer->FreshLines() : std::vector<std::string>{};
         if (!follow || !lines.empty()) Emit(LogText(lines), {{"lines", TextArray(lines)}});
         out_.flush();
         if (!follow) return 0;

@@ -174,6 +174,8 @@ const char* FailureReason(AdminFailure failure) {
             return "busy";
         case AdminFailure::NotAllowed:
             return "not_allowed";
+        case AdminFailure::NotTrusted:
+            return "not_trusted";
         case AdminFailure::TimedOut:
             return "timed_out";
         case AdminFailure::ConnectionLost:

@@ -42,10 +42,10 @@ InputChunk ReadInput(int fd, std::chrono::milliseconds wait) {
     return {bytes, length == 0};
 }
 
-// The queries that tell the whole state: the manager's, the backups and the log.
-std::vector<std::string> StateQueries(const std::string& ownVersion) {
+// The queries that tell the whole state: the manager's, the backups and the log's new lines.
+std::vector<std::string> StateQueries(const std::string& ownVersion, std::string logQuery) {
     std::vector<std::string> queries = StatusQueries(ownVersion);
-    queries.insert(queries.end(), {admin::kGetBackups, admin::kGetLog});
+    queries.insert(queries.end(), {admin::kGetBackups, std::move(logQuery)});
     return queries;
 }
 
@@ -72,16 +72,18 @@ int RunJsonSession(AdminClient& client, const SessionOptions& options, std::ostr
     std::ostringstream unused;  // the commands' text; their documents go to the requests
     AdminCommands commands(session, unused, unused, options.ownVersion);
     const auto refresh = [&] {
-        model.ClientList(CollectClients(session.Exchange(StateQueries(options.ownVersion))));
+        model.ClientList(
+            CollectClients(session.Exchange(StateQueries(options.ownVersion, model.LogQuery()))));
     };
-    SessionRequests requests(session, commands, write, [&] {
+    const auto snapshot = [&] {
+        model.WantWholeLog();
         refresh();
         model.WriteSnapshot();
-    });
+    };
+    SessionRequests requests(session, commands, write, snapshot);
     RequestLines lines(kMaxRequestBytes);
     try {
-        refresh();
-        model.WriteSnapshot();
+        snapshot();
         auto nextPoll = std::chrono::steady_clock::now() + options.poll;
         for (bool ended = false; !ended && out;) {
             InputChunk input = ReadInput(options.input, kTurn);

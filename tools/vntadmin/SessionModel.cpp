@@ -46,13 +46,9 @@ void SessionModel::Take(const std::vector<std::string>& messages) {
     TakeValues(messages);
     TakeClientNotices(messages);
     if (Contains(messages, admin::kBackupsEnd)) backups_ = CollectBackups(messages);
-    std::vector<std::string> log;
-    for (const std::string& message : messages)
-        if (EqualsIgnoreAsciiCase(SplitReply(message).keyword, admin::kLogLine))
-            log.emplace_back(SplitReply(message).payload);
-    if (!log.empty()) {
-        for (std::string& line : log_.NewLines(log)) newLog_.push_back(std::move(line));
-        logLines_ = std::move(log);
+    if (std::optional<LogFollower::Answer> log = log_.Take(messages)) {
+        for (std::string& line : log->FreshLines()) newLog_.push_back(std::move(line));
+        if (log->whole) logLines_ = std::move(log->lines);
     }
     TakeEvents(messages);
     if (snapshotWritten_) WriteChanges();
@@ -151,7 +147,7 @@ void SessionModel::WriteSnapshot() {
     Write(Event("file", file_));
     Write(Event("clients", {{"clients", ClientsJson(clients_)}}));
     Write(Event("backups", {{"backups", backupsJson_}}));
-    Write(Event("log", {{"lines", TextArray(logLines_)}}));
+    Write(Event("log", {{"lines", TextArray(std::exchange(logLines_, {}))}}));
     Write(Event("snapshot_complete"));
 }
 

@@ -6,7 +6,9 @@
 // writes everything as events (server, settings, file, clients, backups, log, then
 // snapshot_complete), and from then on each batch of messages writes events for what it
 // changed. A client disappears only with a complete client list (ClientList), as the server
-// announces no removal. Used on one thread; writes events through the sink.
+// announces no removal. The log comes in pieces: LogQuery asks for the lines not seen yet, and
+// for the whole log before a snapshot (WantWholeLog). Used on one thread; writes events through
+// the sink.
 #include <functional>
 #include <map>
 #include <string>
@@ -30,6 +32,11 @@ class SessionModel {
     void Take(const std::vector<std::string>& messages);
     // The complete list of clients, as a "cllist" answered it.
     void ClientList(const std::vector<ClientRecord>& clients);
+    // The message that asks the server for the log lines this model still needs.
+    std::string LogQuery() const { return log_.Query(); }
+    // The next LogQuery asks for the whole log, which a snapshot shows.
+    void WantWholeLog() { log_.WantWholeLog(); }
+    // Writes everything; its log is the whole log the last batch brought after WantWholeLog.
     void WriteSnapshot();
 
   private:
@@ -49,7 +56,7 @@ class SessionModel {
     std::vector<ClientRecord> clients_;
     std::vector<BackupRecord> backups_;
     LogFollower log_;
-    std::vector<std::string> logLines_;  // the whole log as last received
+    std::vector<std::string> logLines_;  // the whole log as last received, for the snapshot
     std::vector<std::string> newLog_;    // lines not yet written
     std::vector<JsonValue> pendingEvents_;
     // What was last written, to tell changes.

@@ -106,6 +106,13 @@ TEST(AdminErrorTest, EveryFailureHasItsOwnExitCodeAndBack) {
     EXPECT_FALSE(FailureOfExitCode(255));
 }
 
+// A socket that is not trusted ends the tools as a refusal does; the code reads back as the
+// refusal, the one a remote end can tell from it.
+TEST(AdminErrorTest, AnUntrustedSocketSharesTheExitCodeOfARefusal) {
+    EXPECT_EQ(ExitCodeOf(AdminFailure::NotTrusted), ExitCodeOf(AdminFailure::NotAllowed));
+    EXPECT_EQ(FailureOfExitCode(ExitCodeOf(AdminFailure::NotTrusted)), AdminFailure::NotAllowed);
+}
+
 TEST(ReplyDispatcherTest, SplitsAtTheFirstColonAndMatchesKeywordsInAnyCase) {
     EXPECT_EQ(SplitReply("getport:1026").keyword, "getport");
     EXPECT_EQ(SplitReply("getport:1026").payload, "1026");

@@ -96,10 +96,10 @@ TEST(BridgeFailureTest, WithoutAUserTheAdviceNamesTheLoginUser) {
 
 TEST(BridgeFailureTest, OnlyFailuresTheAdministratorMustFixStopTheRetries) {
     const std::pair<AdminFailure, bool> cases[] = {
-        {AdminFailure::NotAllowed, false},    {AdminFailure::NotInstalled, false},
-        {AdminFailure::Usage, false},         {AdminFailure::NoServer, true},
-        {AdminFailure::Busy, true},           {AdminFailure::TimedOut, true},
-        {AdminFailure::ConnectionLost, true},
+        {AdminFailure::NotAllowed, false},   {AdminFailure::NotTrusted, false},
+        {AdminFailure::NotInstalled, false}, {AdminFailure::Usage, false},
+        {AdminFailure::NoServer, true},      {AdminFailure::Busy, true},
+        {AdminFailure::TimedOut, true},      {AdminFailure::ConnectionLost, true},
     };
     for (const auto& [failure, retry] : cases) {
         SCOPED_TRACE(ExitCodeOf(failure));

@@ -17,13 +17,14 @@
 #include "adminsocket/FdIo.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/ServerProcess.h"
+#include "tools/vntadmin/JsonText.h"
 
 namespace vnt::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kNotAllowed = 5;
+constexpr int kRefused = 5;  // the exit code of a refusal, also of a socket not trusted
 // The other local user (no account needed), and a user whose default socket the planter got
 // to first; taken from the process id, so that runs side by side do not meet in /tmp.
 const uid_t kPlanter = 50000 + static_cast<uid_t>(::getpid() % 5000) * 2;
@@ -140,6 +141,20 @@ class PlantedSocketTest : public ::testing::Test {
         return RunProgram(asVictim ? AsVictim(command) : command, {}, input);
     }
 
+    // vntadmin's error document for the socket, as a page reads it.
+    static JsonValue ErrorOf(const fs::path& socket) {
+        const ProgramResult result =
+            RunProgram({VNTADMIN_PATH, "--json", "--pipe", socket.string(), "status"});
+        EXPECT_EQ(result.exitCode, kRefused) << result.out;
+        try {
+            const JsonValue document = ParseJson(result.out);
+            if (const JsonValue* error = document.Find("error")) return *error;
+        } catch (const JsonError&) {
+        }
+        ADD_FAILURE() << "no error document: " << result.out;
+        return {};
+    }
+
     TempFolder temp;
 };
 
@@ -168,7 +183,7 @@ TEST_F(PlantedSocketTest, APlantedSocketReceivesNothing) {
             PlantedServer planted(c.socket, c.folderOwner, kPlanter);
             const ProgramResult result = Send(tool, {"--pipe", c.socket.string()}, false);
             EXPECT_EQ(planted.BytesReceived(), 0);
-            EXPECT_EQ(result.exitCode, kNotAllowed) << result.err;
+            EXPECT_EQ(result.exitCode, kRefused) << result.err;
             EXPECT_NE(result.err.find("refusing the admin socket " + c.socket.string()),
                       std::string::npos)
                 << result.err;
@@ -176,6 +191,28 @@ TEST_F(PlantedSocketTest, APlantedSocketReceivesNothing) {
             fs::remove(c.socket);
         }
     }
+}
+
+TEST_F(PlantedSocketTest, TheJsonErrorSaysTheSocketIsNotTrustedWithoutAGroupHint) {
+    const fs::path shared = temp / "shared";
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms(01777));
+    const fs::path socket = shared / "vantor-4242/VantorPipe";
+    PlantedServer planted(socket, kPlanter, kPlanter);
+    const JsonValue error = ErrorOf(socket);
+    EXPECT_EQ(planted.BytesReceived(), 0);
+    EXPECT_EQ(error.Find("reason") ? *error.Find("reason") : JsonValue(), JsonValue("not_trusted"))
+        << WriteJson(error);
+    EXPECT_EQ(error.Find("code") ? *error.Find("code") : JsonValue(), JsonValue(kRefused));
+    EXPECT_EQ(error.Find("hint"), nullptr) << WriteJson(error);  // joining a group does not help
+    const JsonValue* message = error.Find("message");
+    ASSERT_TRUE(message && message->IsString()) << WriteJson(error);
+    EXPECT_NE(message->AsString().find("refusing the admin socket " + socket.string()),
+              std::string::npos)
+        << message->AsString();
+    EXPECT_NE(message->AsString().find("belongs to uid " + std::to_string(kPlanter)),
+              std::string::npos)
+        << message->AsString();
 }
 
 TEST_F(PlantedSocketTest, TheDefaultSocketWithoutARuntimeFolderIsCheckedToo) {
@@ -188,7 +225,7 @@ TEST_F(PlantedSocketTest, TheDefaultSocketWithoutARuntimeFolderIsCheckedToo) {
             PlantedServer planted(socket, kPlanter, kPlanter);
             const ProgramResult result = Send(tool, {}, true);
             EXPECT_EQ(planted.BytesReceived(), 0);
-            EXPECT_EQ(result.exitCode, kNotAllowed) << result.err;
+            EXPECT_EQ(result.exitCode, kRefused) << result.err;
             EXPECT_NE(result.err.find("refusing the admin socket " + socket.string()),
                       std::string::npos)
                 << result.err;

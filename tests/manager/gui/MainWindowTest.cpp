@@ -1,19 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window over a session with a fake connection, offscreen: the switches, which tabs
 // show, the Update button against the settings the server reported, the hint line, the
-// minimum size, the saved settings and the help address.
+// minimum size, the history's columns at the default size, the saved settings and the help
+// address.
 #include <QDesktopServices>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QtTest>
 #include <memory>
 
+#include "manager/core/ManagerSettings.h"
 #include "manager/core/TextIds.h"
 #include "manager/gui/MainWindow.h"
 #include "manager/gui/StatusLabel.h"
@@ -51,6 +56,13 @@ const QStringList kServerState = {"getport:1026",
                                   "getip:127.0.0.1",
                                   "clcount:0",
                                   "getver:8.1.0"};
+
+// The width a tree's column needs for its texts (a protected query of the view).
+struct ColumnHint : QTreeWidget {
+    static int Of(const QTreeWidget& tree, int column) {
+        return (tree.*(&ColumnHint::sizeHintForColumn))(column);
+    }
+};
 
 }  // namespace
 
@@ -340,6 +352,51 @@ class MainWindowTest : public QObject {
             QVERIFY2(needed.width() <= room.width() && needed.height() <= room.height(),
                      qPrintable(pages.widget(page)->objectName()));
         }
+    }
+
+    // At the window's first size, in each language, size, time and who saved a version show
+    // whole, nothing needs scrolling sideways, and a file name too long for what is left keeps
+    // the date and time at its end, with the whole name as its tool tip.
+    void theHistoryShowsEachVersionsTimeAndAuthorAtTheFirstSize_data() {
+        QTest::addColumn<int>("userLanguage");
+        QTest::newRow("English") << 9;
+        QTest::newRow("German") << 7;
+    }
+    void theHistoryShowsEachVersionsTimeAndAuthorAtTheFirstSize() {
+        QFETCH(int, userLanguage);
+        language->SelectUserLanguage(userLanguage);
+        Open();
+        QCOMPARE(window->width(), ManagerSettings::DefaultWidth);
+        Connect();
+        Receive({"backup:phrases_2026.12.19 22-31-50.vtp.bak;39;2026.12.19 22-31-49",
+                 "backupby:2026-12-19T22:31:49Z;2026-12-19T22:31:49Z;client;127.0.0.1;"
+                 "OFFICE\\laptop\\erika",
+                 "backup:phrases_2026.12.19 22-31-47.vtp.bak;1234567;2026.12.19 22-31-44",
+                 "backupsend"});
+        window->Pages().setCurrentWidget(&Find<QWidget>("PhrasesPage"));
+        QTreeWidget& history = Find<QTreeWidget>("HistoryList");
+        QTRY_COMPARE(history.topLevelItemCount(), 2);
+        QCoreApplication::processEvents();
+        const QHeaderView& header = *history.header();
+        for (int column = 1; column < history.columnCount(); ++column) {
+            const int needed =
+                std::max(ColumnHint::Of(history, column), header.sectionSizeHint(column));
+            QVERIFY2(header.sectionSize(column) >= needed,
+                     qPrintable(history.headerItem()->text(column) + ": " +
+                                QString::number(header.sectionSize(column)) + " < " +
+                                QString::number(needed)));
+        }
+        QVERIFY(!history.horizontalScrollBar()->isVisible());
+
+        const QString name = history.topLevelItem(0)->text(0);
+        QCOMPARE(history.topLevelItem(0)->toolTip(0), name);
+        const QFontMetrics metrics(history.font());
+        const int padding = ColumnHint::Of(history, 0) - metrics.horizontalAdvance(name);
+        const QString shown =
+            metrics.elidedText(name, history.textElideMode(), header.sectionSize(0) - padding);
+        QVERIFY2(shown.endsWith("12.19 22-31-50.vtp.bak"), qPrintable(shown));  // day and time
+        QCOMPARE(history.topLevelItem(0)->text(3), QString("OFFICE\\laptop\\erika"));
+        QCOMPARE(history.topLevelItem(0)->toolTip(3), QString("OFFICE\\laptop\\erika (127.0.0.1)"));
     }
 
     void closingSavesLocationAndGeometry() {

@@ -201,11 +201,11 @@ class PhrasesPageTest : public QObject {
         QTest::addColumn<int>("userLanguage");
         QTest::addColumn<QStringList>("texts");  // header, restore, workstation, unknown
         QTest::newRow("English") << 9
-                                 << QStringList{"Saved by", "root (restore)",
-                                                "WG\\PC7\\anna (10.0.0.7)", "unknown"};
+                                 << QStringList{"Saved by", "root (restore)", "WG\\PC7\\anna",
+                                                "unknown"};
         QTest::newRow("German") << 7
                                 << QStringList{"Gespeichert von", "root (Wiederherstellung)",
-                                               "WG\\PC7\\anna (10.0.0.7)", "unbekannt"};
+                                               "WG\\PC7\\anna", "unbekannt"};
     }
     void theHistoryNamesWhoSavedEachVersion() {
         QFETCH(int, userLanguage);
@@ -222,6 +222,8 @@ class PhrasesPageTest : public QObject {
         QCOMPARE(History().headerItem()->text(3), texts[0]);
         QCOMPARE(History().topLevelItem(0)->text(3), texts[1]);
         QCOMPARE(History().topLevelItem(1)->text(3), texts[2]);
+        // The workstation's address is the tool tip of its name.
+        QCOMPARE(History().topLevelItem(1)->toolTip(3), QString("WG\\PC7\\anna (10.0.0.7)"));
         QCOMPARE(History().topLevelItem(2)->text(3), texts[3]);
     }
 

@@ -4,8 +4,10 @@
 // test answers each page of the wizard as an administrator would, through its controls, and
 // holds TCP ports so that the server cannot bind them.
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -152,6 +154,30 @@ class ConfigWizardTest : public QObject {
         QCOMPARE(start.pages, (QList<int>{ConfigWizard::kServerPage, ConfigWizard::kServerPage}));
         QVERIFY(window.prompts.shown.isEmpty());  // told on the page, not in a box before it
         QVERIFY2(told.contains(explanation), qPrintable(told));
+    }
+
+    // A socket on this computer that may be another user's is told as such on page 1, with
+    // what was found, and nothing about the admin group.
+    void anUntrustedLocalSocketIsExplained() {
+        QTemporaryDir open;
+        QVERIFY(QFile::setPermissions(open.path(), QFileDevice::Permissions(0x7777)));
+        const std::filesystem::path socket = open.filePath("VantorPipe").toStdString();
+        ManagerWindow window(socket);
+        QString heading, told;
+        Start start(window, [&](ConfigWizard& wizard, int) {
+            heading = wizard.findChild<QLabel*>("ConLbl")->text();
+            told = wizard.findChild<QLabel*>("ConDetailLbl")->text();
+            Button(wizard, "CancelBtn").click();
+        });
+        QCOMPARE(start.pages, QList<int>{ConfigWizard::kServerPage});
+        QCOMPARE(heading, window.language.TranslateStr(TextId::NotTrustedHeading));
+        for (const QString& part :
+             {QString("may belong to another user"),
+              "(refusing the admin socket " + QString::fromStdString(socket.string()),
+              QString("every user may write to its folder")})
+            QVERIFY2(told.contains(part), qPrintable(part + " not in: " + told));
+        QVERIFY2(!told.contains("usermod"), qPrintable(told));
+        QVERIFY(window.prompts.shown.isEmpty());  // told on the page, not in a box before it
     }
 
     // Page 1's Search: the server on this computer fills in "."; nothing found says so.

@@ -16,19 +16,36 @@ std::string KeywordFor(std::string_view message) {
 
 TEST(AdminCommandMatchTest, TheTableListsEveryCommandInItsOrder) {
     // The topics' own commands, then each row of the settings table: its getter, its setter.
-    const std::vector<std::string> expected = {
-        "start",           "stop",           "restart",        "clcount",         "cllist",
-        "getlog",          "getcompatible:", "reloadsettings", "setwrite:",       "removewrite:",
-        "setconfig:",      "removeconfig:",  "delid:",         "block:",          "getdamagedlists",
-        "ackdamagedlists", "getbackups",     "restorebackup:", "releaselock",     "releaselock:",
-        "geteditsince",    "getfilemode",    "setfilemode:",   "getfile",         "setfile:",
-        "getdobackup",     "setdobackup:",   "getbackupcount", "setbackupcount:", "getport",
-        "setport:",        "getudpport",     "setudpport:",    "getpass",         "setpass:",
-        "getpassmode",     "setpassmode:",   "getlogsize",     "setlogsize:",     "getdolog",
-        "setdolog:",       "getdefwrite",    "setdefwrite:",   "getdefconfig",    "setdefconfig:",
-        "getfileupdate",   "setfileupdate:", "getsameusers",   "sameusers:",      "getdostats",
-        "setdostats:",     "getver",         "getrunning",     "gettcpok",        "getip",
-        "getlogpath",      "getconfigpath",  "getfilestats"};
+    const std::vector<std::string> expected = {"start",           "stop",
+                                               "restart",         "clcount",
+                                               "cllist",          "getlog",
+                                               "getlogsince:",    "getcompatible:",
+                                               "reloadsettings",  "setwrite:",
+                                               "removewrite:",    "setconfig:",
+                                               "removeconfig:",   "delid:",
+                                               "block:",          "getdamagedlists",
+                                               "ackdamagedlists", "getbackups",
+                                               "restorebackup:",  "releaselock",
+                                               "releaselock:",    "geteditsince",
+                                               "getfilemode",     "setfilemode:",
+                                               "getfile",         "setfile:",
+                                               "getdobackup",     "setdobackup:",
+                                               "getbackupcount",  "setbackupcount:",
+                                               "getport",         "setport:",
+                                               "getudpport",      "setudpport:",
+                                               "getpass",         "setpass:",
+                                               "getpassmode",     "setpassmode:",
+                                               "getlogsize",      "setlogsize:",
+                                               "getdolog",        "setdolog:",
+                                               "getdefwrite",     "setdefwrite:",
+                                               "getdefconfig",    "setdefconfig:",
+                                               "getfileupdate",   "setfileupdate:",
+                                               "getsameusers",    "sameusers:",
+                                               "getdostats",      "setdostats:",
+                                               "getver",          "getrunning",
+                                               "gettcpok",        "getip",
+                                               "getlogpath",      "getconfigpath",
+                                               "getfilestats"};
     std::vector<std::string> actual;
     for (const AdminCommand& command : AdminCommands()) {
         actual.emplace_back(command.keyword);
@@ -53,6 +70,8 @@ TEST(AdminCommandMatchTest, BareKeywordsMatchWholeMessagesInAnyCaseAndColonKeywo
         {"Setport:1500", "(none)"},
         {"setport", "(none)"},
         {"getlog", "getlog"},
+        {"getlogsince:12", "getlogsince:"},
+        {"GETLOGSINCE:12", "(none)"},
         {"getlogsize", "getlogsize"},
         {"getlogpath", "getlogpath"},
         {"setfile:/srv/x.vtp", "setfile:"},

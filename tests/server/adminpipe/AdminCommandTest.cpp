@@ -185,6 +185,41 @@ TEST_F(AdminCommandTest, GetLogSendsOneMessagePerLineOldestFirst) {
     EXPECT_TRUE(sent.back().ends_with(": second marker"));
 }
 
+// The log lines a "getlogsince:" answer carries, and the count it ends with.
+std::pair<Messages, std::string> LinesAndCount(const Messages& sent) {
+    if (sent.empty()) return {};
+    Messages lines(sent.begin(), sent.end() - 1);
+    for (std::string& line : lines)
+        line = line.starts_with("addlog:") ? line.substr(7) : "?" + line;
+    const std::string count =
+        sent.back().starts_with("getlogsince:") ? sent.back().substr(12) : "?";
+    return {lines, count};
+}
+
+TEST_F(AdminCommandTest, GetLogSinceSendsTheLinesAfterThoseSeenAndTheCountSoFar) {
+    service().WriteLog("first marker");
+    const Messages whole = service().Log().Lines();
+    const auto [all, count] = LinesAndCount(Run("getlogsince:0"));
+    EXPECT_EQ(all, whole);
+    ASSERT_NE(count, "?");
+
+    service().WriteLog("second marker");
+    service().WriteLog("third marker");
+    const auto [next, nextCount] = LinesAndCount(Run("getlogsince:" + count));
+    ASSERT_EQ(next.size(), 2u);
+    EXPECT_TRUE(next[0].ends_with(": second marker")) << next[0];
+    EXPECT_TRUE(next[1].ends_with(": third marker")) << next[1];
+    EXPECT_EQ(nextCount, std::to_string(std::stoull(count) + 2));
+    EXPECT_EQ(LinesAndCount(Run("getlogsince:" + nextCount)).first, Messages{});
+
+    // A count it cannot read, or one this run has not reached, gets every line.
+    for (const char* unknown : {"", "x", "12x", "-1", "99999999999999999999", "1000000"}) {
+        SCOPED_TRACE(unknown);
+        EXPECT_EQ(LinesAndCount(Run(std::string("getlogsince:") + unknown)).first,
+                  service().Log().Lines());
+    }
+}
+
 TEST_F(AdminCommandTest, SetPortWithTheCurrentPortDoesNothing) {
     std::filesystem::remove(harness.DataDir() / "config.ini");
     EXPECT_EQ(Run("setport:1026"), Messages{});

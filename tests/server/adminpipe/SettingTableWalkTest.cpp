@@ -32,7 +32,7 @@ const std::set<std::string_view> kOtherCommands = {
     admin::kGrantWrite,   admin::kRevokeWrite,   admin::kGrantConfig,   admin::kRevokeConfig,
     admin::kRemoveClient, admin::kBlock,         admin::kGetBackups,    admin::kRestoreBackup,
     admin::kReleaseLock,  admin::kReleaseLockOf, admin::kDamagedLists,  admin::kAcknowledgeDamage,
-    admin::kGetEditSince,
+    admin::kGetEditSince, admin::kGetLogSince,
 };
 
 const AdminCommand* CommandFor(std::string_view keyword) {

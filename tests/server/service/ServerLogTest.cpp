@@ -56,6 +56,38 @@ TEST_F(ServerLogTest, SizeLimitDropsOldestLinesAndKeepsAnOverlongLineWhole) {
     EXPECT_EQ(Messages(log).front(), std::string(3000, 'L'));
 }
 
+TEST_F(ServerLogTest, AFollowerGetsTheLinesAfterThoseItHasSeenAndAllWhenItsAreGone) {
+    log.SetMaxLogSize(1);  // 1024 characters: the oldest of the 100 lines drop off
+    for (int i = 1; i <= 100; ++i) log.WriteLog("line " + std::to_string(i) + std::string(20, 'x'));
+    const std::vector<std::string> held = log.Lines();
+    ASSERT_LT(held.size(), 100u);
+    const uint64_t dropped = 100 - held.size();
+    struct Case {
+        const char* name;
+        uint64_t seen;
+        size_t expected;  // how many of the newest held lines come
+    } cases[] = {
+        {"nothing seen", 0, held.size()},
+        {"all seen", 100, 0},
+        {"all but two seen", 98, 2},
+        {"up to the oldest held", dropped, held.size()},
+        {"up to a line that has dropped off", dropped - 1, held.size()},
+        {"more than this run wrote", 101, held.size()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ServerLog::Tail tail = log.LinesAfter(c.seen);
+        EXPECT_EQ(tail.written, 100u);
+        EXPECT_EQ(tail.lines,
+                  std::vector<std::string>(held.end() - static_cast<long>(c.expected), held.end()));
+    }
+    log.WriteLog("one more");
+    const ServerLog::Tail next = log.LinesAfter(100);
+    EXPECT_EQ(next.written, 101u);
+    ASSERT_EQ(next.lines.size(), 1u);
+    EXPECT_NE(next.lines[0].find(": one more"), std::string::npos);
+}
+
 TEST_F(ServerLogTest, ZeroOrNegativeLimitKeepsOnlyTheNewestLine) {
     for (int limit : {0, -5}) {
         SCOPED_TRACE(limit);

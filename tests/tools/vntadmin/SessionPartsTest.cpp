@@ -69,7 +69,8 @@ class SessionModelTest : public ::testing::Test {
 TEST_F(SessionModelTest, CollectsUntilTheSnapshotThenWritesChanges) {
     model.Take({"getport:1026", "start", "gettcpok:1", "getpass:", "getfilestats:0;",
                 "cladd:10.0.0.7;1;1;WG\\anna;;8.1;5;6;1;0;", "clfile:WG\\anna;1", "addlog:one",
-                "backup:a.vtp.bak;1;t", "backupby:2026-12-19T10:00:00Z;;;;", "backupsend"});
+                "getlogsince:1", "backup:a.vtp.bak;1;t", "backupby:2026-12-19T10:00:00Z;;;;",
+                "backupsend"});
     EXPECT_TRUE(Events().empty()) << "nothing before the snapshot";
     model.WriteSnapshot();
     std::vector<std::string> snapshot = Events();
@@ -81,10 +82,10 @@ TEST_F(SessionModelTest, CollectsUntilTheSnapshotThenWritesChanges) {
     EXPECT_EQ(snapshot[5], R"({"event":"log","lines":["one"]})");
     EXPECT_EQ(snapshot[6], R"({"event":"snapshot_complete"})");
 
-    model.Take({"getport:1026", "addlog:one", "cladd:10.0.0.7;1;1;WG\\anna;;8.1;5;6;1;0;"});
+    model.Take({"getport:1026", "getlogsince:1", "cladd:10.0.0.7;1;1;WG\\anna;;8.1;5;6;1;0;"});
     EXPECT_TRUE(Events().empty()) << "the same state writes nothing";
 
-    model.Take({"stats:WG\\anna;9;10;", "getfilestats:0;WG\\anna", "addlog:one", "addlog:two",
+    model.Take({"stats:WG\\anna;9;10;", "getfilestats:0;WG\\anna", "addlog:two", "getlogsince:2",
                 "getport:1500", "configerr", "ncclient:10.0.0.9"});
     const std::vector<std::string> changes = Events();
     ASSERT_EQ(changes.size(), 6u);
@@ -96,6 +97,22 @@ TEST_F(SessionModelTest, CollectsUntilTheSnapshotThenWritesChanges) {
     EXPECT_EQ(changes[3], R"({"event":"log","lines":["two"]})");
     EXPECT_EQ(changes[4], R"({"event":"config_error"})");
     EXPECT_EQ(changes[5], R"({"event":"incompatible_client","ip":"10.0.0.9"})");
+}
+
+TEST_F(SessionModelTest, ASnapshotAsksForTheWholeLogAndWritesOnlyItsNewLinesAsAnEvent) {
+    EXPECT_EQ(model.LogQuery(), "getlogsince:0");
+    model.Take({"addlog:one", "addlog:two", "getlogsince:2"});
+    model.WriteSnapshot();
+    EXPECT_EQ(Events().at(5), R"({"event":"log","lines":["one","two"]})");
+    EXPECT_EQ(model.LogQuery(), "getlogsince:2");
+
+    model.WantWholeLog();
+    EXPECT_EQ(model.LogQuery(), "getlogsince:0");
+    model.Take({"addlog:two", "addlog:three", "getlogsince:3"});  // "one" dropped off
+    EXPECT_EQ(Events(), std::vector<std::string>{R"({"event":"log","lines":["three"]})"});
+    model.WriteSnapshot();
+    EXPECT_EQ(Events().at(5), R"({"event":"log","lines":["two","three"]})");
+    EXPECT_EQ(model.LogQuery(), "getlogsince:3");
 }
 
 TEST_F(SessionModelTest, ClientsAreAddedChangedAndRemoved) {

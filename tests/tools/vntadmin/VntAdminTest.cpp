@@ -52,21 +52,50 @@ TEST(AdminOptionsTest, RefusesWhatItCannotRead) {
     }
 }
 
-TEST(LogFollowerTest, PrintsOnlyWhatFollowsTheLastAnswer) {
+TEST(LogFollowerTest, AsksForWhatFollowsTheCountSeenAndTakesOnlyNewLines) {
     struct Step {
-        Messages log;
-        Messages expected;
+        const char* what;
+        bool wantWhole;  // before the query
+        std::string query;
+        Messages answer;
+        std::optional<Messages> fresh;  // nothing: the batch holds no answer
     } steps[] = {
-        {{"a", "b"}, {"a", "b"}},
-        {{"a", "b"}, {}},
-        {{"a", "b", "c"}, {"c"}},
-        {{"b", "c", "d", "e"}, {"d", "e"}},  // oldest lines dropped off
-        {{"e", "e"}, {"e"}},                 // repeated lines
-        {{"x", "y"}, {"x", "y"}},            // nothing in common
-        {{}, {}},
+        {"first: everything",
+         false,
+         "getlogsince:0",
+         {"addlog:a", "addlog:b", "getlogsince:2"},
+         Messages{"a", "b"}},
+        {"nothing new", false, "getlogsince:2", {"getlogsince:2"}, Messages{}},
+        {"one line", false, "getlogsince:2", {"addlog:c", "GETLOGSINCE:3"}, Messages{"c"}},
+        {"lines 4 and 5 dropped off; equal lines both new",
+         false,
+         "getlogsince:3",
+         {"addlog:e", "addlog:e", "getlogsince:7"},
+         Messages{"e", "e"}},
+        {"the whole log again",
+         true,
+         "getlogsince:0",
+         {"addlog:e", "addlog:e", "addlog:f", "getlogsince:8"},
+         Messages{"f"}},
+        {"no answer in the batch", false, "getlogsince:8", {"getport:1026"}, std::nullopt},
+        {"a count that is not a number", false, "getlogsince:8", {"getlogsince:x"}, std::nullopt},
+        {"another run's lower count",
+         false,
+         "getlogsince:8",
+         {"addlog:x", "getlogsince:1"},
+         Messages{"x"}},
     };
     LogFollower follower;
-    for (const Step& step : steps) EXPECT_EQ(follower.NewLines(step.log), step.expected);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.wantWhole) follower.WantWholeLog();
+        EXPECT_EQ(follower.Query(), step.query);
+        const std::optional<LogFollower::Answer> answer = follower.Take(step.answer);
+        ASSERT_EQ(answer.has_value(), step.fresh.has_value());
+        if (!answer) continue;
+        EXPECT_EQ(answer->FreshLines(), *step.fresh);
+        EXPECT_EQ(answer->whole, step.query == "getlogsince:0");
+    }
 }
 
 TEST(ClientTableTest, OneAlignedRowPerClientUnderAHeader) {
@@ -430,15 +459,17 @@ TEST_F(AdminCommandsTest, StartReportsWhetherTheServerRuns) {
 TEST_F(AdminCommandsTest, LogFollowPrintsEachLineOnceUntilTheConnectionEnds) {
     int round = 0;
     script->respond = [&round](const std::string& message) -> Messages {
-        if (message != "getlog") return {};
+        if (!message.starts_with("getlogsince:")) return {};
         ++round;
-        if (round == 1) return {"addlog:one", "addlog:two"};
-        if (round == 2) return {"addlog:one", "addlog:two"};
-        return {"addlog:two", "addlog:three"};
+        if (round == 1) return {"addlog:one", "addlog:two", "getlogsince:2"};
+        if (round == 2) return {"getlogsince:2"};
+        return {"addlog:three", "getlogsince:3"};
     };
     script->closeAfterExchanges = 3;
     EXPECT_EQ(FailureOf([&] { Run({"log", "--follow"}); }), AdminFailure::ConnectionLost);
     EXPECT_EQ(out.str(), "one\ntwo\nthree\n");
+    EXPECT_EQ(SentWithoutMarkers(),
+              (Messages{"getlogsince:0", "getlogsince:2", "getlogsince:2", "getlogsince:3"}));
 }
 
 TEST_F(AdminCommandsTest, RawPrintsEveryReplyAsItCame) {
