@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -26,19 +27,38 @@ extern char** environ;
 namespace vnt::test {
 namespace {
 
-int FreePort(int type) {
-    int fd = socket(AF_INET, type, 0);
+// The lowest port the kernel hands out to connections that bind none: test servers take ports
+// below it, so that no client socket of a parallel test can take a server's port between the
+// choice and the server's bind.
+int FirstEphemeralPort() {
+    std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+    int first = 0;
+    return range >> first ? first : 32768;
+}
+
+bool CanBind(int type, int port) {
+    const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        close(fd);
-        throw std::runtime_error("no free port");
-    }
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     close(fd);
-    return ntohs(address.sin_port);
+    return bound;
+}
+
+int FreePort(int type) {
+    constexpr int kLowest = 10000;
+    const int end = FirstEphemeralPort();
+    if (end <= kLowest + 1000) throw std::runtime_error("no port range below the ephemeral one");
+    static std::mt19937 pick(std::random_device{}() ^ static_cast<unsigned>(getpid()));
+    std::uniform_int_distribution<int> port(kLowest, end - 1);
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const int candidate = port(pick);
+        if (CanBind(type, candidate)) return candidate;
+    }
+    throw std::runtime_error("no free port");
 }
 
 // "<device>:<inode>" of the file, created empty if need be.

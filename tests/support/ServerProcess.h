@@ -44,7 +44,8 @@ struct ServerOptions {
     bool stderrAsJournal = false;
 };
 
-// A free port number on loopback (bound and released; good enough for a test).
+// A port number free on every address, below the ephemeral range (bound and released; good
+// enough for a test).
 int FreeTcpPort();
 int FreeUdpPort();
 

@@ -4,9 +4,6 @@
 // is a row's or one of the commands that are no setting. Then every stored row is walked
 // through load, get, set and save, with nothing but the table to tell the keys and values.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -18,6 +15,7 @@
 #include "server/adminpipe/AdminCommand.h"
 #include "server/service/VantorService.h"
 #include "tests/server/adminpipe/ServiceHarness.h"
+#include "tests/support/ServerProcess.h"
 #include "wire/AdminWords.h"
 #include "wire/ClientListDamageWords.h"
 #include "wire/SettingTable.h"
@@ -71,19 +69,6 @@ TEST(SettingTableWalkTest, EveryCommandIsARowsOrNamedAsNoSetting) {
     }
 }
 
-// A UDP port nobody uses on this computer right now.
-int FreeUdpPort() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 // Two values of the row, both other than its default, as the setter writes them.
 std::pair<std::string, std::string> TwoValues(const Setting& setting, test::ServiceHarness& h) {
     switch (setting.kind) {
@@ -97,7 +82,7 @@ std::pair<std::string, std::string> TwoValues(const Setting& setting, test::Serv
                         (h.DocumentsDir() / "b.vtp").string()};
             return {"first value", "second value"};
         case SettingKind::Number:
-            if (setting.id == SettingId::UdpPort) return {"0", std::to_string(FreeUdpPort())};
+            if (setting.id == SettingId::UdpPort) return {"0", std::to_string(test::FreeUdpPort())};
             return {std::to_string(setting.fallback + 474), std::to_string(setting.fallback + 475)};
         case SettingKind::ReadOnly:
             break;
