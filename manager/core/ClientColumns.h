@@ -16,10 +16,10 @@ constexpr int File = 9;
 // Type shown at each position when nothing is saved. The file column came last: a settings
 // file written before it existed lists nine positions and gets it, hidden, at the end.
 constexpr std::array<int, Count> DefaultOrder = {0, 1, 8, 2, 3, 5, 6, 7, 4, 9};
-// By type.
+// By type. The IP column holds a whole address of 15 characters ("192.168.178.200").
 constexpr std::array<bool, Count> DefaultVisible = {true, true, true,  true, false,
                                                     true, true, false, true, false};
-constexpr std::array<int, Count> DefaultWidth = {65, 65, 100, 200, 0, 55, 100, 100, 100, 70};
+constexpr std::array<int, Count> DefaultWidth = {65, 65, 110, 200, 0, 55, 100, 100, 100, 70};
 
 struct Layout {
     std::array<int, Count> typeAt = DefaultOrder;      // by position

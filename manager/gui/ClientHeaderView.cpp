@@ -45,9 +45,14 @@ ClientHeaderView::ClientHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal
 }
 
 QRect ClientHeaderView::CheckBoxRect(int logicalIndex) const {
+    return CheckBoxRectIn(SectionRect(logicalIndex));
+}
+
+QRect ClientHeaderView::CheckBoxRectIn(const QRect& section) const {
     const QSize size = CheckBoxSize();
-    const int left = sectionViewportPosition(logicalIndex) + kPadding;
-    return {QPoint(left, (viewport()->height() - size.height()) / 2), size};
+    return {
+        QPoint(section.left() + kPadding, section.top() + (section.height() - size.height()) / 2),
+        size};
 }
 
 QToolButton& ClientHeaderView::ApplyButton(int columnType) const {
@@ -64,7 +69,15 @@ void ClientHeaderView::SetApplyButtonsEnabled(bool on) {
 }
 
 QString ClientHeaderView::HintOf(int logicalIndex) const {
-    return HasCheckBox(logicalIndex) ? hints_[static_cast<size_t>(logicalIndex)] : QString();
+    if (HasCheckBox(logicalIndex)) return hints_[static_cast<size_t>(logicalIndex)];
+    if (logicalIndex < 0 || !model()) return {};
+    const QString text = model()->headerData(logicalIndex, Qt::Horizontal).toString();
+    return ShownText(logicalIndex) == text ? QString() : text;
+}
+
+QString ClientHeaderView::ShownText(int logicalIndex) const {
+    const QStyleOptionHeader header = SectionOption(SectionRect(logicalIndex), logicalIndex);
+    return Elided(header.text, LabelRect(header, logicalIndex));
 }
 
 void ClientHeaderView::SetHints(const QString& writeHint, const QString& configHint) {
@@ -78,10 +91,9 @@ void ClientHeaderView::PlaceButtons() {
 
 void ClientHeaderView::PlaceButton(QToolButton& button, int logicalIndex) {
     const int sectionLeft = sectionViewportPosition(logicalIndex);
-    // Just the caption with a little room: the column's own text must stay readable beside it.
     const QFontMetrics metrics(button.font());
     const int height = std::min(metrics.height() + 2, viewport()->height() - 2);
-    const QSize size(metrics.horizontalAdvance(button.text()) + 2 * kPadding, std::max(height, 0));
+    const QSize size(ButtonWidth(button), std::max(height, 0));
     const int left = sectionLeft + sectionSize(logicalIndex) - size.width() - kPadding;
     button.setGeometry(QRect(QPoint(left, (viewport()->height() - size.height()) / 2), size));
     const bool shown = logicalIndex < count() && !isSectionHidden(logicalIndex);
@@ -103,19 +115,41 @@ QStyleOptionHeader ClientHeaderView::SectionOption(const QRect& rect, int logica
     return header;
 }
 
-// The style's section with its sort arrow, and a text too long for the room beside the arrow
-// cut with "…" (the style would clip it at both ends, as it centres it).
+// Just the caption with a little room: the column's own text must stay readable beside it.
+int ClientHeaderView::ButtonWidth(const QToolButton& button) {
+    return QFontMetrics(button.font()).horizontalAdvance(button.text()) + 2 * kPadding;
+}
+
+QRect ClientHeaderView::SectionRect(int logicalIndex) const {
+    return {sectionViewportPosition(logicalIndex), 0, sectionSize(logicalIndex),
+            viewport()->height()};
+}
+
+QRect ClientHeaderView::LabelRect(const QStyleOptionHeader& header, int logicalIndex) const {
+    if (!HasCheckBox(logicalIndex))
+        return style()->subElementRect(QStyle::SE_HeaderLabel, &header, this);
+    const QRect& section = header.rect;
+    const int left = CheckBoxRectIn(section).right() + kPadding;
+    const int right = section.right() - ButtonWidth(ApplyButton(logicalIndex)) - kPadding;
+    return {QPoint(left, section.top()), QPoint(right, section.bottom())};
+}
+
+// The style would clip a text too long for its room at both ends, as it centres it.
+QString ClientHeaderView::Elided(const QString& text, const QRect& label) const {
+    return QFontMetrics(font()).elidedText(text, Qt::ElideRight, label.width());
+}
+
+// The style's section with its sort arrow and its heading, cut where it is too long.
 void ClientHeaderView::PaintTextSection(QPainter* painter, const QRect& rect,
                                         int logicalIndex) const {
     painter->save();
     QStyleOptionHeader header = SectionOption(rect, logicalIndex);
-    const QRect label = style()->subElementRect(QStyle::SE_HeaderLabel, &header, this);
-    header.text = QFontMetrics(font()).elidedText(header.text, Qt::ElideRight, label.width());
+    header.text = Elided(header.text, LabelRect(header, logicalIndex));
     style()->drawControl(QStyle::CE_Header, &header, painter, this);
     painter->restore();
 }
 
-// The section's frame, the check box at its left and the text beside it; the apply button is
+// The section's frame, the check box at its left and the heading beside it; the apply button is
 // a child widget that covers the right end.
 void ClientHeaderView::PaintCheckSection(QPainter* painter, const QRect& rect,
                                          int logicalIndex) const {
@@ -125,14 +159,12 @@ void ClientHeaderView::PaintCheckSection(QPainter* painter, const QRect& rect,
 
     QStyleOptionButton box;
     box.initFrom(this);
-    box.rect = QRect(
-        QPoint(rect.left() + kPadding, rect.top() + (rect.height() - CheckBoxSize().height()) / 2),
-        CheckBoxSize());
+    box.rect = CheckBoxRectIn(rect);
     box.state |= IsChecked(logicalIndex) ? QStyle::State_On : QStyle::State_Off;
     style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, this);
 
-    const int buttonWidth = ApplyButton(logicalIndex).width() + kPadding;
-    header.rect = rect.adjusted(box.rect.right() + kPadding - rect.left(), 0, -buttonWidth, 0);
+    header.rect = LabelRect(header, logicalIndex);
+    header.text = Elided(header.text, header.rect);
     header.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
     style()->drawControl(QStyle::CE_HeaderLabel, &header, painter, this);
     painter->restore();

@@ -3,8 +3,9 @@
 // The header of the client table. The write and configuration columns carry a check box (the
 // server's default for new clients, read from the model's header check state) left of their
 // text, and a small button at their right end that applies that state to every client. Both
-// columns show their hint while the mouse rests on their header. Sections are movable; the box
-// and the button follow their column wherever it is moved.
+// columns show their hint while the mouse rests on their header, and a heading cut for want of
+// room shows its whole text there. Sections are movable; the box and the button follow their
+// column wherever it is moved.
 #include <QHeaderView>
 #include <QStyleOptionHeader>
 #include <QToolButton>
@@ -22,8 +23,11 @@ class ClientHeaderView : public QHeaderView {
     QToolButton& ApplyButton(int columnType) const;
     void SetApplyCaption(const QString& caption);
     void SetApplyButtonsEnabled(bool on);
-    // The hint over a section's header; empty for columns without one.
+    // The hint over a section's header: the check columns' own, a cut heading's whole text,
+    // else empty.
     QString HintOf(int logicalIndex) const;
+    // The section's heading as it is drawn at the section's width now, with "…" where it is cut.
+    QString ShownText(int logicalIndex) const;
     void SetHints(const QString& writeHint, const QString& configHint);
     // Puts the buttons at the right end of their sections, as the sections are now.
     void PlaceButtons();
@@ -50,6 +54,14 @@ class ClientHeaderView : public QHeaderView {
     void PaintTextSection(QPainter* painter, const QRect& rect, int logicalIndex) const;
     // How the style draws the section as it is now (its sort arrow included).
     QStyleOptionHeader SectionOption(const QRect& rect, int logicalIndex) const;
+    // The room for the heading in the section's rectangle: beside the sort arrow, or between the
+    // check box and the button.
+    QRect LabelRect(const QStyleOptionHeader& header, int logicalIndex) const;
+    QRect CheckBoxRectIn(const QRect& section) const;
+    static int ButtonWidth(const QToolButton& button);
+    // The section in the header's viewport.
+    QRect SectionRect(int logicalIndex) const;
+    QString Elided(const QString& text, const QRect& label) const;
     void PlaceButton(QToolButton& button, int logicalIndex);
 
     std::array<QToolButton*, 2> buttons_{};  // by column type: write, configuration

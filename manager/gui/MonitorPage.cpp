@@ -17,6 +17,7 @@
 #include "manager/gui/ClientSortProxy.h"
 #include "manager/gui/ColumnMenu.h"
 #include "manager/gui/InformationGroup.h"
+#include "manager/gui/MiddleElidingDelegate.h"
 
 namespace vnt::manager {
 namespace {
@@ -83,6 +84,8 @@ QWidget* MonitorPage::MakeTable() {
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setWordWrap(false);
     table_->setTextElideMode(Qt::ElideRight);
+    table_->setItemDelegateForColumn(ClientColumns::ComputerName,
+                                     new MiddleElidingDelegate(table_));
     // Tab moves on to the next control; the arrow keys move within the grid.
     table_->setTabKeyNavigation(false);
     // The computer name column takes the rest of the width, but never less than the check

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window over a session with a fake connection, offscreen: the switches, which tabs
 // show, the Update button against the settings the server reported, the hint line, the
-// minimum size, the history's columns at the default size, the saved settings and the help
-// address.
+// minimum size, the history's and the client list's columns at the default size, the saved
+// settings and the help address.
 #include <QDesktopServices>
 #include <QDialog>
 #include <QHeaderView>
@@ -11,15 +11,20 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
 #include <memory>
 
+#include "manager/core/ColumnLayout.h"
 #include "manager/core/ManagerSettings.h"
 #include "manager/core/TextIds.h"
+#include "manager/gui/ClientHeaderView.h"
+#include "manager/gui/ColumnMenu.h"
 #include "manager/gui/MainWindow.h"
 #include "manager/gui/StatusLabel.h"
 #include "manager/gui/StdSpinEdit.h"
@@ -61,6 +66,29 @@ const QStringList kServerState = {"getport:1026",
 struct ColumnHint : QTreeWidget {
     static int Of(const QTreeWidget& tree, int column) {
         return (tree.*(&ColumnHint::sizeHintForColumn))(column);
+    }
+};
+
+// The row of the client list that shows the client.
+int ShownRowOf(const QTableView& table, const QString& id) {
+    const QAbstractItemModel& model = *table.model();
+    for (int row = 0; row < model.rowCount(); ++row)
+        if (model.index(row, ClientColumns::ComputerName).data().toString() == id) return row;
+    return -1;
+}
+
+// A cell's text as its delegate draws it in a column of the given width, elided the way the
+// delegate chooses (a protected query of the delegate).
+struct ShownCell : QStyledItemDelegate {
+    static QString Of(const QTableView& table, const QModelIndex& cell, int width) {
+        auto& delegate = static_cast<QStyledItemDelegate&>(*table.itemDelegateForIndex(cell));
+        QStyleOptionViewItem option;
+        option.initFrom(&table);
+        option.textElideMode = table.textElideMode();  // as the view starts each cell
+        (delegate.*(&ShownCell::initStyleOption))(&option, cell);
+        const int padding = delegate.sizeHint(option, cell).width() -
+                            option.fontMetrics.horizontalAdvance(option.text);
+        return option.fontMetrics.elidedText(option.text, option.textElideMode, width - padding);
     }
 };
 
@@ -397,6 +425,68 @@ class MainWindowTest : public QObject {
         QVERIFY2(shown.endsWith("12.19 22-31-50.vtp.bak"), qPrintable(shown));  // day and time
         QCOMPARE(history.topLevelItem(0)->text(3), QString("OFFICE\\laptop\\erika"));
         QCOMPARE(history.topLevelItem(0)->toolTip(3), QString("OFFICE\\laptop\\erika (127.0.0.1)"));
+    }
+
+    // At the window's first size, in each language, with the columns shown at first and with the
+    // File column as well, every heading and what typical clients show in their cells read
+    // whole, and nothing needs scrolling sideways. A client ID is shown whole when the columns
+    // are the first ones; one too long for its column keeps its workgroup and user, with the
+    // whole ID as its tool tip.
+    void theMonitorReadsWholeAtTheFirstSize_data() {
+        QTest::addColumn<int>("userLanguage");
+        QTest::addColumn<bool>("fileColumn");
+        for (const auto& [name, number] : {std::pair{"English", 9}, std::pair{"German", 7}}) {
+            QTest::addRow("%s", name) << number << false;
+            QTest::addRow("%s, File column shown", name) << number << true;
+        }
+    }
+    void theMonitorReadsWholeAtTheFirstSize() {
+        QFETCH(int, userLanguage);
+        QFETCH(bool, fileColumn);
+        language->SelectUserLanguage(userLanguage);
+        Open();
+        QCOMPARE(window->width(), ManagerSettings::DefaultWidth);
+        Connect();
+        const QString typical = "BUERO\\PC-EMPFANG\\anna", longer = "BUERO\\BUCHHALTUNG-2\\bernd";
+        Receive({"cladd:192.168.178.200;1;1;" + typical + ";;8.0.130;950340;12.50;1;0;",
+                 "cladd:192.168.178.201;1;0;" + longer + ";;8.1.0;3600;0;0;0;",
+                 "cladd:10.0.0.7;1;1;BUERO\\laptop\\erika;;8.1.0;60;0;1;0;",
+                 "cladd:;1;1;BUERO\\ws9\\dieter;;;;;0;1;", "getfilestats:0;BUERO\\laptop\\erika",
+                 "clfile:" + typical + ";1", "clfile:" + longer + ";0"});
+        window->Pages().setCurrentWidget(&Find<QWidget>("monitorPage"));
+        if (fileColumn) Find<ColumnMenu>("columnMenu").ItemOf(ClientColumns::File)->trigger();
+        auto& table = Find<QTableView>("clientsTable");
+        auto& header = Find<ClientHeaderView>("clientsHeader");
+        QTRY_COMPARE(table.model()->rowCount(), 4);
+        QCoreApplication::processEvents();
+        const QAbstractItemView& cells = table;  // the query is public in the base
+        QStringList cut;
+        for (int type = 0; type < ClientColumns::Count; ++type) {
+            if (header.isSectionHidden(type)) continue;
+            const QString heading = table.model()->headerData(type, Qt::Horizontal).toString();
+            if (header.ShownText(type) != heading) cut << "heading " + header.ShownText(type);
+            const int needed = cells.sizeHintForColumn(type);
+            if (type != ClientColumns::ComputerName && header.sectionSize(type) < needed)
+                cut << QStringLiteral("cells of %1: %2 < %3")
+                           .arg(heading)
+                           .arg(header.sectionSize(type))
+                           .arg(needed);
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(", ")));
+        QVERIFY(!table.horizontalScrollBar()->isVisible());
+
+        const int width = header.sectionSize(ClientColumns::ComputerName);
+        for (const QString& id : {typical, longer}) {
+            const QModelIndex cell =
+                table.model()->index(ShownRowOf(table, id), ClientColumns::ComputerName);
+            const QString shown = ShownCell::Of(table, cell, width);
+            if (!fileColumn && id == typical) QCOMPARE(shown, id);
+            // Cut in the middle: its start and its end (the user) stay.
+            QVERIFY2(shown == id || (shown.startsWith(id.left(3)) && shown.endsWith(id.right(3)) &&
+                                     shown.contains(u'…')),
+                     qPrintable(shown));
+            QCOMPARE(cell.data(Qt::ToolTipRole).toString(), id);
+        }
     }
 
     void closingSavesLocationAndGeometry() {

@@ -283,16 +283,29 @@ class MonitorPageTest : public QObject {
         Menu().hide();
     }
 
-    void hintsOverTheCheckColumns_data() {
+    // The check columns explain themselves; any other heading shows its whole text there only
+    // where it had to be cut.
+    void hintsOverTheHeadings_data() {
         QTest::addColumn<int>("type");
+        QTest::addColumn<int>("width");  // 0: as the page makes it
         QTest::addColumn<int>("hint");
-        QTest::newRow("write") << int(ClientColumns::Write) << TextId::WriteHeaderHint;
-        QTest::newRow("config") << int(ClientColumns::Config) << TextId::ConfigHeaderHint;
-        QTest::newRow("ip") << int(ClientColumns::Ip) << 0;
+        QTest::newRow("write") << int(ClientColumns::Write) << 0 << TextId::WriteHeaderHint;
+        QTest::newRow("config") << int(ClientColumns::Config) << 0 << TextId::ConfigHeaderHint;
+        QTest::newRow("ip") << int(ClientColumns::Ip) << 0 << 0;
+        QTest::newRow("time saved, whole") << int(ClientColumns::TimeSaved) << 0 << 0;
+        QTest::newRow("time saved, cut") << int(ClientColumns::TimeSaved)
+                                         << ClientColumns::MinimumWidth << TextId::ColumnTimeSaved;
     }
-    void hintsOverTheCheckColumns() {
+    void hintsOverTheHeadings() {
         QFETCH(int, type);
+        QFETCH(int, width);
         QFETCH(int, hint);
+        language->SetCurrentLanguage(language->IndexOfLangID(7));
+        page->RetranslateTexts();
+        if (width) Header().resizeSection(type, width);
+        const QString heading = Table().model()->headerData(type, Qt::Horizontal).toString();
+        QCOMPARE(Header().ShownText(type) == heading, hint != TextId::ColumnTimeSaved);
+        if (hint == TextId::ColumnTimeSaved) QVERIFY(Header().ShownText(type).endsWith(u'…'));
         const QPoint point(Header().sectionViewportPosition(type) + 20, Header().height() / 2);
         QHelpEvent event(QEvent::ToolTip, point, Header().viewport()->mapToGlobal(point));
         QApplication::sendEvent(Header().viewport(), &event);
