@@ -464,7 +464,11 @@ class MainWindowTest : public QObject {
         for (int type = 0; type < ClientColumns::Count; ++type) {
             if (header.isSectionHidden(type)) continue;
             const QString heading = table.model()->headerData(type, Qt::Horizontal).toString();
-            if (header.ShownText(type) != heading) cut << "heading " + header.ShownText(type);
+            // The stretching client column gives up its room first: beside the File column its
+            // heading may be cut, and then its whole text is the heading's hint.
+            const bool mayBeCut = fileColumn && type == ClientColumns::ComputerName;
+            if (header.ShownText(type) != heading && !(mayBeCut && header.HintOf(type) == heading))
+                cut << "heading " + header.ShownText(type);
             const int needed = cells.sizeHintForColumn(type);
             if (type != ClientColumns::ComputerName && header.sectionSize(type) < needed)
                 cut << QStringLiteral("cells of %1: %2 < %3")
