@@ -2,6 +2,7 @@
 #include "bench/vntload/BufferedConnection.h"
 
 #include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstring>
@@ -85,16 +86,21 @@ asio::awaitable<void> BufferedConnection::Skip(std::uint64_t count) {
         static_cast<std::size_t>(std::min<std::uint64_t>(count, end_ - begin_));
     begin_ += buffered;
     count -= buffered;
-    // The rest goes straight into a large scratch area, a few reads per megabyte, so that the
-    // generator's own cost per downloaded byte stays small. Nothing else is read meanwhile: the
-    // server sends nothing beyond the payload before the next request. The area is shared by
-    // the connections of a thread, since nobody looks at what lands in it.
+    // The rest is dropped in the kernel (MSG_TRUNC on a TCP socket consumes the bytes without
+    // copying them out), a few calls per megabyte. Copying would make the generator's cost per
+    // byte depend on where the payload lies in memory relative to the area it lands in: on some
+    // processors a copy whose source and destination sit close together modulo the page size
+    // runs several times slower, and a protocol's header length alone decides that, so one
+    // server's download would measure the generator rather than the server. Nothing else is
+    // read meanwhile: the server sends nothing beyond the payload before the next request. The
+    // area only gives each call its length, nothing is written to it; it is shared by the
+    // connections of a thread.
     static thread_local std::vector<char> scratch(kSkipChunk);
     while (count > 0) {
         const std::size_t want =
             static_cast<std::size_t>(std::min<std::uint64_t>(count, scratch.size()));
-        count -= co_await socket_.async_read_some(asio::buffer(scratch.data(), want),
-                                                  asio::use_awaitable);
+        count -= co_await socket_.async_receive(asio::buffer(scratch.data(), want), MSG_TRUNC,
+                                                asio::use_awaitable);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "server/protocol/ProtocolText.h"
 #include "server/protocol/TcpCommandServer.h"
 #include "server/protocol/TcpConnection.h"
+#include "server/protocol/UsableCpus.h"
 #include "server/service/VantorService.h"
 
 namespace vnt {
@@ -36,8 +37,10 @@ constexpr std::chrono::milliseconds kAcceptRetryDelay{100};
 constexpr std::chrono::milliseconds kShortestSweep{100};
 constexpr std::chrono::milliseconds kLongestSweep{5000};
 
+// One lane per CPU the server may run on, not per CPU online: a server pinned to two cores of a
+// large machine would otherwise spread its connections over lanes that only take turns.
 unsigned LaneCount() {
-    return std::max(kMinimumLanes, std::thread::hardware_concurrency());
+    return std::max(kMinimumLanes, UsableCpuCount());
 }
 
 void Listen(Tcp::acceptor& acceptor, const Tcp::endpoint& endpoint) {
