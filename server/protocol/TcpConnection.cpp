@@ -137,7 +137,6 @@ TcpConnection::TcpConnection(asio::ip::tcp::socket socket, std::string peerAddre
                              CommandProcessor& processor, ConnectionSet& owner,
                              TransferLanes& lanes, const UploadPaceLimit& uploadPace)
     : socket_(std::move(socket)),
-      replyHold_(socket_.get_executor()),
       processor_(processor),
       owner_(owner),
       lane_(lanes.Next()),
@@ -221,7 +220,7 @@ void TcpConnection::Disconnect() {
         // The shutdown also ends a transfer running through the socket's second descriptor.
         self->socket_.shutdown(asio::socket_base::shutdown_both, ignored);
         self->socket_.close(ignored);
-        self->replyHold_.cancel();
+        if (self->replyHold_) self->replyHold_->cancel();
     });
 }
 
@@ -305,9 +304,11 @@ asio::awaitable<void> TcpConnection::Write(std::string bytes, bool moreFollows) 
 }
 
 asio::awaitable<void> TcpConnection::HoldReply(std::chrono::milliseconds delay) {
-    replyHold_.expires_after(delay);
+    if (closedByServer_) throw ConnectionEnd(tcp::kDisconnected);
+    replyHold_ = std::make_unique<asio::steady_timer>(socket_.get_executor(), delay);
     std::error_code cancelled;
-    co_await replyHold_.async_wait(asio::redirect_error(asio::use_awaitable, cancelled));
+    co_await replyHold_->async_wait(asio::redirect_error(asio::use_awaitable, cancelled));
+    replyHold_.reset();
     if (closedByServer_) throw ConnectionEnd(tcp::kDisconnected);
 }
 

@@ -105,7 +105,9 @@ class TcpConnection final : public ClientContext,
     void LogWithPeer(std::string_view text, LogKind kind) const;
 
     CommandSocket socket_;
-    asio::steady_timer replyHold_;  // on the executor
+    // On the executor, and only while a reply is held back: an idle connection does not carry a
+    // timer it seldom needs.
+    std::unique_ptr<asio::steady_timer> replyHold_;
     CommandProcessor& processor_;
     ConnectionSet& owner_;
     // The lane that carries this connection's transfers: the same thread each time, still warm
