@@ -280,7 +280,9 @@ TEST(ServiceLifecycleTest, StartPrunesSurplusBackups) {
             file, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(10 - i));
     }
     ServerOptions options;
-    options.config = {{"File", "BackupCount", "3"}};
+    // Minutes-old backups fall on both sides of midnight when the test runs then; the day rule
+    // would keep one of yesterday's, so this test of the count leaves it off.
+    options.config = {{"File", "BackupCount", "3"}, {"File", "KeepDaily", "0"}};
     options.extraArguments = {"--documents-dir", documents.Path().string()};
     ServerProcess server(options);
     const std::string log = server.ReadLog();

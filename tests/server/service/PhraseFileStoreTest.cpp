@@ -23,7 +23,12 @@ using namespace std::chrono_literals;
 
 class PhraseFileStoreTest : public ::testing::Test {
   protected:
-    PhraseFileStoreTest() { fs::create_directories(backups); }
+    // Backups made minutes ago fall on both sides of midnight when the tests run then: the day
+    // rule would keep one of yesterday's, so these tests of the count leave it off.
+    PhraseFileStoreTest() {
+        fs::create_directories(backups);
+        store.SetKeepDaily(0);
+    }
 
     // A backup file whose last write lies `age` in the past.
     void MakeBackupFile(const std::string& name, std::chrono::seconds age) {
