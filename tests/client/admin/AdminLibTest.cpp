@@ -18,6 +18,7 @@
 #include "client/admin/ReplyDispatcher.h"
 #include "client/admin/StreamChannel.h"
 #include "tests/support/FakeServerChannel.h"
+#include "tests/support/OwnedPipe.h"
 #include "wire/DecimalText.h"
 
 namespace vnt {
@@ -234,16 +235,7 @@ TEST(AdminClientTest, MessagesBeyondTheSocketLimitAreRefusedBeforeSending) {
     EXPECT_EQ(script->received, Messages{longest});
 }
 
-struct Pipe {
-    Pipe() {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) == 0) {
-            read.Reset(fds[0]);
-            write.Reset(fds[1]);
-        }
-    }
-    UniqueFd read, write;
-};
+using Pipe = test::OwnedPipe;
 
 TEST(StreamChannelTest, BytesAfterTheHandshakeLineAreTheFirstRead) {
     Pipe in, out;

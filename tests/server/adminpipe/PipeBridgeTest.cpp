@@ -13,6 +13,7 @@
 #include "server/pipebridge/PipeBridge.h"
 #include "tests/server/adminpipe/ServiceHarness.h"
 #include "tests/support/LoopThread.h"
+#include "tests/support/OwnedPipe.h"
 #include "tests/support/PipeTestFrames.h"
 #include "tests/support/RawManager.h"
 
@@ -23,16 +24,7 @@ using namespace std::chrono_literals;
 using test::HandBuiltFrame;
 using test::ManagerMessage;
 
-struct Pipe {
-    Pipe() {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) == 0) {
-            read.Reset(fds[0]);
-            write.Reset(fds[1]);
-        }
-    }
-    UniqueFd read, write;
-};
+using Pipe = test::OwnedPipe;
 
 // Everything the bridge wrote until `expected` bytes arrived or nothing came for a while.
 std::string ReadOutput(int fd, size_t expected) {
